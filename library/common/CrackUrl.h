@@ -1,0 +1,15 @@
+// Splits a connection's URL into its parts for the HTTP and FTP classes.
+#pragma once
+
+#include "UrlRecord.h"
+
+#include <string>
+
+namespace Skiffline {
+
+// Cracks url into record with escapes decoded; the extra information then has its spaces
+// encoded again as %20. False when the URL cannot be cracked (the record must not be relied
+// on). Raises nothing.
+bool fCrackUrl(UrlRecord& record, const std::string& url);
+
+} // namespace Skiffline

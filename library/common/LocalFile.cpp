@@ -1,0 +1,116 @@
+#include "LocalFile.h"
+
+#include "SystemErrors.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Skiffline {
+
+LocalFile::~LocalFile()
+{
+    std::int32_t ignored = 0;
+    close(ignored);
+}
+
+bool LocalFile::exists(const std::string& path)
+{
+    struct stat info{};
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+bool LocalFile::create(const std::string& path, std::int32_t& error)
+{
+    close(error);
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        error = systemErrorFromErrno(errno, true);
+        return false;
+    }
+    m_written = true;
+    return true;
+}
+
+bool LocalFile::openForReading(const std::string& path, std::int32_t& error)
+{
+    close(error);
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        error = systemErrorFromErrno(errno);
+        return false;
+    }
+    struct stat info{};
+    if (::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        error = 5;
+        return false;
+    }
+    return true;
+}
+
+std::int64_t LocalFile::length() const
+{
+    struct stat info{};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+        return 0;
+    return info.st_size;
+}
+
+bool LocalFile::write(const void* data, std::size_t size, std::size_t& written, std::int32_t& error)
+{
+    written = 0;
+    const auto* bytes = static_cast<const char*>(data);
+    while (written < size) {
+        const auto n = ::write(m_fd, bytes + written, size - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = systemErrorFromErrno(errno);
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool LocalFile::read(void* data, std::size_t size, std::size_t& got, std::int32_t& error)
+{
+    got = 0;
+    auto* bytes = static_cast<char*>(data);
+    while (got < size) {
+        const auto n = ::read(m_fd, bytes + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = systemErrorFromErrno(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool LocalFile::close(std::int32_t& error)
+{
+    if (m_fd < 0)
+        return true;
+    bool ok = true;
+    if (m_written && ::fsync(m_fd) != 0) {
+        error = systemErrorFromErrno(errno);
+        ok = false;
+    }
+    if (::close(m_fd) != 0 && ok) {
+        error = systemErrorFromErrno(errno);
+        ok = false;
+    }
+    m_fd = -1;
+    m_written = false;
+    return ok;
+}
+
+} // namespace Skiffline

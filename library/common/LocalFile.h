@@ -1,0 +1,47 @@
+// A local file of a transfer: created (or emptied) for a download, or opened for an upload.
+// Closed when the object goes, also when an error ends the transfer; a file that was written
+// is flushed to disk before it is closed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Skiffline {
+
+class LocalFile {
+public:
+    LocalFile() = default;
+    ~LocalFile();
+    LocalFile(const LocalFile&) = delete;
+    LocalFile& operator=(const LocalFile&) = delete;
+
+    // Whether a file or folder of exactly that name exists.
+    static bool exists(const std::string& path);
+
+    // Creates path for reading and writing, emptying a file that exists. On failure returns
+    // false with the system code in error (3 for a missing folder, 5 for access denied, ...).
+    bool create(const std::string& path, std::int32_t& error);
+    // Opens path for reading; false with the system code (2 when it does not exist).
+    bool openForReading(const std::string& path, std::int32_t& error);
+
+    bool isOpen() const noexcept { return m_fd >= 0; }
+    // The file's length in bytes (0 when not open).
+    std::int64_t length() const;
+
+    // Writes all of size bytes; written gets what went out. False with the system code
+    // (112 for a full disk).
+    bool write(const void* data, std::size_t size, std::size_t& written, std::int32_t& error);
+    // Reads up to size bytes; got 0 at the end of the file.
+    bool read(void* data, std::size_t size, std::size_t& got, std::int32_t& error);
+
+    // Flushes what was written to disk (fsync) and closes; false with the code when either
+    // fails. Harmless when not open.
+    bool close(std::int32_t& error);
+
+private:
+    int m_fd = -1;
+    bool m_written = false;
+};
+
+} // namespace Skiffline

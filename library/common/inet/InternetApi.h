@@ -1,0 +1,178 @@
+// The Internet layer: the operations the HTTP and FTP classes are written against, in the
+// shape of a handle-based Internet API. Every operation reports failure by its result (false,
+// or a null handle) and leaves the reason in the calling thread's last-error code, which
+// stays unchanged until the next failure of a layer call on that thread.
+// This layer is the only part of Skiffline that knows libcurl.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace Skiffline::inet {
+
+// An opaque handle; null when absent. Closing a handle also closes the handles opened under it
+// (a session's connections, a connection's requests); a closed handle is refused with 6.
+using HINTERNET = struct InternetHandleTag*;
+
+// The thread's last-error code.
+std::uint32_t GetLastError() noexcept;
+void SetLastError(std::uint32_t code) noexcept;
+
+// Services of InternetConnect.
+inline constexpr std::uint32_t kServiceFtp = 1;
+inline constexpr std::uint32_t kServiceHttp = 3;
+
+// Option numbers the layer knows.
+inline constexpr std::uint32_t kOptionSecurityFlags = 31;
+inline constexpr std::uint32_t kOptionVersion = 40;
+
+// Query-info modifier: deliver the value as a 32-bit number.
+inline constexpr std::uint32_t kQueryFlagNumber = 0x20000000;
+
+// Streamed-request description of HttpSendRequestEx; only the total body length is used.
+struct InternetBuffers {
+    std::uint32_t structSize = 40;
+    std::uint64_t bufferTotal = 0; // the body's length, sent as Content-Length
+};
+
+// Version record of option 40.
+struct InternetVersionInfo {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+};
+
+// A point in time in 100-nanosecond ticks since 1601-01-01 UTC, split in two halves; 0 is none.
+struct FileTime {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+};
+
+// One listing entry of FtpFindFirstFile / InternetFindNextFile.
+struct FindData {
+    std::uint32_t attributes = 0; // 16 directory, 128 normal, 1 read-only, ...
+    FileTime creationTime;
+    FileTime lastAccessTime;
+    FileTime lastWriteTime;
+    std::uint32_t sizeHigh = 0;
+    std::uint32_t sizeLow = 0;
+    char fileName[260] = {}; // NUL-terminated
+};
+
+// The component record of InternetCrackUrl: each text field is a caller buffer with its
+// capacity in the length field; the layer writes NUL-terminated texts and their lengths.
+struct UrlComponents {
+    std::uint32_t structSize = 60;
+    char* scheme = nullptr;
+    std::uint32_t schemeLength = 0;
+    std::int32_t schemeNumber = -1;
+    char* hostName = nullptr;
+    std::uint32_t hostNameLength = 0;
+    std::uint32_t port = 0;
+    char* userName = nullptr;
+    std::uint32_t userNameLength = 0;
+    char* password = nullptr;
+    std::uint32_t passwordLength = 0;
+    char* urlPath = nullptr;
+    std::uint32_t urlPathLength = 0;
+    char* extraInfo = nullptr;
+    std::uint32_t extraInfoLength = 0;
+};
+
+// --- Session, connections, handles ---------------------------------------------------------
+
+// Opens a session. accessType: 0 preconfigured (http_proxy, https_proxy, no_proxy), 1 direct,
+// 3 the given proxy and bypass list, 4 as 0. proxy and bypass may be null.
+HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const char* proxy,
+                       const char* proxyBypass, std::uint32_t flags);
+
+// Opens a connection under a session. HTTP (service 3) only records the server; FTP
+// (service 1) opens the control connection and logs in (anonymously when userName is null).
+// port 0 means the service's default port. flags: 0x08000000 passive FTP.
+HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::uint16_t port,
+                          const char* userName, const char* password, std::uint32_t service,
+                          std::uint32_t flags, std::uintptr_t context);
+
+// Closes a handle and those under it; null is harmless. For an FTP file, ends the transfer and
+// reads its final reply: false when the server reports the transfer as failed.
+bool InternetCloseHandle(HINTERNET handle);
+
+// Option 40 (version, works without a handle); option 31 (security flags of a request).
+bool InternetQueryOption(HINTERNET handle, std::uint32_t option, void* buffer,
+                         std::uint32_t* bufferLength);
+bool InternetSetOption(HINTERNET handle, std::uint32_t option, const void* buffer,
+                       std::uint32_t bufferLength);
+
+// Reads up to toRead bytes of a response body or an FTP file; *read 0 with true ends it.
+bool InternetReadFile(HINTERNET handle, void* buffer, std::uint32_t toRead, std::uint32_t* read);
+// Writes bytes of a streamed request body or an FTP file being stored.
+bool InternetWriteFile(HINTERNET handle, const void* buffer, std::uint32_t toWrite,
+                       std::uint32_t* written);
+
+// The text of the server's last reply on this thread (after 12003). With a null buffer or a
+// small one, *bufferLength gets the length needed (without the NUL) and false is returned
+// with 122; otherwise the text is copied NUL-terminated. *error gets the reply's own code.
+bool InternetGetLastResponseInfo(std::uint32_t* error, char* buffer, std::uint32_t* bufferLength);
+
+// Asks the user through the thread's dialog backend. For a request whose response asked for
+// credentials (401/407), returns 12032 (make the request again) once credentials were entered,
+// and the next send of that request carries them; 0 (ERROR_SUCCESS) otherwise, also when
+// cancelled.
+std::uint32_t InternetErrorDlg(std::int32_t window, HINTERNET request, std::uint32_t error,
+                               std::uint32_t flags, void** data);
+
+// --- URLs ------------------------------------------------------------------------------------
+
+// Splits url (urlLength characters; 0 means up to its NUL) into the caller's buffers.
+// flags: 0x80000000 decodes %XX escapes in the components.
+bool InternetCrackUrl(const char* url, std::uint32_t urlLength, std::uint32_t flags,
+                      UrlComponents* components);
+// Canonicalises url into buffer; *bufferLength: capacity in, length written out (without the
+// NUL). A result that does not fit fails with 122 and the length needed.
+bool InternetCanonicalizeUrl(const char* url, char* buffer, std::uint32_t* bufferLength,
+                             std::uint32_t flags);
+
+// --- HTTP ------------------------------------------------------------------------------------
+
+// Opens a request on an HTTP connection. verb null means GET; version null means HTTP/1.0;
+// acceptTypes is a null-terminated list or null. flags: sklConnectFlags.
+HINTERNET HttpOpenRequest(HINTERNET connection, const char* verb, std::string_view objectName,
+                          const char* version, const char* referrer, const char* const* acceptTypes,
+                          std::uint32_t flags, std::uintptr_t context);
+// Adds CR LF separated header lines with the ADD, ADD_IF_NEW, REPLACE or COALESCE modifiers.
+bool HttpAddRequestHeaders(HINTERNET request, const char* headers, std::uint32_t headersLength,
+                           std::uint32_t modifiers);
+// Sends the request with an optional body and reads the response headers.
+bool HttpSendRequest(HINTERNET request, const char* headers, std::uint32_t headersLength,
+                     const void* optional, std::uint32_t optionalLength);
+// A response header or status by level (sklQueryInfoLevels, with 0x20000000 a 32-bit number).
+// 122 with *bufferLength set to the length needed when the buffer is small; 12150 when absent.
+bool HttpQueryInfo(HINTERNET request, std::uint32_t infoLevel, void* buffer,
+                   std::uint32_t* bufferLength, std::uint32_t* index);
+// Begins a request whose body (bufferIn->bufferTotal bytes) follows by InternetWriteFile.
+bool HttpSendRequestEx(HINTERNET request, const InternetBuffers* bufferIn,
+                       InternetBuffers* bufferOut, std::uint32_t flags, std::uintptr_t context);
+// Ends a streamed request and reads the response headers; 12032 when the server demands that
+// the request be made again.
+bool HttpEndRequest(HINTERNET request, InternetBuffers* bufferOut, std::uint32_t flags,
+                    std::uintptr_t context);
+
+// --- FTP -------------------------------------------------------------------------------------
+
+// Opens one remote file for reading (access 0x80000000, RETR) or writing (0x40000000, STOR);
+// flags: 1 ASCII, 2 binary, plus cache flags that are ignored.
+HINTERNET FtpOpenFile(HINTERNET connection, const char* fileName, std::uint32_t access,
+                      std::uint32_t flags, std::uintptr_t context);
+// Lists the current directory; the first entry goes to *findData. A null handle with 18 means
+// the directory is empty.
+HINTERNET FtpFindFirstFile(HINTERNET connection, const char* searchFile, FindData* findData,
+                           std::uint32_t flags, std::uintptr_t context);
+// The next entry of a listing; false with 18 at its end.
+bool InternetFindNextFile(HINTERNET find, FindData* findData);
+// *length: capacity in, length written out (without the NUL).
+bool FtpGetCurrentDirectory(HINTERNET connection, char* buffer, std::uint32_t* length);
+bool FtpSetCurrentDirectory(HINTERNET connection, const char* directory);
+bool FtpCreateDirectory(HINTERNET connection, const char* directory);
+bool FtpDeleteFile(HINTERNET connection, const char* fileName);
+bool FtpRenameFile(HINTERNET connection, const char* existing, const char* newName);
+
+} // namespace Skiffline::inet

@@ -1,0 +1,106 @@
+// The FTP client: one session and one control connection at a time.
+#pragma once
+
+#include <Skiffline/Constants.h>
+#include <Skiffline/Export.h>
+#include <Skiffline/FTPEvents.h>
+#include <Skiffline/Files.h>
+#include <Skiffline/Folders.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Skiffline {
+
+// Every failure is raised as Skiffline::Error. With RaiseInternetAPIErrors false (the default)
+// a failed Internet call ends its operation quietly, without an error; the library's own errors
+// are raised either way. Use an object on the thread that made it.
+class SKIFFLINE_EXPORT FTP {
+public:
+    FTP();
+    // Closes nothing: call InternetStop or Disconnect to release the connection.
+    ~FTP();
+    FTP(const FTP&) = delete;
+    FTP& operator=(const FTP&) = delete;
+
+    // Receives the events of this object; nullptr for none. The listener must outlive its use.
+    void SetEventSink(FTPEvents* sink);
+
+    // Whether a failed Internet call raises an error (false in a new object).
+    bool RaiseInternetAPIErrors() const;
+    void RaiseInternetAPIErrors(bool raise);
+
+    // Creates one folder (MKD), relative to the current directory unless absolute.
+    void CreateDirectory(const std::string& Path);
+
+    // Deletes a remote file (DELE).
+    void Delete(const std::string& FileName);
+
+    // Sends a local file to the server as UploadURL (STOR), in 4,096-byte chunks; without
+    // LocalFileName an open dialog asks. OverWriteIfPresentOnServer is not consulted.
+    void Upload(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
+                const std::string& LocalFileName = {}, const std::string& UploadURL = {},
+                bool OverWriteIfPresentOnServer = false, std::int32_t hWnd = 0,
+                const std::string& DialogTitle = {}, const std::string& Filter = "All Files|*.*",
+                const std::string& StartInDirectory = {});
+
+    // Fetches the remote file URL (RETR) into a local file; without LocalFileName a save
+    // dialog asks. An existing local file is replaced only with OverWriteIfPresent.
+    void Download(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
+                  const std::string& URL = {}, bool OverWriteIfPresent = false,
+                  const std::string& LocalFileName = {}, std::int32_t hWnd = 0,
+                  const std::string& DialogTitle = {}, const std::string& Filter = "All Files|*.*",
+                  const std::string& StartInDirectory = {});
+
+    // Shows an open (OpenMode true) or save dialog; the chosen path, or empty when cancelled.
+    std::string FileDialog(const std::string& InitialFileName, const std::string& DialogTitle,
+                           const std::string& Filter, const std::string& DefaultExtension,
+                           const std::string& StartInDirectory, bool OpenMode,
+                           std::int32_t hWnd = 0);
+
+    // Renames a remote file (RNFR, RNTO).
+    void Rename(const std::string& OldFileName, const std::string& NewFileName);
+
+    // Walks NewPath one "/"-separated segment at a time from the current directory ("/" alone
+    // goes to the root), creating missing folders when asked.
+    void ChangeDirectory(const std::string& NewPath, bool AutoCreateMissingFolders = false);
+
+    // The remote working directory (PWD).
+    std::string CurrentDirectory();
+
+    // The sub-folders and the files of the last listing.
+    std::shared_ptr<Skiffline::Folders> Folders();
+    std::shared_ptr<Skiffline::Files> Files();
+
+    // Lists the current remote directory into Folders and Files (Path is not used).
+    void EnumerateFolder(const std::string& Path = {});
+
+    // The same as InternetStop.
+    void Disconnect();
+
+    // Lets the user pick a local folder; its path, or empty when cancelled.
+    std::string FolderDialog(std::int32_t hWnd, const std::string& DialogTitle,
+                             const std::string& CurrentDirectory);
+
+    // Closes the transfer, connection and session handles.
+    void InternetStop();
+
+    // Connects to the server of URL ("ftp://" is assumed) and logs in, anonymously without a
+    // UserName. A port in the URL is used, else 21; the URL's user, password and path are not.
+    void Connect(const std::string& URL, bool UsePassiveMode = false,
+                 const std::optional<std::string>& UserName = std::nullopt,
+                 const std::optional<std::string>& Password = std::nullopt);
+
+    // Opens the Internet session (Flags: sklOpenFlags).
+    void InternetStart(sklInternetOpenFlags AccessType = SKL_INTERNET_OPEN_TYPE_PRECONFIG,
+                       const std::string& ProxyName = {}, const std::string& ProxyBypass = {},
+                       std::int32_t Flags = 0);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace Skiffline

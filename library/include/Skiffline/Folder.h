@@ -1,0 +1,20 @@
+// One sub-folder of an FTP listing.
+#pragma once
+
+#include <Skiffline/Export.h>
+
+#include <string>
+
+namespace Skiffline {
+
+class SKIFFLINE_EXPORT Folder {
+public:
+    explicit Folder(std::string path) : m_path(std::move(path)) {}
+    // The folder's name as the server listed it (a bare name, not a full path).
+    std::string Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+} // namespace Skiffline

@@ -1,0 +1,115 @@
+// The HTTP and HTTPS client: one session, one connection and one current request at a time.
+#pragma once
+
+#include <Skiffline/Constants.h>
+#include <Skiffline/Export.h>
+#include <Skiffline/HTTPEvents.h>
+#include <Skiffline/Variant.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Skiffline {
+
+// Every failure is raised as Skiffline::Error. With RaiseInternetAPIErrors false a failed
+// Internet call raises nothing and the operation goes on with what the call left; the
+// library's own errors are raised either way. Use an object on the thread that made it.
+class SKIFFLINE_EXPORT HTTP {
+public:
+    // A new object holds no handles and raises Internet errors.
+    HTTP();
+    // Stops the object (InternetStop), ignoring any error.
+    ~HTTP();
+    HTTP(const HTTP&) = delete;
+    HTTP& operator=(const HTTP&) = delete;
+
+    // Receives the events of this object; nullptr for none. The listener must outlive its use.
+    void SetEventSink(HTTPEvents* sink);
+
+    // Whether a failed Internet call raises an error (true in a new object).
+    bool RaiseInternetAPIErrors() const;
+    void RaiseInternetAPIErrors(bool raise);
+
+    // Sets the user agent text that the next InternetStart sends.
+    void ImpersonateBrowser(const std::string& userAgent);
+
+    // Shows an open (OpenMode true) or save dialog; the chosen path, or empty when cancelled.
+    std::string FileDialog(const std::string& InitialFileName, const std::string& DialogTitle,
+                           const std::string& Filter, const std::string& DefaultExtension,
+                           const std::string& StartInDirectory, bool OpenMode,
+                           std::int32_t hWnd = 0);
+
+    // Sends a local file as the body of the open POST or PUT request, in 4,096-byte chunks.
+    // Returns the answer to a POST; empty for a PUT, a cancelled dialog, or a server that
+    // demanded a retry (announced by StatusChanged). Without FileName an open dialog asks.
+    std::string Upload(const std::string& FileName = {}, bool ReplaceFileOnServerIfExists = false,
+                       const std::string& DialogTitle = {}, std::int32_t hWnd = 0,
+                       const std::string& Filter = "All Files|*.*",
+                       const std::string& StartInDirectory = {});
+
+    // Saves the body of the current request to a local file and returns its path; without
+    // FileName a save dialog asks (empty when cancelled). An existing file is replaced only
+    // with OverWriteIfPresent. The body is streamed, never held whole.
+    std::string Download(const std::string& FileName = {}, const std::string& InitialFileName = {},
+                         bool OverWriteIfPresent = false, const std::string& DialogTitle = {},
+                         std::int32_t hWnd = 0, const std::string& Filter = "All Files|*.*",
+                         const std::string& StartInDirectory = {});
+
+    // The body of a text resource; any other resource is saved through a save dialog and its
+    // path returned (empty when cancelled).
+    std::string HTML();
+
+    // A response header or status as text (InfoLevel: a sklQueryInfoLevels value, optionally
+    // with SKL_HTTP_QUERY_FLAG_NUMBER). Sends the request first when it was not sent. With a
+    // default given it never raises and returns the default for an absent or empty value.
+    Variant QueryInfo(std::int32_t InfoLevel,
+                      const Variant& IgnoreErrAndReturnValueIfNull = Variant::Missing());
+
+    // Adds one or more CR LF separated header lines (RequestFlags: sklAddRequestFlags).
+    bool AddHeaders(const std::string& Header, std::int32_t RequestFlags);
+
+    // Sends the open request with OptionalData as its body; reports redirects and asks for
+    // credentials on 401/407 (then a fresh request is opened, to be sent again).
+    bool SendRequest(const std::optional<std::string>& OptionalData = std::nullopt);
+
+    // Opens a GET, POST or PUT request for the connected URL (Flags: sklConnectFlags).
+    // Always returns the empty text.
+    std::string OpenRequest(sklHttpRequestType RequestVerbType = SKL_HTTP_REQUEST_TYPE_GET,
+                            std::int32_t Flags = 0);
+
+    // Connects to the server of URL ("http://" is assumed without a scheme), over HTTPS when
+    // UseHTTPS or the URL says so; a port in the URL is used, else 443 or 80.
+    void Connect(const std::string& URL, const std::optional<std::string>& UserName = std::nullopt,
+                 const std::optional<std::string>& Password = std::nullopt, bool UseHTTPS = false);
+
+    // The Internet layer's version, "major.minor".
+    std::string WinInetVersion();
+
+    // Opens the Internet session (ProxyName and ProxyBypass are used with the PROXY access
+    // type; Flags: sklOpenFlags).
+    void InternetStart(sklInternetOpenFlags AccessType = SKL_INTERNET_OPEN_TYPE_PRECONFIG,
+                       const std::string& ProxyName = {}, const std::string& ProxyBypass = {},
+                       std::int32_t Flags = 0);
+
+    // Closes the request, connection and session handles.
+    void InternetStop();
+
+    // "Content-Type: application/x-www-form-urlencoded", for a client to add to a form POST.
+    std::string HTTPPostHeaders() const;
+
+    // The document size that HTML or Download found: the Content-Length, -1 (HTML) or 100
+    // (Download) when the server gave none. A length of 2 GiB or more does not fit: Size then
+    // reports its low 32 bits read as a signed number; transfers themselves count in 64 bits.
+    std::int32_t Size() const;
+
+    // The same as InternetStop.
+    void Disconnect();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace Skiffline

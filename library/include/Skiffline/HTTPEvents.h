@@ -1,0 +1,24 @@
+// Events of an HTTP object (the __HTTP event interface). Raised synchronously on the caller's
+// thread in the middle of an operation; nothing a listener does is read back.
+#pragma once
+
+#include <Skiffline/Export.h>
+
+#include <string>
+
+namespace Skiffline {
+
+class SKIFFLINE_EXPORT HTTPEvents {
+public:
+    virtual ~HTTPEvents();
+    // A step in words: the session opened or closed, a resource saved, an upload to retry.
+    virtual void StatusChanged(const std::string& Status);
+    // The percentage of a transfer done, after each chunk.
+    virtual void FileProgress(float Factor);
+    // SendRequest met 301, 302 or 303; the URL asked for and the URL the server named.
+    // Any password in either is shown as asterisks. Cancel is not read back.
+    virtual void Redirect(const std::string& RequestedURL, const std::string& RedirectedURL,
+                          bool& Cancel);
+};
+
+} // namespace Skiffline

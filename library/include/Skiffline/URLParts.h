@@ -1,0 +1,44 @@
+// Canonicalises a URL and shows its parts.
+#pragma once
+
+#include <Skiffline/Constants.h>
+#include <Skiffline/Export.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Skiffline {
+
+class SKIFFLINE_EXPORT URLParts {
+public:
+    URLParts();
+    ~URLParts();
+    URLParts(const URLParts&) = delete;
+    URLParts& operator=(const URLParts&) = delete;
+
+    // Scheme of the last URL cracked, as text ("http").
+    std::string SchemeName() const;
+    // Scheme number of the last URL cracked; 0 (SKL_INTERNET_SCHEME_DEFAULT) when blank.
+    sklInternetSchemes SchemeType() const;
+    std::string HostName() const;
+    // The port; raises Error 6 (overflow) for a port above 32767, leaving the object unchanged.
+    std::int16_t Port() const;
+    std::string UserName() const;
+    // The path, escapes decoded.
+    std::string UrlPath() const;
+    // The query and fragment part, escapes decoded.
+    std::string ExtraInfo() const;
+
+    // Canonicalises URL with Flags (a combination of sklICUFlags), then cracks the result into
+    // this object. False, and every part blank, when either step fails.
+    bool Canonicalize2(const std::string& URL, std::int32_t Flags);
+    // The same as Canonicalize2.
+    bool Canonicalize(const std::string& URL, std::int32_t Flags);
+
+private:
+    struct Record;
+    std::unique_ptr<Record> m_current;
+};
+
+} // namespace Skiffline

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Skiffline need.
+# Idempotent, and silent when everything is already there.
+set -euo pipefail
+
+packages=(
+  g++ make cmake pkg-config
+  libcurl4-openssl-dev
+  qt6-base-dev libgl-dev
+  libgtest-dev libgmock-dev
+  nginx vsftpd python3-pyftpdlib openssl ca-certificates
+  xvfb xauth fonts-liberation xdg-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+else
+  sudo=""
+fi
+
+echo "Installing: ${missing[*]}"
+# The servers are started by the project's own scripts on free ports; keep the packages'
+# system services from starting on the well-known ones during the install.
+policy=/usr/sbin/policy-rc.d
+placed_policy=0
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+  $sudo chmod +x "$policy"
+  placed_policy=1
+fi
+trap '[ $placed_policy -eq 1 ] && $sudo rm -f "$policy"' EXIT
+
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq >/dev/null
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
