@@ -1,0 +1,364 @@
+#!/usr/bin/python3
+"""Starts and stops the HTTP test servers: nginx (HTTP, three HTTPS ports, WebDAV PUT) and the
+scripted server, all on 127.0.0.1 with free ports, run as the current user.
+
+Usage: http_servers.py start|stop <state directory>
+
+The state directory gets one file per value (nginx_port, nginx_tls_port,
+nginx_tls_wrongname_port, nginx_tls_expired_port, script_port, ca.pem, docroot), the generated
+nginx configuration, the pid files and the logs. start first stops what an earlier start left.
+"""
+
+import os
+import pwd
+import grp
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+import zipfile
+
+START_TIMEOUT = 30.0
+STOP_TIMEOUT = 10.0
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write_value(state, name, value):
+    temporary = os.path.join(state, name + ".tmp")
+    with open(temporary, "w") as out:
+        out.write("%s\n" % value)
+    os.replace(temporary, os.path.join(state, name))
+
+
+def free_ports(count):
+    """Ports the kernel hands out now; nginx binds them right after."""
+    sockets, ports = [], []
+    for _ in range(count):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.bind(("127.0.0.1", 0))
+        sockets.append(s)
+        ports.append(s.getsockname()[1])
+    for s in sockets:
+        s.close()
+    return ports
+
+
+def run(args, cwd):
+    subprocess.run(args, cwd=cwd, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.PIPE, timeout=60)
+
+
+# --- certificates -------------------------------------------------------------------------------
+
+CA_CONFIG = """[ ca ]
+default_ca = test_ca
+[ test_ca ]
+dir = {pki}
+database = {pki}/index.txt
+new_certs_dir = {pki}
+serial = {pki}/serial
+default_md = sha256
+policy = any
+copy_extensions = copy
+unique_subject = no
+[ any ]
+commonName = supplied
+[ req ]
+distinguished_name = dn
+prompt = no
+[ dn ]
+CN = placeholder
+[ server ]
+basicConstraints = CA:FALSE
+keyUsage = digitalSignature, keyEncipherment
+extendedKeyUsage = serverAuth
+subjectAltName = {san}
+"""
+
+
+def make_certificates(state):
+    """A test CA and three server certificates: good (localhost, 127.0.0.1), another name, and
+    an expired one for localhost."""
+    pki = os.path.join(state, "pki")
+    os.makedirs(pki)
+    run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-sha256", "-days", "30",
+         "-subj", "/CN=Skiffline Test CA", "-keyout", "ca.key", "-out", "ca.pem",
+         "-addext", "basicConstraints=critical,CA:TRUE",
+         "-addext", "keyUsage=critical,keyCertSign,cRLSign"], pki)
+    shutil.copy(os.path.join(pki, "ca.pem"), os.path.join(state, "ca.pem"))
+    certificates = {
+        "good": ("localhost", "DNS:localhost,IP:127.0.0.1", None),
+        "wrongname": ("wrong.invalid", "DNS:wrong.invalid", None),
+        "expired": ("localhost", "DNS:localhost,IP:127.0.0.1",
+                    ("20200101000000Z", "20200201000000Z")),
+    }
+    for name, (common_name, san, dates) in certificates.items():
+        config = os.path.join(pki, name + ".cnf")
+        with open(config, "w") as out:
+            out.write(CA_CONFIG.format(pki=pki, san=san))
+        with open(os.path.join(pki, "index.txt"), "w"):
+            pass
+        with open(os.path.join(pki, "serial"), "w") as out:
+            out.write("%02X\n" % (len(os.listdir(pki)) + 16))
+        run(["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-config", config,
+             "-subj", "/CN=" + common_name, "-addext", "subjectAltName=" + san,
+             "-keyout", name + ".key", "-out", name + ".csr"], pki)
+        validity = (["-startdate", dates[0], "-enddate", dates[1]] if dates else ["-days", "30"])
+        run(["openssl", "ca", "-batch", "-notext", "-config", config, "-extensions", "server",
+             "-cert", "ca.pem", "-keyfile", "ca.key", "-in", name + ".csr",
+             "-out", name + ".pem"] + validity, pki)
+    return pki
+
+
+# --- document root ------------------------------------------------------------------------------
+
+def make_docroot(state):
+    docroot = os.path.join(state, "www")
+    os.makedirs(os.path.join(docroot, "dav"))
+    line = b"Skiffline test text, one line of fifty bytes.".ljust(49, b".") + b"\n"
+    text = (line * 200)[:10000]
+    with open(os.path.join(docroot, "text10000.txt"), "wb") as out:
+        out.write(text)
+    with open(os.path.join(docroot, "page.html"), "w") as out:
+        out.write("<html><head><title>Skiffline test page</title></head>\n"
+                  "<body><p>Hello from the test server.</p></body></html>\n")
+    with zipfile.ZipFile(os.path.join(docroot, "archive.zip"), "w", zipfile.ZIP_STORED) as archive:
+        archive.writestr("readme.txt", text[:4000])
+    open(os.path.join(docroot, "empty.txt"), "wb").close()
+    with open(os.path.join(docroot, "big.bin"), "wb") as out:
+        out.truncate(1 << 30)
+    return docroot
+
+
+# --- nginx --------------------------------------------------------------------------------------
+
+NGINX_CONFIG = """{user}
+daemon off;
+master_process on;
+worker_processes 2;
+pid {state}/nginx.pid;
+error_log {state}/nginx-error.log warn;
+events {{ worker_connections 512; }}
+http {{
+    access_log {state}/nginx-access.log;
+    client_body_temp_path {state}/tmp/body;
+    proxy_temp_path {state}/tmp/proxy;
+    fastcgi_temp_path {state}/tmp/fastcgi;
+    uwsgi_temp_path {state}/tmp/uwsgi;
+    scgi_temp_path {state}/tmp/scgi;
+    types {{
+        text/plain txt;
+        text/html html htm;
+        application/zip zip;
+        application/octet-stream bin;
+    }}
+    default_type application/octet-stream;
+    sendfile on;
+    keepalive_timeout 15;
+    client_max_body_size 0;
+    root {docroot};
+    ssl_protocols TLSv1.2 TLSv1.3;
+
+    server {{
+        listen 127.0.0.1:{http};
+        server_name localhost;
+        location /dav/ {{
+            dav_methods PUT DELETE MKCOL;
+            create_full_put_path on;
+            dav_access user:rw group:r all:r;
+        }}
+    }}
+{tls_servers}
+}}
+"""
+
+TLS_SERVER = """    server {{
+        listen 127.0.0.1:{port} ssl;
+        server_name localhost;
+        ssl_certificate {pki}/{name}.pem;
+        ssl_certificate_key {pki}/{name}.key;
+        location /dav/ {{
+            dav_methods PUT DELETE MKCOL;
+            create_full_put_path on;
+        }}
+    }}
+"""
+
+
+def user_directive():
+    if os.geteuid() != 0:
+        return ""
+    return "user %s %s;" % (pwd.getpwuid(os.getuid()).pw_name, grp.getgrgid(os.getgid()).gr_name)
+
+
+def start_nginx(state, docroot, pki):
+    for directory in ("body", "proxy", "fastcgi", "uwsgi", "scgi"):
+        os.makedirs(os.path.join(state, "tmp", directory), exist_ok=True)
+    last_error = ""
+    for _ in range(5):
+        http, tls, wrongname, expired = free_ports(4)
+        tls_servers = "".join(TLS_SERVER.format(port=port, pki=pki, name=name) for port, name in
+                              ((tls, "good"), (wrongname, "wrongname"), (expired, "expired")))
+        config = os.path.join(state, "nginx.conf")
+        with open(config, "w") as out:
+            out.write(NGINX_CONFIG.format(user=user_directive(), state=state, docroot=docroot,
+                                          http=http, tls_servers=tls_servers))
+        with open(os.path.join(state, "nginx-stderr.log"), "ab") as log:
+            process = subprocess.Popen(["nginx", "-p", state, "-c", config, "-e",
+                                        os.path.join(state, "nginx-error.log")],
+                                       stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                       start_new_session=True)
+        ports = (http, tls, wrongname, expired)
+        if wait_for_ports(ports, process):
+            write_value(state, "nginx.pid.started", process.pid)
+            return ports
+        last_error = tail(os.path.join(state, "nginx-error.log"))
+        stop_process(process.pid)
+    raise RuntimeError("nginx did not start:\n" + last_error)
+
+
+def start_script_server(state):
+    port_file = os.path.join(state, "script_port")
+    with open(os.path.join(state, "script-server.log"), "ab") as log:
+        process = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "script_server.py"), state],
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                   start_new_session=True)
+    write_value(state, "script.pid", process.pid)
+    deadline = time.monotonic() + START_TIMEOUT
+    while time.monotonic() < deadline and not os.path.exists(port_file):
+        if process.poll() is not None:
+            break
+        time.sleep(0.05)
+    if not os.path.exists(port_file) or not wait_for_ports([read_value(port_file)], process):
+        raise RuntimeError("the scripted server did not start:\n" +
+                           tail(os.path.join(state, "script-server.log")))
+
+
+def wait_for_ports(ports, process):
+    deadline = time.monotonic() + START_TIMEOUT
+    pending = list(ports)
+    while pending and time.monotonic() < deadline:
+        if process.poll() is not None:
+            return False
+        try:
+            with socket.create_connection(("127.0.0.1", int(pending[0])), timeout=1.0):
+                pending.pop(0)
+        except OSError:
+            time.sleep(0.05)
+    return not pending
+
+
+def read_value(path):
+    with open(path) as source:
+        return source.read().strip()
+
+
+def tail(path, lines=20):
+    try:
+        with open(path, errors="replace") as source:
+            return "".join(source.readlines()[-lines:])
+    except OSError:
+        return ""
+
+
+# --- stop ---------------------------------------------------------------------------------------
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().split(") ")[-1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def stop_process(pid):
+    """Ends a process we started, and its process group: TERM, then KILL after a while."""
+    if not alive(pid):
+        return
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(pid, sig)
+        except (ProcessLookupError, PermissionError):
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                return
+        deadline = time.monotonic() + STOP_TIMEOUT
+        while time.monotonic() < deadline:
+            try:
+                if os.waitpid(pid, os.WNOHANG)[0] == pid:
+                    return
+            except ChildProcessError:
+                pass
+            if not alive(pid):
+                return
+            time.sleep(0.05)
+
+
+def ours(pid, state):
+    """True when pid still runs a server of this state directory (not a reused pid)."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as source:
+            return state.encode() in source.read()
+    except OSError:
+        return False
+
+
+def stop(state):
+    for name in ("nginx.pid.started", "script.pid"):
+        path = os.path.join(state, name)
+        if os.path.exists(path):
+            try:
+                pid = int(read_value(path))
+            except ValueError:
+                pid = 0
+            if pid > 0 and ours(pid, state):
+                stop_process(pid)
+            os.remove(path)
+
+
+def start(state):
+    if os.path.isdir(state):
+        stop(state)
+        shutil.rmtree(state)
+    os.makedirs(state)
+    try:
+        pki = make_certificates(state)
+        docroot = make_docroot(state)
+        write_value(state, "docroot", docroot)
+        http, tls, wrongname, expired = start_nginx(state, docroot, pki)
+        start_script_server(state)
+    except Exception:
+        stop(state)
+        raise
+    write_value(state, "nginx_port", http)
+    write_value(state, "nginx_tls_port", tls)
+    write_value(state, "nginx_tls_wrongname_port", wrongname)
+    write_value(state, "nginx_tls_expired_port", expired)
+    print("HTTP test servers running; state in %s" % state)
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop"):
+        sys.exit("usage: http_servers.py start|stop <state directory>")
+    state = os.path.abspath(sys.argv[2])
+    if sys.argv[1] == "start":
+        try:
+            start(state)
+        except (RuntimeError, subprocess.SubprocessError, OSError) as error:
+            detail = getattr(error, "stderr", b"") or b""
+            sys.exit("cannot start the HTTP test servers: %s\n%s" % (error, detail.decode(errors="replace")))
+    else:
+        stop(state)
+
+
+if __name__ == "__main__":
+    main()

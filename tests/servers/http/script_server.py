@@ -1,0 +1,371 @@
+#!/usr/bin/python3
+"""The scripted HTTP test server: answers that nginx cannot give.
+
+Listens on 127.0.0.1 on a free port, writes that port to <state>/script_port once it accepts
+connections, and serves each connection on its own thread. Every answer is HTTP/1.0 with
+Connection: close.
+
+Usage: script_server.py <state directory>
+"""
+
+import base64
+import hashlib
+import os
+import secrets
+import socket
+import socketserver
+import struct
+import sys
+import time
+import urllib.parse
+
+MAX_HEAD = 8 * 1024 * 1024  # bound on the request line and headers
+IO_TIMEOUT = 30.0            # a client that stops talking is dropped
+STALL_SECONDS = 120.0
+REALM = "skiffline"
+
+PATTERN = bytes(i % 251 for i in range(251 * 1024))  # 251 KiB of byte(i % 251)
+
+
+class Request:
+    def __init__(self, raw_head, method, target, headers):
+        self.raw_head = raw_head
+        self.method = method
+        self.target = target
+        self.headers = headers  # list of (name, value) in arrival order
+        parsed = urllib.parse.urlsplit(target)
+        self.path = parsed.path
+        self.query = dict(urllib.parse.parse_qsl(parsed.query, keep_blank_values=True))
+        self.query_pairs = urllib.parse.parse_qsl(parsed.query, keep_blank_values=True)
+        self.body = b""
+
+    def header(self, name):
+        for key, value in self.headers:
+            if key.lower() == name.lower():
+                return value
+        return None
+
+    def content_length(self):
+        value = self.header("Content-Length")
+        try:
+            return max(0, int(value)) if value is not None else 0
+        except ValueError:
+            return 0
+
+
+def status_text(code):
+    return {
+        200: "OK", 301: "Moved Permanently", 302: "Found", 303: "See Other",
+        307: "Temporary Redirect", 400: "Bad Request", 401: "Unauthorized",
+        404: "Not Found", 407: "Proxy Authentication Required",
+    }.get(code, "Status")
+
+
+def pattern_chunks(size, start=0):
+    """Yields size bytes of byte(i % 251) from position start, in large pieces."""
+    position = start
+    end = start + size
+    while position < end:
+        offset = position % 251
+        take = min(end - position, len(PATTERN) - offset)
+        yield PATTERN[offset:offset + take]
+        position += take
+
+
+class Handler(socketserver.BaseRequestHandler):
+    def setup(self):
+        self.request.settimeout(IO_TIMEOUT)
+        self.buffer = b""
+
+    # --- reading ----------------------------------------------------------------------------
+
+    def read_head(self):
+        while b"\r\n\r\n" not in self.buffer:
+            if len(self.buffer) > MAX_HEAD:
+                return None
+            data = self.request.recv(65536)
+            if not data:
+                return None
+            self.buffer += data
+        end = self.buffer.index(b"\r\n\r\n") + 4
+        raw_head, self.buffer = self.buffer[:end], self.buffer[end:]
+        lines = raw_head[:-4].split(b"\r\n")
+        parts = lines[0].decode("latin-1").split(" ")
+        if len(parts) < 2:
+            return None
+        headers = []
+        for line in lines[1:]:
+            name, _, value = line.decode("latin-1").partition(":")
+            headers.append((name.strip(), value.strip()))
+        return Request(raw_head, parts[0], parts[1], headers)
+
+    def read_body(self, request):
+        """Reads the request's body (up to its Content-Length) into request.body."""
+        wanted = request.content_length()
+        chunks = [self.buffer[:wanted]]
+        have = len(chunks[0])
+        self.buffer = self.buffer[wanted:]
+        while have < wanted:
+            data = self.request.recv(min(1 << 20, wanted - have))
+            if not data:
+                break
+            chunks.append(data)
+            have += len(data)
+        request.body = b"".join(chunks)
+
+    def drain_body(self, request):
+        """Reads and drops the request's body, so that an early answer is not cut by a reset."""
+        left = request.content_length() - len(self.buffer)
+        self.buffer = b""
+        while left > 0:
+            data = self.request.recv(min(1 << 20, left))
+            if not data:
+                break
+            left -= len(data)
+
+    # --- writing ----------------------------------------------------------------------------
+
+    def send_head(self, code, headers, reason=None):
+        lines = ["HTTP/1.0 %d %s" % (code, reason or status_text(code))]
+        lines += ["%s: %s" % (name, value) for name, value in headers]
+        lines.append("Connection: close")
+        self.request.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1"))
+
+    def send(self, code, body=b"", content_type="text/plain", headers=()):
+        head = list(headers)
+        if content_type:
+            head.append(("Content-Type", content_type))
+        head.append(("Content-Length", str(len(body))))
+        self.send_head(code, head)
+        if body:
+            self.request.sendall(body)
+
+    # --- dispatch ---------------------------------------------------------------------------
+
+    def handle(self):
+        try:
+            request = self.read_head()
+            if request is None:
+                return
+            route = {
+                "/echo": self.echo,
+                "/bytes": self.pattern,
+                "/nolength": self.nolength,
+                "/redirect": self.redirect,
+                "/basic": self.basic,
+                "/digest": self.digest,
+                "/proxyauth": self.proxyauth,
+                "/retry": self.retry,
+                "/stall": self.stall,
+                "/reset": self.reset,
+                "/headers": self.headers,
+                "/bigheader": self.bigheader,
+                "/form": self.form,
+            }.get(request.path)
+            if route is None:
+                self.drain_body(request)
+                self.send(404, b"not found\n")
+            else:
+                route(request)
+        except (OSError, ValueError):
+            pass
+
+    def finish(self):
+        try:
+            self.request.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+    def size_argument(self, request, name="size"):
+        return max(0, int(request.query.get(name, "0")))
+
+    def content_type(self, request):
+        value = request.query.get("type", "application/octet-stream")
+        return None if value == "none" else value
+
+    def echo(self, request):
+        self.read_body(request)
+        self.send(200, request.raw_head + request.body)
+
+    def pattern(self, request, with_length=True):
+        self.drain_body(request)
+        size = self.size_argument(request)
+        head = []
+        if self.content_type(request):
+            head.append(("Content-Type", self.content_type(request)))
+        if with_length:
+            head.append(("Content-Length", str(size)))
+        self.send_head(200, head)
+        for chunk in pattern_chunks(size):
+            self.request.sendall(chunk)
+
+    def nolength(self, request):
+        self.pattern(request, with_length=False)
+
+    def redirect(self, request):
+        self.drain_body(request)
+        code = int(request.query.get("code", "302"))
+        head = [("Location", request.query["to"])] if "to" in request.query else []
+        self.send(code, b"", "text/plain", head)
+
+    def basic_ok(self, request, header, user, password):
+        value = request.header(header) or ""
+        scheme, _, token = value.partition(" ")
+        if scheme.lower() != "basic":
+            return False
+        try:
+            given = base64.b64decode(token.strip(), validate=True).decode("utf-8")
+        except (ValueError, UnicodeDecodeError):
+            return False
+        return given == "%s:%s" % (user, password)
+
+    def basic(self, request):
+        self.drain_body(request)
+        user, password = request.query.get("user", ""), request.query.get("pass", "")
+        if self.basic_ok(request, "Authorization", user, password):
+            self.send(200, b"authorized")
+        else:
+            self.send(401, b"unauthorized", "text/plain",
+                      [("WWW-Authenticate", 'Basic realm="%s"' % REALM)])
+
+    def digest(self, request):
+        self.drain_body(request)
+        user, password = request.query.get("user", ""), request.query.get("pass", "")
+        if self.digest_ok(request, user, password):
+            self.send(200, b"authorized")
+        else:
+            nonce = secrets.token_hex(16)
+            challenge = 'Digest realm="%s", qop="auth", algorithm=MD5, nonce="%s", opaque="%s"' % (
+                REALM, nonce, secrets.token_hex(8))
+            self.send(401, b"unauthorized", "text/plain", [("WWW-Authenticate", challenge)])
+
+    @staticmethod
+    def digest_fields(value):
+        fields = {}
+        for item in split_auth_params(value):
+            name, _, field = item.partition("=")
+            fields[name.strip().lower()] = field.strip().strip('"')
+        return fields
+
+    def digest_ok(self, request, user, password):
+        value = request.header("Authorization") or ""
+        scheme, _, rest = value.partition(" ")
+        if scheme.lower() != "digest":
+            return False
+        fields = self.digest_fields(rest)
+        if fields.get("username") != user or fields.get("realm") != REALM:
+            return False
+        md5 = lambda text: hashlib.md5(text.encode("utf-8")).hexdigest()
+        ha1 = md5("%s:%s:%s" % (user, REALM, password))
+        ha2 = md5("%s:%s" % (request.method, fields.get("uri", "")))
+        expected = md5(":".join([ha1, fields.get("nonce", ""), fields.get("nc", ""),
+                                 fields.get("cnonce", ""), fields.get("qop", ""), ha2]))
+        return fields.get("qop") == "auth" and secrets.compare_digest(expected, fields.get("response", ""))
+
+    def proxyauth(self, request):
+        self.drain_body(request)
+        user, password = request.query.get("user", ""), request.query.get("pass", "")
+        if self.basic_ok(request, "Proxy-Authorization", user, password):
+            self.send(200, b"authorized")
+        else:
+            self.send(407, b"proxy authentication required", "text/plain",
+                      [("Proxy-Authenticate", 'Basic realm="%s"' % REALM)])
+
+    def retry(self, request):
+        self.drain_body(request)
+        has_body = request.content_length() > 0
+        if not has_body:
+            self.send(200, b"no body")
+            return
+        if "user" in request.query and self.basic_ok(
+                request, "Authorization", request.query["user"], request.query.get("pass", "")):
+            self.send(200, b"accepted")
+            return
+        self.send(401, b"unauthorized", "text/plain",
+                  [("WWW-Authenticate", 'Basic realm="%s"' % REALM)])
+
+    def stall(self, request):
+        self.drain_body(request)
+        after = self.size_argument(request, "after")
+        self.send_head(200, [("Content-Type", "application/octet-stream"),
+                             ("Content-Length", str(after + 1000))])
+        for chunk in pattern_chunks(after):
+            self.request.sendall(chunk)
+        # Silence until the client gives up (or the time is over).
+        self.request.settimeout(1.0)
+        deadline = time.monotonic() + STALL_SECONDS
+        while time.monotonic() < deadline:
+            try:
+                if not self.request.recv(65536):
+                    return
+            except socket.timeout:
+                continue
+
+    def reset(self, request):
+        self.drain_body(request)
+        size = self.size_argument(request)
+        after = min(self.size_argument(request, "after"), size)
+        self.send_head(200, [("Content-Type", "application/octet-stream"),
+                             ("Content-Length", str(size))])
+        for chunk in pattern_chunks(after):
+            self.request.sendall(chunk)
+        self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.request.close()
+
+    def headers(self, request):
+        self.drain_body(request)
+        head = list(request.query_pairs)
+        names = {name.lower() for name, _ in head}
+        if "content-type" not in names:
+            head.append(("Content-Type", "text/plain"))
+        if "content-length" not in names:
+            head.append(("Content-Length", "0"))
+        self.send_head(200, head)
+
+    def bigheader(self, request):
+        self.drain_body(request)
+        size = self.size_argument(request)
+        self.send(200, b"big header", "text/plain", [("X-Big", "x" * size)])
+
+    def form(self, request):
+        self.read_body(request)
+        fields = urllib.parse.parse_qsl(request.body.decode("latin-1"), keep_blank_values=True)
+        body = "".join("%s=%s\n" % (name, value) for name, value in fields)
+        self.send(200, body.encode("utf-8"))
+
+
+def split_auth_params(text):
+    """Splits 'a="x, y", b=z' at the commas outside quotes."""
+    items, current, quoted = [], [], False
+    for char in text:
+        if char == '"':
+            quoted = not quoted
+        if char == "," and not quoted:
+            items.append("".join(current))
+            current = []
+        else:
+            current.append(char)
+    if current:
+        items.append("".join(current))
+    return [item.strip() for item in items if item.strip()]
+
+
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+    request_queue_size = 128
+
+
+def main():
+    state = sys.argv[1]
+    server = Server(("127.0.0.1", 0), Handler)
+    port = server.server_address[1]
+    temporary = os.path.join(state, "script_port.tmp")
+    with open(temporary, "w") as out:
+        out.write("%d\n" % port)
+    os.replace(temporary, os.path.join(state, "script_port"))
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
