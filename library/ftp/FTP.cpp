@@ -1,0 +1,486 @@
+#include <Skiffline/FTP.h>
+
+#include "CrackUrl.h"
+#include "ErrorReporting.h"
+#include "FileTimeText.h"
+#include "KeyedCollection.h"
+#include "LocalFile.h"
+#include "OperationFrame.h"
+#include "Resources.h"
+#include "UrlRecord.h"
+#include "dialogs/DialogHelpers.h"
+#include "inet/InternetApi.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Skiffline {
+
+namespace {
+
+constexpr std::size_t kChunk = 4096;
+constexpr std::uint32_t kFlagPassive = 0x08000000;
+constexpr std::uint32_t kGenericRead = 0x80000000;
+constexpr std::uint32_t kGenericWrite = 0x40000000;
+constexpr std::uint32_t kFlagReload = 0x80000000;
+constexpr std::uint32_t kFlagNoCacheWrite = 0x04000000;
+constexpr std::uint32_t kFlagResynchronize = 0x800;
+constexpr std::uint32_t kNoMoreFiles = SKL_ERROR_NO_MORE_FILES;
+constexpr std::uint32_t kExtendedError = SKL_ERROR_INTERNET_EXTENDED_ERROR;
+constexpr std::uint32_t kCurrentDirectoryBuffer = 260;
+
+constexpr const char* kPrefix = "FTP -- ";
+constexpr const char* kConnectSource = "FTP::Connect";
+constexpr const char* kDeleteSource = "FTP::Delete";
+constexpr const char* kDownloadSource = "FTP::Download";
+
+const char* textOrNone(const std::string& text)
+{
+    return text.empty() ? nullptr : text.c_str();
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && collectionKey(text.substr(0, prefix.size())) ==
+                                                collectionKey(prefix);
+}
+
+// The percentage done, rounded to two decimal places (halves to even).
+float progressFactor(std::int64_t done, std::int64_t total)
+{
+    const double percent = static_cast<double>(done) / static_cast<double>(total) * 100.0;
+    return static_cast<float>(std::nearbyint(percent * 100.0) / 100.0);
+}
+
+// Closes a handle the object holds, if it is open, when the scope ends, and forgets it.
+class HandleCloser {
+public:
+    explicit HandleCloser(inet::HINTERNET& handle) : m_handle(handle) {}
+    ~HandleCloser()
+    {
+        if (m_handle) {
+            inet::InternetCloseHandle(m_handle);
+            m_handle = nullptr;
+        }
+    }
+    HandleCloser(const HandleCloser&) = delete;
+    HandleCloser& operator=(const HandleCloser&) = delete;
+
+private:
+    inet::HINTERNET& m_handle;
+};
+
+} // namespace
+
+struct FTP::State {
+    bool raise = false;
+    FTPEvents* sink = nullptr;
+    std::string source;
+    inet::HINTERNET session = nullptr;
+    inet::HINTERNET connection = nullptr;
+    inet::HINTERNET transfer = nullptr;
+    // Sessions a later InternetStart replaced; closed by InternetStop.
+    std::vector<inet::HINTERNET> replacedSessions;
+    UrlRecord url;
+    std::shared_ptr<Skiffline::Folders> folders;
+    std::shared_ptr<Skiffline::Files> files;
+    // The full 64-bit sizes of the entries of files, by key.
+    std::unordered_map<std::string, std::uint64_t> fileSizes;
+
+    // Starts a public operation: its name becomes the source text.
+    const std::string& begin(const char* name)
+    {
+        source = std::string(kPrefix) + name;
+        return source;
+    }
+
+    // The check after an Internet call: raises, or stops the operation quietly, on failure.
+    void check(bool failed, const std::string& checkSource) const
+    {
+        if (fCheckInetResult(failed, checkSource, raise))
+            quietStop();
+    }
+    void check(bool failed) const { check(failed, source); }
+
+    // A failed local file call, checked like an Internet call with its system code.
+    void checkLocal(std::int32_t error) const
+    {
+        inet::SetLastError(static_cast<std::uint32_t>(error));
+        check(true);
+    }
+
+    // A failed local file call that is raised whatever the switch says.
+    [[noreturn]] void raiseLocal(std::int32_t error) const
+    {
+        raiseError(error, source, fSystemErrorText(error));
+    }
+
+    void progress(float factor) const
+    {
+        if (sink)
+            sink->FileProgress(factor);
+    }
+
+    // The size of a file of the current list, 0 when no list has it.
+    std::int64_t remoteFileSize(const std::string& name) const
+    {
+        if (!files)
+            return 0;
+        const auto found = fileSizes.find(collectionKey(name));
+        return found == fileSizes.end() ? 0 : static_cast<std::int64_t>(found->second);
+    }
+
+    void ensureLists()
+    {
+        if (!folders)
+            folders = std::make_shared<Skiffline::Folders>();
+        if (!files)
+            files = std::make_shared<Skiffline::Files>();
+    }
+
+    void addEntry(const inet::FindData& entry)
+    {
+        const std::string name = fTrimAtNull(std::string(entry.fileName, sizeof entry.fileName));
+        const auto attributes = static_cast<std::int32_t>(entry.attributes);
+        if (attributes & SKL_FILE_ATTRIBUTE_DIRECTORY) {
+            folders->fAdd(name);
+            return;
+        }
+        files->fAdd(std::make_shared<File>(name, attributes,
+                                           fFileTimeToText(entry, kTimeCreated),
+                                           fFileTimeToText(entry, kTimeLastAccessed),
+                                           fFileTimeToText(entry, kTimeLastWritten),
+                                           static_cast<std::int32_t>(entry.sizeLow)));
+        fileSizes[collectionKey(name)] =
+            (static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow;
+    }
+
+    // Lists the current remote directory into folders and files.
+    void readListing()
+    {
+        inet::FindData entry{};
+        inet::HINTERNET find =
+            inet::FtpFindFirstFile(connection, "*.*", &entry, kFlagResynchronize, 0);
+        if (!find) {
+            if (inet::GetLastError() == kNoMoreFiles) {
+                ensureLists();
+                folders->sClear();
+                files->sClear();
+                fileSizes.clear();
+                return;
+            }
+            check(true);
+        }
+        HandleCloser closer(find);
+        folders = std::make_shared<Skiffline::Folders>();
+        files = std::make_shared<Skiffline::Files>();
+        fileSizes.clear();
+        bool more = true;
+        while (more) {
+            addEntry(entry);
+            entry = {};
+            more = inet::InternetFindNextFile(find, &entry);
+            check(!more && inet::GetLastError() != kNoMoreFiles);
+        }
+    }
+};
+
+FTP::FTP() : d(std::make_unique<State>()) {}
+
+FTP::~FTP() = default;
+
+void FTP::SetEventSink(FTPEvents* sink)
+{
+    d->sink = sink;
+}
+
+bool FTP::RaiseInternetAPIErrors() const
+{
+    return d->raise;
+}
+
+void FTP::RaiseInternetAPIErrors(bool raise)
+{
+    d->raise = raise;
+}
+
+void FTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& ProxyName,
+                        const std::string& ProxyBypass, std::int32_t Flags)
+{
+    runOperation(d->begin("InternetStart"), [&] {
+        if (d->session)
+            d->replacedSessions.push_back(d->session);
+        d->session = inet::InternetOpen(resourceText(kResourceAgent),
+                                        static_cast<std::uint32_t>(AccessType),
+                                        textOrNone(ProxyName), textOrNone(ProxyBypass),
+                                        static_cast<std::uint32_t>(Flags));
+        d->check(d->session == nullptr);
+    });
+}
+
+void FTP::Connect(const std::string& URL, bool UsePassiveMode,
+                  const std::optional<std::string>& UserName,
+                  const std::optional<std::string>& Password)
+{
+    runOperation(d->begin("Connect"), [&] {
+        if (!d->session)
+            InternetStart(SKL_INTERNET_OPEN_TYPE_PRECONFIG, {}, {}, 0);
+        if (d->connection) {
+            inet::InternetCloseHandle(d->connection);
+            d->connection = nullptr;
+        }
+        const std::string url = startsWithNoCase(URL, "FTP://") ? URL : "FTP://" + URL;
+        if (!fCrackUrl(d->url, url))
+            raiseError(SKL_ERROR_UNKNOWN, kConnectSource,
+                       "Unknown error occurred while trying to connect to the specified location.");
+        if (d->url.hostName.empty())
+            raiseError(SKL_ERROR_BAD_URL, kConnectSource,
+                       fInetErrorText(static_cast<std::int32_t>(inet::GetLastError())));
+        // A port written in the URL is used; without one the record holds 0 or 21, and 0
+        // means the FTP default.
+        const auto port = static_cast<std::uint16_t>(d->url.port);
+        d->connection = inet::InternetConnect(
+            d->session, d->url.hostName, port, UserName ? UserName->c_str() : nullptr,
+            Password ? Password->c_str() : nullptr, inet::kServiceFtp,
+            UsePassiveMode ? kFlagPassive : 0, 0);
+        d->check(d->connection == nullptr, kConnectSource);
+    });
+}
+
+void FTP::InternetStop()
+{
+    runOperation(d->begin("InternetStop"), [&] {
+        for (inet::HINTERNET* handle : {&d->transfer, &d->connection, &d->session}) {
+            if (*handle)
+                inet::InternetCloseHandle(*handle);
+            *handle = nullptr;
+        }
+        for (inet::HINTERNET session : d->replacedSessions)
+            inet::InternetCloseHandle(session);
+        d->replacedSessions.clear();
+    });
+}
+
+void FTP::Disconnect()
+{
+    runOperation(d->begin("Disconnect"), [&] { InternetStop(); });
+}
+
+void FTP::ChangeDirectory(const std::string& NewPath, bool AutoCreateMissingFolders)
+{
+    runOperation(d->begin("ChangeDirectory"), [&] {
+        std::vector<std::string> segments;
+        if (NewPath == "/") {
+            segments.push_back("/");
+        } else {
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t slash = NewPath.find('/', start);
+                segments.push_back(NewPath.substr(start, slash - start));
+                if (slash == std::string::npos)
+                    break;
+                start = slash + 1;
+            }
+        }
+        for (const std::string& segment : segments) {
+            if (segment.empty())
+                continue;
+            const std::string directory = segment + "/";
+            if (inet::FtpSetCurrentDirectory(d->connection, directory.c_str()))
+                continue;
+            // Only a folder the server refused with a reply is created.
+            const bool create =
+                AutoCreateMissingFolders && inet::GetLastError() == kExtendedError;
+            d->check(!create);
+            d->check(!inet::FtpCreateDirectory(d->connection, segment.c_str()));
+            d->check(!inet::FtpSetCurrentDirectory(d->connection, directory.c_str()));
+        }
+    });
+}
+
+std::string FTP::CurrentDirectory()
+{
+    return runOperation(d->begin("CurrentDirectory"), [&] {
+        std::array<char, kCurrentDirectoryBuffer> buffer{};
+        std::uint32_t length = kCurrentDirectoryBuffer;
+        d->check(!inet::FtpGetCurrentDirectory(d->connection, buffer.data(), &length));
+        return std::string(buffer.data(), std::min<std::size_t>(length, buffer.size()));
+    });
+}
+
+void FTP::CreateDirectory(const std::string& Path)
+{
+    runOperation(d->begin("CreateDirectory"),
+                 [&] { d->check(!inet::FtpCreateDirectory(d->connection, Path.c_str())); });
+}
+
+void FTP::Delete(const std::string& FileName)
+{
+    runOperation(d->begin("Delete"), [&] {
+        if (FileName.empty())
+            raiseError(SKL_ERROR_FILE_NOT_FOUND, kDeleteSource,
+                       "The system cannot find the path specified.");
+        d->check(!inet::FtpDeleteFile(d->connection, FileName.c_str()));
+    });
+}
+
+void FTP::Rename(const std::string& OldFileName, const std::string& NewFileName)
+{
+    runOperation(d->begin("Rename"), [&] {
+        d->check(
+            !inet::FtpRenameFile(d->connection, OldFileName.c_str(), NewFileName.c_str()));
+    });
+}
+
+void FTP::EnumerateFolder(const std::string&)
+{
+    runOperation(d->begin("EnumerateFolder"), [&] { d->readListing(); });
+}
+
+std::shared_ptr<Skiffline::Folders> FTP::Folders()
+{
+    return runOperation(d->begin("Folders"), [&] {
+        d->ensureLists();
+        return d->folders;
+    });
+}
+
+std::shared_ptr<Skiffline::Files> FTP::Files()
+{
+    return runOperation(d->begin("Files"), [&] {
+        d->ensureLists();
+        return d->files;
+    });
+}
+
+void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName,
+                 const std::string& UploadURL, bool, std::int32_t hWnd,
+                 const std::string& DialogTitle, const std::string& Filter,
+                 const std::string& StartInDirectory)
+{
+    runOperation(d->begin("Upload"), [&] {
+        std::string localName = LocalFileName;
+        if (localName.empty())
+            localName =
+                fShowFileDialog({}, hWnd, DialogTitle, Filter, {}, StartInDirectory, true);
+        if (localName.empty())
+            quietStop();
+
+        // The local file is opened first, so that one that cannot be read leaves the remote
+        // file alone.
+        LocalFile file;
+        std::int32_t error = 0;
+        if (!file.openForReading(localName, error))
+            d->raiseLocal(error);
+
+        HandleCloser closeTransfer(d->transfer);
+        d->transfer = inet::FtpOpenFile(d->connection, UploadURL.c_str(), kGenericWrite,
+                                        static_cast<std::uint32_t>(TransferType) | kFlagReload, 0);
+        d->check(d->transfer == nullptr);
+        const std::int64_t length = file.length();
+        const auto sendChunk = [&](std::size_t size) {
+            std::array<char, kChunk> buffer{};
+            std::size_t got = 0;
+            if (!file.read(buffer.data(), size, got, error))
+                d->raiseLocal(error);
+            std::uint32_t written = 0;
+            d->check(!inet::InternetWriteFile(d->transfer, buffer.data(),
+                                              static_cast<std::uint32_t>(size), &written));
+        };
+        const std::int64_t wholeChunks = length / static_cast<std::int64_t>(kChunk);
+        for (std::int64_t i = 1; i <= wholeChunks; ++i) {
+            sendChunk(kChunk);
+            d->progress(progressFactor(i * static_cast<std::int64_t>(kChunk), length));
+        }
+        if (const auto rest = static_cast<std::size_t>(length % static_cast<std::int64_t>(kChunk))) {
+            sendChunk(rest);
+            d->progress(100.0f);
+        }
+
+        file.close(error);
+        // The server's answer to the stored file arrives with the close.
+        const bool closed = inet::InternetCloseHandle(d->transfer);
+        d->transfer = nullptr;
+        d->check(!closed);
+    });
+}
+
+void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool OverWriteIfPresent,
+                   const std::string& LocalFileName, std::int32_t hWnd,
+                   const std::string& DialogTitle, const std::string& Filter,
+                   const std::string& StartInDirectory)
+{
+    runOperation(d->begin("Download"), [&] {
+        std::string localName = LocalFileName;
+        if (!localName.empty()) {
+            if (LocalFile::exists(localName) && !OverWriteIfPresent)
+                raiseError(SKL_ERROR_FILE_ALREADY_EXISTS, kDownloadSource,
+                           "The file specified, '" + localName + "', already exists.\r\n"
+                           "Either delete the file before calling the 'Download' method, or set "
+                           "the OverWriteIfPresent argument in the method call to True.");
+        } else {
+            localName =
+                fShowFileDialog({}, hWnd, DialogTitle, Filter, {}, StartInDirectory, false);
+        }
+        if (localName.empty())
+            quietStop();
+
+        HandleCloser closeTransfer(d->transfer);
+        d->transfer = inet::FtpOpenFile(d->connection, URL.c_str(), kGenericRead,
+                                        static_cast<std::uint32_t>(TransferType) | kFlagNoCacheWrite,
+                                        0);
+        d->check(d->transfer == nullptr);
+        const std::int64_t transferSize = d->remoteFileSize(URL);
+
+        LocalFile file;
+        std::int32_t error = 0;
+        if (!file.create(localName, error))
+            d->checkLocal(error);
+
+        std::int64_t total = 0;
+        for (;;) {
+            std::array<char, kChunk> buffer{};
+            std::uint32_t got = 0;
+            d->check(!inet::InternetReadFile(d->transfer, buffer.data(), kChunk, &got));
+            if (got == 0)
+                break;
+            std::size_t written = 0;
+            if (!file.write(buffer.data(), got, written, error))
+                d->checkLocal(error);
+            total += static_cast<std::int64_t>(written);
+            d->progress(transferSize > 0 ? progressFactor(total, transferSize) : 0.0f);
+        }
+
+        // A file that cannot be flushed to disk is not downloaded.
+        if (!file.close(error))
+            d->checkLocal(error);
+        // The server's verdict on the transfer arrives with the close.
+        const bool closed = inet::InternetCloseHandle(d->transfer);
+        d->transfer = nullptr;
+        d->check(!closed);
+    });
+}
+
+std::string FTP::FileDialog(const std::string& InitialFileName, const std::string& DialogTitle,
+                            const std::string& Filter, const std::string& DefaultExtension,
+                            const std::string& StartInDirectory, bool OpenMode,
+                            std::int32_t hWnd)
+{
+    return runOperation(d->begin("FileDialog"), [&] {
+        return fShowFileDialog(InitialFileName, hWnd, DialogTitle, Filter, DefaultExtension,
+                               StartInDirectory, OpenMode);
+    });
+}
+
+std::string FTP::FolderDialog(std::int32_t hWnd, const std::string& DialogTitle,
+                              const std::string& CurrentDirectory)
+{
+    return runOperation(d->begin("FolderDialog"),
+                        [&] { return fBrowseForFolder(hWnd, DialogTitle, CurrentDirectory); });
+}
+
+} // namespace Skiffline
