@@ -1,0 +1,655 @@
+// The HTTP class: session, connection, request, response text, download and upload, written
+// over the Internet layer with the library's error convention.
+#include <Skiffline/HTTP.h>
+
+#include "CrackUrl.h"
+#include "ErrorReporting.h"
+#include "LocalFile.h"
+#include "OperationFrame.h"
+#include "Resources.h"
+#include "TransferProgress.h"
+#include "UrlRecord.h"
+#include "UrlText.h"
+#include "dialogs/DialogHelpers.h"
+#include "inet/InternetApi.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace Skiffline {
+
+namespace {
+
+constexpr const char* kSourcePrefix = "HTTP -- ";
+constexpr const char* kAllFiles = "All Files|*.*";
+constexpr const char* kNotInitialized = "Internet functions are not in an initialized state.";
+constexpr const char* kUseConnectThenOpenRequest =
+    "Please use the Connect and then the OpenRequest methods first.";
+
+constexpr std::uint32_t kChunkSize = 4096;
+constexpr std::uint32_t kAnswerPieceSize = 1024;
+constexpr std::uint32_t kQueryBufferSize = 4096;
+constexpr std::uint32_t kSecureDrainSize = 50;
+constexpr std::uint32_t kInsufficientBuffer = 122;
+constexpr std::uint32_t kForceRetry = SKL_ERROR_INTERNET_FORCE_RETRY;
+constexpr std::uint32_t kCredentialsErrorSend = 12271;
+constexpr std::uint32_t kCredentialsErrorSecure = SKL_ERROR_INTERNET_INCORRECT_PASSWORD;
+constexpr std::uint32_t kErrorDialogFlags = 7; // filter for errors, change options, generate data
+constexpr std::uint32_t kSecurityIgnoreRedirects =
+    SKL_SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTPS | SKL_SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTP;
+constexpr std::uint32_t kHsrInitiate = 8; // HSR_INITIATE
+constexpr int kSecureSendCalls = 7;
+constexpr int kWriteRetriesBeforeEnd = 4; // the repeated write after the fifth retry is the last
+constexpr int kEndRetries = 5;
+constexpr std::int32_t kNoWindow = 0;      // the credentials prompt has no owner window here
+
+// A header value or default taken as a number; fallback when it is missing or not a number.
+std::int64_t numberOf(const Variant& value, std::int64_t fallback)
+{
+    if (value.IsMissing())
+        return fallback;
+    if (value.IsNumber())
+        return static_cast<std::int64_t>(value.ToDouble());
+    const std::string text = value.ToText();
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const long long number = std::strtoll(begin, &end, 10);
+    if (end == begin)
+        return fallback;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    return *end == '\0' ? number : fallback;
+}
+
+// A 64-bit length as the 32-bit Size reports it: clamped to the 32-bit range.
+std::int32_t sizeOf(std::int64_t length)
+{
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(length, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+bool containsNoCase(const std::string& text, const std::string& part)
+{
+    const auto found = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                                   [](unsigned char a, unsigned char b) {
+                                       return std::toupper(a) == std::toupper(b);
+                                   });
+    return found != text.end();
+}
+
+// The last part of a URL path split at every "/" (empty when the path ends with "/").
+std::string lastPathPart(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+struct HTTP::State {
+    bool raise = true;
+    std::string source;
+    inet::HINTERNET session = nullptr;
+    inet::HINTERNET connection = nullptr;
+    inet::HINTERNET request = nullptr;
+    // Sessions that a later InternetStart replaced; closed with the current one.
+    std::vector<inet::HINTERNET> replacedSessions;
+    UrlRecord url;
+    std::uint16_t port = 0;
+    bool secure = false;
+    std::int32_t verbType = 0;
+    bool post = false;
+    bool requestSent = false;
+    std::int32_t size = 0;
+    std::string userAgent;
+    HTTPEvents* sink = nullptr;
+
+    void begin(const char* operation) { source = std::string(kSourcePrefix) + operation; }
+    bool check(bool failed) const { return fCheckInetResult(failed, source, raise); }
+    // Reports a failed local file call through the Internet check: its code becomes the
+    // thread's last error first.
+    void checkFileFailure(std::int32_t code) const
+    {
+        inet::SetLastError(static_cast<std::uint32_t>(code));
+        check(true);
+    }
+    bool hasRequestHandles() const { return session && connection && request; }
+    [[noreturn]] void cannotStart(const std::string& description) const
+    {
+        raiseError(SKL_ERROR_CANNOT_START_TRANSFER, source, description);
+    }
+
+    void statusChanged(const std::string& status) const
+    {
+        if (sink)
+            sink->StatusChanged(status);
+    }
+    void fileProgress(float factor) const
+    {
+        if (sink)
+            sink->FileProgress(factor);
+    }
+    void redirect(const std::string& location) const
+    {
+        if (!sink)
+            return;
+        bool cancel = false;
+        sink->Redirect(composeUrl(secure, url.hostName, port, url.urlPath + url.extraInfo),
+                       maskUrlPassword(location), cancel);
+    }
+
+    std::uint32_t sendSecureRequest(HTTP& self);
+    void writeUploadChunk(LocalFile& file, std::array<char, kChunkSize>& chunk,
+                          std::uint32_t count, std::uint32_t& written);
+    void endUploadRequest();
+};
+
+// --- Session and connection ------------------------------------------------------------------
+
+HTTP::HTTP() : d(std::make_unique<State>()) {}
+
+HTTP::~HTTP()
+{
+    try {
+        InternetStop();
+    } catch (...) {
+    }
+}
+
+void HTTP::SetEventSink(HTTPEvents* sink)
+{
+    d->sink = sink;
+}
+
+bool HTTP::RaiseInternetAPIErrors() const
+{
+    return d->raise;
+}
+
+void HTTP::RaiseInternetAPIErrors(bool raise)
+{
+    d->raise = raise;
+}
+
+void HTTP::ImpersonateBrowser(const std::string& userAgent)
+{
+    d->userAgent = userAgent;
+}
+
+void HTTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& ProxyName,
+                         const std::string& ProxyBypass, std::int32_t Flags)
+{
+    d->begin("InternetStart");
+    runOperation(d->source, [&] {
+        d->statusChanged(resourceText(kResourceStarting));
+        const std::string& agent =
+            d->userAgent.empty() ? resourceText(kResourceAgent) : d->userAgent;
+        if (d->session)
+            d->replacedSessions.push_back(d->session);
+        d->session = inet::InternetOpen(agent, static_cast<std::uint32_t>(AccessType),
+                                        ProxyName.empty() ? nullptr : ProxyName.c_str(),
+                                        ProxyBypass.empty() ? nullptr : ProxyBypass.c_str(),
+                                        static_cast<std::uint32_t>(Flags));
+        d->check(d->session == nullptr);
+        d->statusChanged(resourceText(kResourceStarted));
+    });
+}
+
+void HTTP::InternetStop()
+{
+    d->begin("InternetStop");
+    runOperation(d->source, [&] {
+        inet::InternetCloseHandle(d->request);
+        inet::InternetCloseHandle(d->connection);
+        inet::InternetCloseHandle(d->session);
+        for (auto replaced : d->replacedSessions)
+            inet::InternetCloseHandle(replaced);
+        d->replacedSessions.clear();
+        d->request = d->connection = d->session = nullptr;
+        d->requestSent = false;
+        d->statusChanged(resourceText(kResourceStopped));
+    });
+}
+
+void HTTP::Disconnect()
+{
+    InternetStop();
+}
+
+void HTTP::Connect(const std::string& URL, const std::optional<std::string>& UserName,
+                   const std::optional<std::string>& Password, bool UseHTTPS)
+{
+    d->begin("Connect");
+    runOperation(d->source, [&] {
+        if (!d->session)
+            InternetStart(SKL_INTERNET_OPEN_TYPE_PRECONFIG, {}, {}, 0);
+        if (d->connection) {
+            inet::InternetCloseHandle(d->connection);
+            d->connection = nullptr;
+        }
+        const bool hasHttp = containsNoCase(URL, "HTTP://");
+        const bool hasHttps = containsNoCase(URL, "HTTPS://");
+        d->secure = UseHTTPS || hasHttps;
+        std::string url = URL;
+        if (!hasHttp && !hasHttps)
+            url = (d->secure ? "HTTPS://" : "HTTP://") + url;
+        if (!fCrackUrl(d->url, url))
+            raiseError(SKL_ERROR_UNKNOWN, d->source,
+                       "Unknown error occurred while trying to connect to the specified "
+                       "location '" + maskUrlPassword(url) + "'.\r\n"
+                       "Please verify that the URL is valid.");
+        if (d->url.hostName.empty() && inet::GetLastError() == 0)
+            inet::SetLastError(SKL_ERROR_INTERNET_INVALID_URL);
+        d->check(d->url.hostName.empty());
+        if (hasWrittenPort(url))
+            d->port = static_cast<std::uint16_t>(d->url.port);
+        else
+            d->port = d->secure ? 443 : 80;
+        d->connection = inet::InternetConnect(
+            d->session, d->url.hostName, d->port, UserName ? UserName->c_str() : nullptr,
+            Password ? Password->c_str() : nullptr, inet::kServiceHttp, 0, 0);
+        d->check(d->connection == nullptr);
+        d->requestSent = false;
+    });
+}
+
+std::string HTTP::WinInetVersion()
+{
+    d->begin("WinInetVersion");
+    return runOperation(d->source, [&] {
+        inet::InternetVersionInfo version;
+        std::uint32_t length = sizeof version;
+        const bool ok = inet::InternetQueryOption(d->session, inet::kOptionVersion, &version,
+                                                  &length);
+        d->check(!ok);
+        return std::to_string(version.major) + "." + std::to_string(version.minor);
+    });
+}
+
+// --- Request and headers ---------------------------------------------------------------------
+
+std::string HTTP::OpenRequest(sklHttpRequestType RequestVerbType, std::int32_t Flags)
+{
+    d->begin("OpenRequest");
+    return runOperation(d->source, [&] {
+        if (!d->session || !d->connection)
+            d->cannotStart(std::string(kNotInitialized) +
+                           " Please use the Connect method before calling MakeRequest.");
+        d->verbType = RequestVerbType;
+        const char* verb = nullptr;
+        auto flags = static_cast<std::uint32_t>(Flags);
+        switch (RequestVerbType) {
+        case SKL_HTTP_REQUEST_TYPE_GET:
+            verb = "GET";
+            d->post = false;
+            break;
+        case SKL_HTTP_REQUEST_TYPE_POST:
+            verb = "POST";
+            d->post = true;
+            flags = static_cast<std::uint32_t>(SKL_INTERNET_FLAG_RELOAD);
+            break;
+        case SKL_HTTP_REQUEST_TYPE_PUT:
+            verb = "PUT";
+            d->post = false;
+            flags = SKL_INTERNET_FLAG_NO_CACHE_WRITE | SKL_INTERNET_FLAG_KEEP_CONNECTION;
+            break;
+        default:
+            break;
+        }
+        if (d->secure)
+            flags |= SKL_INTERNET_FLAG_SECURE;
+        const std::string objectName = d->url.urlPath + d->url.extraInfo;
+        static const char* const anyType[] = {"*/*", nullptr};
+        const char* const* acceptTypes =
+            RequestVerbType == SKL_HTTP_REQUEST_TYPE_POST ? nullptr : anyType;
+        d->request = inet::HttpOpenRequest(d->connection, verb, objectName, "HTTP/1.0", nullptr,
+                                           acceptTypes, flags, 0);
+        d->check(d->request == nullptr);
+        return std::string();
+    });
+}
+
+bool HTTP::AddHeaders(const std::string& Header, std::int32_t RequestFlags)
+{
+    d->begin("AddHeaders");
+    return runOperation(d->source, [&] {
+        if (!d->hasRequestHandles())
+            d->cannotStart(std::string(kNotInitialized) + " " + kUseConnectThenOpenRequest);
+        if (!Header.empty()) {
+            const std::string lines = Header + "\r\n";
+            const bool ok = inet::HttpAddRequestHeaders(
+                d->request, lines.c_str(), static_cast<std::uint32_t>(lines.size()),
+                static_cast<std::uint32_t>(RequestFlags));
+            d->check(!ok);
+        }
+        return true;
+    });
+}
+
+bool HTTP::SendRequest(const std::optional<std::string>& OptionalData)
+{
+    d->begin("SendRequest");
+    return runOperation(d->source, [&] {
+        if (!d->hasRequestHandles())
+            d->cannotStart(std::string(kNotInitialized) + " " + kUseConnectThenOpenRequest);
+        const bool ok = inet::HttpSendRequest(
+            d->request, nullptr, 0, OptionalData ? OptionalData->data() : nullptr,
+            OptionalData ? static_cast<std::uint32_t>(OptionalData->size()) : 0);
+        d->check(!ok);
+        d->requestSent = true;
+        const auto status = numberOf(QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, 0), 0);
+        switch (status) {
+        case SKL_HTTP_STATUS_MOVED:
+        case SKL_HTTP_STATUS_REDIRECT:
+        case SKL_HTTP_STATUS_REDIRECT_METHOD:
+            d->redirect(QueryInfo(SKL_HTTP_QUERY_LOCATION).ToText());
+            break;
+        case SKL_HTTP_STATUS_DENIED:
+        case SKL_HTTP_STATUS_PROXY_AUTH_REQ:
+            if (inet::InternetErrorDlg(kNoWindow, d->request, kCredentialsErrorSend,
+                                       kErrorDialogFlags, nullptr) == kForceRetry)
+                OpenRequest(static_cast<sklHttpRequestType>(d->verbType), 0);
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
+}
+
+Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndReturnValueIfNull)
+{
+    d->begin("QueryInfo");
+    const Variant& fallback = IgnoreErrAndReturnValueIfNull;
+    return runOperation(d->source, [&]() -> Variant {
+        try {
+            if (!d->hasRequestHandles())
+                d->cannotStart(kNotInitialized);
+            if (!d->requestSent) {
+                SendRequest();
+                d->requestSent = true;
+            }
+            const auto level = static_cast<std::uint32_t>(InfoLevel);
+            std::vector<char> buffer(kQueryBufferSize, '\0');
+            std::uint32_t length = kQueryBufferSize - 1;
+            std::uint32_t index = 0;
+            const bool ok = inet::HttpQueryInfo(d->request, level, buffer.data(), &length, &index);
+            if (!ok && inet::GetLastError() == kInsufficientBuffer) {
+                buffer.assign(length, '\0');
+                index = 0;
+                inet::HttpQueryInfo(d->request, level, buffer.data(), &length, &index);
+            } else {
+                d->check(!ok);
+            }
+            if (ok && (level & inet::kQueryFlagNumber)) {
+                std::uint32_t number = 0;
+                std::copy_n(buffer.data(), sizeof number, reinterpret_cast<char*>(&number));
+                return Variant(static_cast<std::int64_t>(number));
+            }
+            const std::string value = fTrimAtNull(std::string(buffer.data(), buffer.size()));
+            return value.empty() ? fallback : Variant(value);
+        } catch (const Error&) {
+            if (fallback.IsMissing())
+                throw;
+            return fallback;
+        }
+    });
+}
+
+std::string HTTP::HTTPPostHeaders() const
+{
+    return "Content-Type: application/x-www-form-urlencoded";
+}
+
+// --- Response text ---------------------------------------------------------------------------
+
+std::uint32_t HTTP::State::sendSecureRequest(HTTP& self)
+{
+    const std::uint32_t securityFlags = kSecurityIgnoreRedirects;
+    check(!inet::InternetSetOption(request, inet::kOptionSecurityFlags, &securityFlags,
+                                   sizeof securityFlags));
+    const auto sent = request;
+    self.SendRequest();
+    // Credentials entered at the prompt of the send have opened a fresh request that was not
+    // sent: it has no status to read, and it is to be sent again.
+    if (request != sent)
+        return kForceRetry;
+    std::uint32_t status = 0;
+    std::uint32_t length = sizeof status;
+    std::uint32_t index = 0;
+    check(!inet::HttpQueryInfo(request, inet::kQueryFlagNumber | SKL_HTTP_QUERY_STATUS_CODE,
+                               &status, &length, &index));
+    if (length == 0)
+        return 0;
+    if (status != SKL_HTTP_STATUS_DENIED && status != SKL_HTTP_STATUS_PROXY_AUTH_REQ)
+        return 0;
+    std::array<char, kSecureDrainSize> scratch{};
+    std::uint32_t read = 0;
+    do {
+        read = 0;
+        inet::InternetReadFile(request, scratch.data(), kSecureDrainSize, &read);
+    } while (read > 0);
+    return inet::InternetErrorDlg(kNoWindow, request, kCredentialsErrorSecure, kErrorDialogFlags,
+                                  nullptr);
+}
+
+std::string HTTP::HTML()
+{
+    d->begin("HTML");
+    return runOperation(d->source, [&] {
+        if (!d->hasRequestHandles())
+            d->cannotStart(std::string(kNotInitialized) + kUseConnectThenOpenRequest);
+        if (d->secure) {
+            auto answer = d->sendSecureRequest(*this);
+            for (int calls = 1; answer == kForceRetry && calls < kSecureSendCalls; ++calls)
+                answer = d->sendSecureRequest(*this);
+        }
+        if (!d->post)
+            SendRequest();
+        const std::string contentType = QueryInfo(SKL_HTTP_QUERY_CONTENT_TYPE, "").ToText();
+        if (!contentType.empty() && !containsNoCase(contentType, "text/")) {
+            const std::string saved = Download({}, lastPathPart(d->url.urlPath), false, {}, 0,
+                                               kAllFiles, {});
+            if (!saved.empty())
+                d->statusChanged("Saved " + d->url.hostName + d->url.urlPath + " to " + saved +
+                                 ".");
+            return saved;
+        }
+        const std::int64_t length = numberOf(QueryInfo(SKL_HTTP_QUERY_CONTENT_LENGTH, -1), -1);
+        d->size = sizeOf(length);
+        if (!d->post)
+            SendRequest();
+        std::string text;
+        std::int64_t total = 0;
+        std::vector<char> buffer(kChunkSize);
+        bool ok = false;
+        std::uint32_t read = 0;
+        do {
+            std::fill(buffer.begin(), buffer.end(), '\0');
+            read = 0;
+            ok = inet::InternetReadFile(d->request, buffer.data(), kChunkSize, &read);
+            d->check(!ok);
+            if (read > 0) {
+                text.append(buffer.data(), read);
+                total += read;
+                if (!d->post)
+                    d->fileProgress(length > 0 ? exactFactor(total, length)
+                                               : estimatedFactor(total));
+            }
+        } while (ok && read > 0);
+        return text;
+    });
+}
+
+std::int32_t HTTP::Size() const
+{
+    return d->size;
+}
+
+// --- Download --------------------------------------------------------------------------------
+
+std::string HTTP::Download(const std::string& FileName, const std::string& InitialFileName,
+                           bool OverWriteIfPresent, const std::string& DialogTitle,
+                           std::int32_t hWnd, const std::string& Filter,
+                           const std::string& StartInDirectory)
+{
+    d->begin("Download");
+    return runOperation(d->source, [&] {
+        // A length of 0 or none is reported as 100 and read with an estimated progress.
+        const std::int64_t length = numberOf(QueryInfo(SKL_HTTP_QUERY_CONTENT_LENGTH, 0), 0);
+        d->size = length == 0 ? 100 : sizeOf(length);
+        std::string fileName = FileName;
+        if (fileName.empty())
+            fileName = fShowFileDialog(InitialFileName, hWnd, DialogTitle, Filter, {},
+                                       StartInDirectory, false);
+        if (fileName.empty())
+            quietStop();
+        if (LocalFile::exists(fileName) && !OverWriteIfPresent)
+            raiseError(SKL_ERROR_FILE_ALREADY_EXISTS, d->source,
+                       "The file specified, '" + fileName + "'\r\n"
+                       "already exists. Either delete the file before calling the 'Download' "
+                       "method, or set the OverWriteIfPresent argument in the method call to "
+                       "True.");
+        LocalFile file;
+        std::int32_t fileError = 0;
+        if (!file.create(fileName, fileError))
+            raiseError(fileError, d->source, fSystemErrorText(fileError));
+        std::int64_t total = 0;
+        std::vector<char> buffer(kChunkSize);
+        for (;;) {
+            std::fill(buffer.begin(), buffer.end(), '\0');
+            std::uint32_t read = 0;
+            const bool ok = inet::InternetReadFile(d->request, buffer.data(), kChunkSize, &read);
+            d->check(!ok);
+            std::size_t written = 0;
+            if (!file.write(buffer.data(), read, written, fileError))
+                d->checkFileFailure(fileError);
+            total += static_cast<std::int64_t>(written);
+            const bool ended = ok && read == 0;
+            if (length > 0)
+                d->fileProgress(roundedFactor(total, length));
+            else
+                d->fileProgress(ended ? 100.0f : estimatedFactor(total));
+            if (!ok || ended)
+                break;
+        }
+        if (!file.close(fileError))
+            d->checkFileFailure(fileError);
+        return fileName;
+    });
+}
+
+// --- Upload ----------------------------------------------------------------------------------
+
+void HTTP::State::writeUploadChunk(LocalFile& file, std::array<char, kChunkSize>& chunk,
+                                   std::uint32_t count, std::uint32_t& written)
+{
+    chunk.fill('\0');
+    std::size_t got = 0;
+    std::int32_t fileError = 0;
+    if (!file.read(chunk.data(), chunk.size(), got, fileError))
+        raiseError(fileError, source, fSystemErrorText(fileError));
+    bool ok = inet::InternetWriteFile(request, chunk.data(), count, &written);
+    if (ok || inet::GetLastError() != kForceRetry) {
+        check(!ok);
+        return;
+    }
+    for (int retries = 0; !ok && inet::GetLastError() == kForceRetry; ++retries) {
+        ok = inet::InternetWriteFile(request, chunk.data(), count, &written);
+        if (retries >= kWriteRetriesBeforeEnd && !ok && inet::GetLastError() == kForceRetry) {
+            endUploadRequest();
+            inet::SetLastError(kForceRetry);
+            check(true);
+            return;
+        }
+    }
+}
+
+void HTTP::State::endUploadRequest()
+{
+    bool ok = inet::HttpEndRequest(request, nullptr, kHsrInitiate, 0);
+    if (ok || inet::GetLastError() != kForceRetry) {
+        // A request that could not be ended is reported here: a PUT reads nothing after it.
+        check(!ok);
+        return;
+    }
+    for (int calls = 0; calls < kEndRetries && !ok && inet::GetLastError() == kForceRetry; ++calls)
+        ok = inet::HttpEndRequest(request, nullptr, kHsrInitiate, 0);
+    if (!ok && inet::GetLastError() == kForceRetry)
+        check(true);
+}
+
+std::string HTTP::Upload(const std::string& FileName, bool, const std::string& DialogTitle,
+                         std::int32_t hWnd, const std::string& Filter,
+                         const std::string& StartInDirectory)
+{
+    d->begin("Upload");
+    return runOperation(d->source, [&] {
+        try {
+            std::string fileName = FileName;
+            if (fileName.empty())
+                fileName = fShowFileDialog({}, hWnd, DialogTitle, Filter, {}, StartInDirectory,
+                                           true);
+            if (fileName.empty())
+                quietStop();
+            LocalFile file;
+            std::int32_t fileError = 0;
+            if (!file.openForReading(fileName, fileError))
+                raiseError(fileError, d->source, fSystemErrorText(fileError));
+            const std::int64_t length = file.length();
+            const std::int64_t chunks = length / kChunkSize;
+            const auto rest = static_cast<std::uint32_t>(length - chunks * kChunkSize);
+            inet::InternetBuffers buffers;
+            buffers.bufferTotal = static_cast<std::uint64_t>(length);
+            d->check(!inet::HttpSendRequestEx(d->request, &buffers, nullptr, kHsrInitiate, 0));
+            std::array<char, kChunkSize> chunk{};
+            std::uint32_t written = 0;
+            for (std::int64_t i = 1; i <= chunks; ++i) {
+                d->writeUploadChunk(file, chunk, kChunkSize, written);
+                d->fileProgress(roundedFactor(i * kChunkSize, length));
+            }
+            if (rest > 0) {
+                d->writeUploadChunk(file, chunk, rest, written);
+                d->fileProgress(100.0f);
+            }
+            file.close(fileError);
+            d->endUploadRequest();
+            if (!d->post)
+                return std::string();
+            std::string answer;
+            std::array<char, kAnswerPieceSize> piece{};
+            for (;;) {
+                std::uint32_t read = 0;
+                d->check(!inet::InternetReadFile(d->request, piece.data(), kAnswerPieceSize,
+                                                 &read));
+                if (read == 0)
+                    break;
+                answer += fTrimAtNull(std::string(piece.data(), read));
+            }
+            return answer;
+        } catch (const Error& error) {
+            if (error.Number() != SKL_ERROR_INTERNET_FORCE_RETRY)
+                throw;
+            d->statusChanged(resourceText(kResourceUploadRetry));
+            return std::string();
+        }
+    });
+}
+
+// --- Dialog ----------------------------------------------------------------------------------
+
+std::string HTTP::FileDialog(const std::string& InitialFileName, const std::string& DialogTitle,
+                             const std::string& Filter, const std::string& DefaultExtension,
+                             const std::string& StartInDirectory, bool OpenMode,
+                             std::int32_t hWnd)
+{
+    return fShowFileDialog(InitialFileName, hWnd, DialogTitle, Filter, DefaultExtension,
+                           StartInDirectory, OpenMode);
+}
+
+} // namespace Skiffline

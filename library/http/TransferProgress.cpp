@@ -1,0 +1,35 @@
+#include "TransferProgress.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Skiffline {
+
+namespace {
+constexpr double kEstimateScale = 1024.0 * 1024.0;
+constexpr double kEstimateCeiling = 99.0;
+
+float roundToHundredths(double percent)
+{
+    return static_cast<float>(std::round(percent * 100.0) / 100.0);
+}
+} // namespace
+
+float exactFactor(std::int64_t total, std::int64_t length)
+{
+    return static_cast<float>(static_cast<double>(total) / static_cast<double>(length) * 100.0);
+}
+
+float roundedFactor(std::int64_t total, std::int64_t length)
+{
+    return roundToHundredths(static_cast<double>(total) / static_cast<double>(length) * 100.0);
+}
+
+float estimatedFactor(std::int64_t total)
+{
+    const double received = static_cast<double>(std::max<std::int64_t>(total, 0));
+    return roundToHundredths(std::min(100.0 * received / (received + kEstimateScale),
+                                      kEstimateCeiling));
+}
+
+} // namespace Skiffline
