@@ -1,8 +1,532 @@
-// Placeholder until URL cracking lands.
+// URL cracking and canonicalisation. Both read a URL's bytes as written (UTF-8 passes through
+// untouched) with one reading of its syntax:
+//     [scheme ":"] ["//" authority] path ["?" query] ["#" fragment]
+//     authority = [user [":" password] "@"] host [":" port]
+// A URL with a control character (raw or escaped), a '%' that does not start a two-digit hex
+// escape, a malformed host or a port outside 0 to 65535 is refused with 12005.
 #include "InternetApi.h"
 #include "LastError.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace Skiffline::inet {
-bool InternetCrackUrl(const char*, std::uint32_t, std::uint32_t, UrlComponents*) { return fail(12006); }
-bool InternetCanonicalizeUrl(const char*, char*, std::uint32_t*, std::uint32_t) { return fail(12005); }
+
+namespace {
+
+constexpr std::uint32_t kOk = 0;
+constexpr std::uint32_t kErrorInvalidParameter = 87;
+constexpr std::uint32_t kErrorInsufficientBuffer = 122;
+constexpr std::uint32_t kErrorInvalidUrl = 12005;
+constexpr std::uint32_t kErrorUnrecognizedScheme = 12006;
+
+constexpr std::uint32_t kIcuEscape = 0x80000000;
+constexpr std::uint32_t kIcuUserName = 0x40000000;
+constexpr std::uint32_t kIcuNoEncode = 0x20000000;
+constexpr std::uint32_t kIcuDecode = 0x10000000;
+constexpr std::uint32_t kIcuNoMeta = 0x08000000;
+constexpr std::uint32_t kIcuEncodeSpacesOnly = 0x04000000;
+constexpr std::uint32_t kIcuBrowserMode = 0x02000000;
+constexpr std::uint32_t kIcuAll = kIcuEscape | kIcuUserName | kIcuNoEncode | kIcuDecode |
+                                  kIcuNoMeta | kIcuEncodeSpacesOnly | kIcuBrowserMode;
+
+constexpr std::uint32_t kComponentsSize = 60;
+
+// The platform's limits of the parts, in characters.
+constexpr std::size_t kMaxHostName = 256;
+constexpr std::size_t kMaxUserName = 128;
+constexpr std::size_t kMaxPassword = 128;
+constexpr std::size_t kMaxPath = 2048;
+constexpr std::size_t kMaxPortDigits = 5;
+constexpr std::uint32_t kMaxPort = 65535;
+
+struct Scheme {
+    std::string_view name;
+    std::int32_t number;
+    std::uint32_t defaultPort; // 0: none
+    bool needsAuthority;       // the URL must go on with "//" after the scheme
+};
+
+constexpr std::array<Scheme, 8> kSchemes{{
+    {"ftp", 1, 21, true},
+    {"gopher", 2, 70, true},
+    {"http", 3, 80, true},
+    {"https", 4, 443, true},
+    {"file", 5, 0, false},
+    {"news", 6, 0, false},
+    {"mailto", 7, 0, false},
+    {"socks", 8, 0, true},
+}};
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    c = asciiLower(c);
+    return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+}
+
+bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+bool hasControl(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), isControl);
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), asciiLower);
+    return result;
+}
+
+const Scheme* findScheme(std::string_view name)
+{
+    for (const Scheme& scheme : kSchemes) {
+        if (name.size() == scheme.name.size() && lowered(name) == scheme.name)
+            return &scheme;
+    }
+    return nullptr;
+}
+
+// --- Percent escapes ---------------------------------------------------------------------------
+
+// True when every '%' starts an escape of two hex digits.
+bool escapesWellFormed(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+// The text with its escapes decoded; none when an escape is broken or decodes to a control
+// character.
+std::optional<std::string> percentDecoded(std::string_view text)
+{
+    if (!escapesWellFormed(text))
+        return std::nullopt;
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            result += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            result += text[i];
+        }
+    }
+    if (hasControl(result))
+        return std::nullopt;
+    return result;
+}
+
+enum class Encoding {
+    Full,       // every unsafe character and non-ASCII byte becomes %XX
+    SpacesOnly, // only spaces become %20
+    None,       // nothing is encoded
+};
+
+bool isUnsafe(char c, bool literalPercent)
+{
+    if (static_cast<unsigned char>(c) >= 0x80)
+        return true;
+    if (c == '%')
+        return literalPercent;
+    return std::string_view(" \"<>\\^`{|}[]").find(c) != std::string_view::npos;
+}
+
+// Appends text to out with the characters that encoding asks for turned into %XX escapes.
+// literalPercent: a '%' in text is a character of its own, not the start of an escape.
+void appendEncoded(std::string& out, std::string_view text, Encoding encoding,
+                   bool literalPercent)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const bool encode = (encoding == Encoding::Full && isUnsafe(c, literalPercent)) ||
+                            (encoding == Encoding::SpacesOnly && c == ' ');
+        if (!encode) {
+            out += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        out += '%';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    }
+}
+
+// --- Syntax ----------------------------------------------------------------------------------
+
+struct UrlPieces {
+    std::string_view scheme; // empty: the text has none (a relative reference)
+    bool hasAuthority = false;
+    std::string_view authority;
+    std::string_view path;
+    std::string_view extra; // from the first '?' or '#' on, that character included
+};
+
+bool isSchemeName(std::string_view text)
+{
+    if (text.empty() || !isAlpha(text.front()))
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+UrlPieces splitUrl(std::string_view url)
+{
+    UrlPieces pieces;
+    std::string_view rest = url;
+    const std::size_t colon = url.find_first_of(":/?#");
+    if (colon != std::string_view::npos && url[colon] == ':' &&
+        isSchemeName(url.substr(0, colon))) {
+        pieces.scheme = url.substr(0, colon);
+        rest = url.substr(colon + 1);
+    }
+    if (rest.starts_with("//")) {
+        const std::size_t end = std::min(rest.find_first_of("/?#", 2), rest.size());
+        pieces.hasAuthority = true;
+        pieces.authority = rest.substr(2, end - 2);
+        rest = rest.substr(end);
+    }
+    const std::size_t extra = std::min(rest.find_first_of("?#"), rest.size());
+    pieces.path = rest.substr(0, extra);
+    pieces.extra = rest.substr(extra);
+    return pieces;
+}
+
+struct Authority {
+    bool hasUserInfo = false;
+    std::string_view userInfo; // before the last '@'
+    std::string_view userName;
+    std::string_view password;
+    std::string_view host;     // an IPv6 literal keeps its brackets
+    std::string_view portPart; // ":" and the digits as written, or empty
+    std::optional<std::uint32_t> port; // none when absent or empty
+};
+
+bool isHostCharacter(char c)
+{
+    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isIpv6Character(char c)
+{
+    return hexValue(c) >= 0 || c == ':' || c == '.';
+}
+
+std::uint32_t parsePort(std::string_view portPart, Authority& authority)
+{
+    if (portPart.empty())
+        return kOk;
+    if (portPart.front() != ':')
+        return kErrorInvalidUrl;
+    const std::string_view digits = portPart.substr(1);
+    if (digits.size() > kMaxPortDigits || !std::all_of(digits.begin(), digits.end(), isDigit))
+        return kErrorInvalidUrl;
+    if (digits.empty())
+        return kOk;
+    std::uint32_t value = 0;
+    for (const char c : digits)
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > kMaxPort)
+        return kErrorInvalidUrl;
+    authority.port = value;
+    return kOk;
+}
+
+std::uint32_t parseAuthority(std::string_view text, Authority& authority)
+{
+    const std::size_t at = text.rfind('@');
+    if (at != std::string_view::npos) {
+        authority.hasUserInfo = true;
+        authority.userInfo = text.substr(0, at);
+        const std::size_t colon = authority.userInfo.find(':');
+        authority.userName = authority.userInfo.substr(0, colon);
+        if (colon != std::string_view::npos)
+            authority.password = authority.userInfo.substr(colon + 1);
+        text = text.substr(at + 1);
+    }
+    std::size_t hostEnd = 0;
+    if (text.starts_with('[')) {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos || close == 1)
+            return kErrorInvalidUrl;
+        const std::string_view inner = text.substr(1, close - 1);
+        if (!std::all_of(inner.begin(), inner.end(), isIpv6Character))
+            return kErrorInvalidUrl;
+        hostEnd = close + 1;
+    } else {
+        hostEnd = std::min(text.find(':'), text.size());
+        const std::string_view name = text.substr(0, hostEnd);
+        if (!std::all_of(name.begin(), name.end(), isHostCharacter))
+            return kErrorInvalidUrl;
+    }
+    authority.host = text.substr(0, hostEnd);
+    authority.portPart = text.substr(hostEnd);
+    return parsePort(authority.portPart, authority);
+}
+
+// --- Cracking --------------------------------------------------------------------------------
+
+struct CrackedUrl {
+    std::string scheme;
+    std::int32_t schemeNumber = -1;
+    std::string hostName;
+    std::uint32_t port = 0;
+    std::string userName;
+    std::string password;
+    std::string urlPath;
+    std::string extraInfo;
+};
+
+// The component as returned: decoded when asked, none when that fails.
+std::optional<std::string> component(std::string_view text, bool decode)
+{
+    if (decode)
+        return percentDecoded(text);
+    return std::string(text);
+}
+
+std::uint32_t crack(std::string_view url, bool decode, CrackedUrl& cracked)
+{
+    if (hasControl(url))
+        return kErrorInvalidUrl;
+    const UrlPieces pieces = splitUrl(url);
+    const Scheme* scheme = findScheme(pieces.scheme);
+    if (scheme == nullptr)
+        return kErrorUnrecognizedScheme;
+    if (scheme->needsAuthority && !pieces.hasAuthority)
+        return kErrorInvalidUrl;
+    Authority authority;
+    if (pieces.hasAuthority) {
+        if (const std::uint32_t error = parseAuthority(pieces.authority, authority))
+            return error;
+    }
+    if (!escapesWellFormed(url))
+        return kErrorInvalidUrl;
+    auto userName = component(authority.userName, decode);
+    auto password = component(authority.password, decode);
+    auto urlPath = component(pieces.path, decode);
+    auto extraInfo = component(pieces.extra, decode);
+    if (!userName || !password || !urlPath || !extraInfo)
+        return kErrorInvalidUrl;
+    if (authority.host.size() > kMaxHostName || userName->size() > kMaxUserName ||
+        password->size() > kMaxPassword || urlPath->size() > kMaxPath)
+        return kErrorInvalidUrl;
+    cracked.scheme = std::string(pieces.scheme);
+    cracked.schemeNumber = scheme->number;
+    cracked.hostName = std::string(authority.host);
+    cracked.port = authority.port.value_or(scheme->defaultPort);
+    cracked.userName = std::move(*userName);
+    cracked.password = std::move(*password);
+    cracked.urlPath = std::move(*urlPath);
+    cracked.extraInfo = std::move(*extraInfo);
+    return kOk;
+}
+
+struct ComponentSlot {
+    char* buffer;
+    std::uint32_t* length;
+    const std::string* text;
+};
+
+// Copies the cracked texts into the caller's buffers (a null buffer is not wanted). A text
+// that does not fit with its NUL fails the whole crack with 122, its length field set to the
+// capacity it needs, and no buffer written.
+bool deliver(const CrackedUrl& cracked, UrlComponents& components)
+{
+    const std::array<ComponentSlot, 6> slots{{
+        {components.scheme, &components.schemeLength, &cracked.scheme},
+        {components.hostName, &components.hostNameLength, &cracked.hostName},
+        {components.userName, &components.userNameLength, &cracked.userName},
+        {components.password, &components.passwordLength, &cracked.password},
+        {components.urlPath, &components.urlPathLength, &cracked.urlPath},
+        {components.extraInfo, &components.extraInfoLength, &cracked.extraInfo},
+    }};
+    bool fits = true;
+    for (const ComponentSlot& slot : slots) {
+        if (slot.buffer != nullptr && slot.text->size() >= *slot.length) {
+            *slot.length = static_cast<std::uint32_t>(slot.text->size() + 1);
+            fits = false;
+        }
+    }
+    if (!fits)
+        return fail(kErrorInsufficientBuffer);
+    for (const ComponentSlot& slot : slots) {
+        if (slot.buffer == nullptr)
+            continue;
+        std::memcpy(slot.buffer, slot.text->data(), slot.text->size());
+        slot.buffer[slot.text->size()] = '\0';
+        *slot.length = static_cast<std::uint32_t>(slot.text->size());
+    }
+    components.schemeNumber = cracked.schemeNumber;
+    components.port = cracked.port;
+    return true;
+}
+
+// --- Canonicalisation ------------------------------------------------------------------------
+
+struct CanonicalMode {
+    Encoding encoding = Encoding::Full;
+    bool decodeFirst = false;    // decode every escape before the URL is read
+    bool resolveMeta = true;     // resolve "." and ".." path segments
+    bool encodeUserInfo = true;  // encode the user name and password like the path
+    bool keepExtra = false;      // leave everything from the first '?' or '#' as written
+};
+
+CanonicalMode canonicalMode(std::uint32_t flags)
+{
+    CanonicalMode mode;
+    if (flags & kIcuEncodeSpacesOnly)
+        mode.encoding = Encoding::SpacesOnly;
+    if (flags & (kIcuNoEncode | kIcuEscape))
+        mode.encoding = Encoding::None;
+    mode.decodeFirst = (flags & (kIcuDecode | kIcuEscape)) != 0;
+    mode.resolveMeta = (flags & kIcuNoMeta) == 0;
+    mode.encodeUserInfo = (flags & kIcuUserName) == 0;
+    mode.keepExtra = (flags & kIcuBrowserMode) != 0;
+    return mode;
+}
+
+// The path with its "." and ".." segments resolved; ".." never climbs above the root.
+std::string withoutDotSegments(std::string_view path)
+{
+    std::string output;
+    while (!path.empty()) {
+        if (path.starts_with("../")) {
+            path.remove_prefix(3);
+        } else if (path.starts_with("./")) {
+            path.remove_prefix(2);
+        } else if (path.starts_with("/./")) {
+            path.remove_prefix(2);
+        } else if (path == "/.") {
+            path = "/";
+        } else if (path.starts_with("/../") || path == "/..") {
+            path = path.size() == 3 ? std::string_view("/") : path.substr(3);
+            output.erase(std::min(output.rfind('/'), output.size()));
+        } else if (path == "." || path == "..") {
+            path = {};
+        } else {
+            const std::size_t next = std::min(path.find('/', 1), path.size());
+            output += path.substr(0, next);
+            path.remove_prefix(next);
+        }
+    }
+    return output;
+}
+
+std::uint32_t canonicalize(std::string_view url, const CanonicalMode& mode, std::string& out)
+{
+    if (hasControl(url) || !escapesWellFormed(url))
+        return kErrorInvalidUrl;
+    std::string_view head = url;
+    std::string_view keptExtra;
+    if (mode.keepExtra) {
+        const std::size_t extra = std::min(url.find_first_of("?#"), url.size());
+        head = url.substr(0, extra);
+        keptExtra = url.substr(extra);
+    }
+    std::string decoded;
+    if (mode.decodeFirst) {
+        auto text = percentDecoded(head);
+        if (!text)
+            return kErrorInvalidUrl;
+        decoded = std::move(*text);
+        head = decoded;
+    }
+    const bool literalPercent = mode.decodeFirst;
+    const UrlPieces pieces = splitUrl(head);
+
+    if (!pieces.scheme.empty())
+        out = lowered(pieces.scheme) + ':';
+    if (pieces.hasAuthority) {
+        Authority authority;
+        if (const std::uint32_t error = parseAuthority(pieces.authority, authority))
+            return error;
+        out += "//";
+        if (authority.hasUserInfo) {
+            appendEncoded(out, authority.userInfo,
+                          mode.encodeUserInfo ? mode.encoding : Encoding::None, literalPercent);
+            out += '@';
+        }
+        out += lowered(authority.host);
+        out += authority.portPart;
+    }
+    std::string path(pieces.path);
+    if (pieces.hasAuthority && path.empty())
+        path = "/";
+    if (mode.resolveMeta && path.starts_with('/'))
+        path = withoutDotSegments(path);
+    appendEncoded(out, path, mode.encoding, literalPercent);
+    appendEncoded(out, pieces.extra, mode.encoding, literalPercent);
+    out += keptExtra;
+    return kOk;
+}
+
+} // namespace
+
+bool InternetCrackUrl(const char* url, std::uint32_t urlLength, std::uint32_t flags,
+                      UrlComponents* components)
+{
+    if (url == nullptr || components == nullptr || components->structSize != kComponentsSize ||
+        (flags & ~kIcuAll) != 0)
+        return fail(kErrorInvalidParameter);
+    const std::string_view text =
+        urlLength == 0 ? std::string_view(url) : std::string_view(url, urlLength);
+    CrackedUrl cracked;
+    if (const std::uint32_t error = crack(text, (flags & (kIcuEscape | kIcuDecode)) != 0, cracked))
+        return fail(error);
+    return deliver(cracked, *components);
+}
+
+bool InternetCanonicalizeUrl(const char* url, char* buffer, std::uint32_t* bufferLength,
+                             std::uint32_t flags)
+{
+    if (url == nullptr || bufferLength == nullptr || (flags & ~kIcuAll) != 0 ||
+        (buffer == nullptr && *bufferLength != 0))
+        return fail(kErrorInvalidParameter);
+    std::string canonical;
+    if (const std::uint32_t error = canonicalize(url, canonicalMode(flags), canonical))
+        return fail(error);
+    if (canonical.size() >= *bufferLength) {
+        *bufferLength = static_cast<std::uint32_t>(canonical.size() + 1);
+        return fail(kErrorInsufficientBuffer);
+    }
+    std::memcpy(buffer, canonical.data(), canonical.size());
+    buffer[canonical.size()] = '\0';
+    *bufferLength = static_cast<std::uint32_t>(canonical.size());
+    return true;
+}
+
 } // namespace Skiffline::inet
