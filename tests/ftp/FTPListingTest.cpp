@@ -1,0 +1,200 @@
+// The listing of the current remote directory into Folders and Files.
+#include "FtpTestSupport.h"
+
+#include <Skiffline/Constants.h>
+
+#include <set>
+
+using namespace SkifflineTest;
+using Skiffline::FTP;
+
+namespace {
+
+std::set<std::string> folderNames(const Skiffline::Folders& folders)
+{
+    std::set<std::string> names;
+    for (const auto& folder : folders)
+        names.insert(folder->Path());
+    return names;
+}
+
+TEST(FTPListingClasses, AttributesStringHasOneLetterPerKnownBitInItsOrder)
+{
+    const struct {
+        std::int32_t attributes;
+        const char* letters;
+    } cases[] = {
+        {0, ""},
+        {128, "N"},
+        {2048 + 32 + 1, "RAC"},
+        {1 + 2 + 4 + 16 + 32 + 128 + 256 + 2048, "RHSDANTC"},
+        {8 + 64 + 512 + 1024 + 4096, ""}, // bits without a letter
+        {-1, "RHSDANTC"},
+    };
+    for (const auto& c : cases) {
+        const Skiffline::File file("x", c.attributes, {}, {}, {}, 0);
+        EXPECT_EQ(file.AttributesString(), c.letters) << c.attributes;
+    }
+}
+
+TEST(FTPListingClasses, ListsOfANewObjectAreEmptyAndKept)
+{
+    FTP ftp;
+    const auto files = ftp.Files();
+    const auto folders = ftp.Folders();
+    EXPECT_EQ(files->Count(), 0);
+    EXPECT_EQ(folders->Count(), 0);
+    EXPECT_EQ(ftp.Files(), files);
+    EXPECT_EQ(ftp.Folders(), folders);
+    EXPECT_EQ(raisedBy([&] { files->Item(1); }).Number(), 9);
+}
+
+class FTPListing : public testing::TestWithParam<FtpCase> {
+protected:
+    ConnectedFtp c{GetParam().server, GetParam().passive};
+};
+
+TEST_P(FTPListing, RootListingSplitsFoldersFromFilesWithTheirSizes)
+{
+    c.ftp.EnumerateFolder("ignored/path");
+    const auto folders = c.ftp.Folders();
+    const auto files = c.ftp.Files();
+    auto names = folderNames(*folders);
+    names.erase(".");
+    names.erase("..");
+    EXPECT_EQ(names, (std::set<std::string>{"cases", "empty", "many", "scratch", "sub"}));
+
+    const struct {
+        const char* name;
+        std::int32_t size;
+    } expected[] = {{"ten000.bin", 10000}, {"eight.bin", 8192}, {"zero.bin", 0},
+                    {"readonly.txt", 10}, {"name with spaces.txt", 19}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        const auto file = files->Item(e.name);
+        EXPECT_EQ(file->Name(), e.name);
+        EXPECT_EQ(file->Size(), e.size);
+        EXPECT_EQ(file->Attributes() & Skiffline::SKL_FILE_ATTRIBUTE_DIRECTORY, 0);
+        EXPECT_FALSE(file->TimeLastWritten().ToText().empty());
+    }
+    EXPECT_EQ(files->Count(), 5);
+}
+
+TEST_P(FTPListing, ItemFindsByNameInAnyCaseAndByPosition)
+{
+    c.ftp.EnumerateFolder();
+    const auto files = c.ftp.Files();
+    EXPECT_EQ(files->Item("TEN000.BIN"), files->Item("ten000.bin"));
+    EXPECT_EQ(c.ftp.Folders()->Item("SuB")->Path(), "sub");
+
+    std::int32_t position = 1;
+    for (const auto& file : *files) {
+        EXPECT_EQ(files->Item(position), file);
+        EXPECT_EQ(files->Item(static_cast<double>(position)), file);
+        ++position;
+    }
+    for (const Skiffline::Variant& index :
+         {Skiffline::Variant(0), Skiffline::Variant(files->Count() + 1), Skiffline::Variant(-1),
+          Skiffline::Variant("missing.bin"), Skiffline::Variant("ten000")}) {
+        SCOPED_TRACE(index.ToText());
+        const auto error = raisedBy([&] { files->Item(index); });
+        EXPECT_EQ(error.Number(), 9);
+    }
+    EXPECT_EQ(raisedBy([&] { c.ftp.Folders()->Item("ten000.bin"); }).Number(), 9);
+}
+
+TEST_P(FTPListing, AnEmptyDirectoryEmptiesTheListsAClientHolds)
+{
+    c.ftp.EnumerateFolder();
+    const auto files = c.ftp.Files();
+    const auto folders = c.ftp.Folders();
+    ASSERT_GT(files->Count(), 0);
+    const auto someFile = files->Item(1);
+
+    c.ftp.ChangeDirectory("empty");
+    c.ftp.EnumerateFolder();
+    EXPECT_EQ(c.ftp.Files(), files);
+    EXPECT_EQ(c.ftp.Folders(), folders);
+    EXPECT_EQ(files->Count(), 0);
+    EXPECT_EQ(folderNames(*folders).count("sub"), 0u);
+    EXPECT_FALSE(someFile->Name().empty()); // a File taken earlier stays as it was
+}
+
+TEST_P(FTPListing, AListingWithEntriesLeavesTheEarlierListsAlone)
+{
+    c.ftp.ChangeDirectory("sub/inner");
+    c.ftp.EnumerateFolder();
+    const auto innerFiles = c.ftp.Files();
+    ASSERT_EQ(innerFiles->Count(), 1);
+
+    c.ftp.ChangeDirectory("/");
+    c.ftp.EnumerateFolder();
+    EXPECT_NE(c.ftp.Files(), innerFiles);
+    ASSERT_EQ(innerFiles->Count(), 1);
+    EXPECT_EQ(innerFiles->Item(1)->Name(), "deep.txt");
+}
+
+TEST_P(FTPListing, FirstListingOfAnEmptyDirectoryGivesTwoEmptyLists)
+{
+    c.ftp.ChangeDirectory("empty");
+    c.ftp.EnumerateFolder();
+    EXPECT_EQ(c.ftp.Files()->Count(), 0);
+    auto names = folderNames(*c.ftp.Folders());
+    names.erase(".");
+    names.erase("..");
+    EXPECT_TRUE(names.empty());
+}
+
+TEST_P(FTPListing, NamesDifferingOnlyInCaseEndTheListingWithADuplicateKeyError)
+{
+    c.ftp.RaiseInternetAPIErrors(false); // the collection's error is raised all the same
+    c.ftp.ChangeDirectory("cases");
+    const auto error = raisedBy([&] { c.ftp.EnumerateFolder(); });
+    EXPECT_EQ(error.Number(), 457);
+    // The entry listed first stays; the listing's connection is usable again.
+    const auto files = c.ftp.Files();
+    ASSERT_EQ(files->Count(), 1);
+    const std::string first = files->Item(1)->Name();
+    EXPECT_TRUE(first == "Readme.txt" || first == "README.TXT") << first;
+    EXPECT_EQ(c.ftp.CurrentDirectory(), "/cases");
+}
+
+TEST_P(FTPListing, TenThousandEntriesAreAllThereInTheServersOrder)
+{
+    c.ftp.ChangeDirectory("many");
+    c.ftp.EnumerateFolder();
+    const auto files = c.ftp.Files();
+    ASSERT_EQ(files->Count(), 10000);
+    char name[16];
+    for (int i = 0; i < 10000; ++i) {
+        std::snprintf(name, sizeof name, "F%05d.TXT", i);
+        ASSERT_NO_THROW(files->Item(name)) << name;
+    }
+    std::int32_t position = 1;
+    for (const auto& file : *files)
+        ASSERT_EQ(files->Item(position++), file);
+}
+
+TEST_P(FTPListing, SizesOfTwoGibibytesAndMoreKeepTheirLow32Bits)
+{
+    const ScratchFolder scratch(c.ftp, GetParam().server);
+    const struct {
+        const char* name;
+        std::uintmax_t size;
+        std::int32_t shown;
+    } cases[] = {{"three-gib.bin", 3ull << 30, -1073741824},
+                 {"two-gib-and-five.bin", (2ull << 30) + 5, -2147483643},
+                 {"four-gib-and-one.bin", (4ull << 30) + 1, 1}};
+    for (const auto& e : cases) {
+        // Sparse: nothing of it is stored on the disk.
+        writeFile(scratch.local / e.name, {});
+        std::filesystem::resize_file(scratch.local / e.name, e.size);
+    }
+    c.ftp.EnumerateFolder();
+    for (const auto& e : cases)
+        EXPECT_EQ(c.ftp.Files()->Item(e.name)->Size(), e.shown) << e.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FTPListing, kAllCases, caseName);
+
+} // namespace

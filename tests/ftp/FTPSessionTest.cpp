@@ -1,0 +1,266 @@
+// The FTP session and the remote directory operations, against both test servers.
+#include "FtpTestSupport.h"
+
+#include <Skiffline/Constants.h>
+
+#include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace SkifflineTest;
+using Skiffline::FTP;
+
+namespace {
+
+TEST(FTPSession, NewObjectDoesNotRaiseAndClosesNothingTwice)
+{
+    FTP ftp;
+    EXPECT_FALSE(ftp.RaiseInternetAPIErrors());
+    ftp.RaiseInternetAPIErrors(true);
+    EXPECT_TRUE(ftp.RaiseInternetAPIErrors());
+    EXPECT_NO_THROW(ftp.Disconnect());
+    EXPECT_NO_THROW(ftp.InternetStop());
+    EXPECT_NO_THROW(ftp.InternetStop());
+}
+
+TEST(FTPSession, DeleteOfAnEmptyNameRaisesEvenWhenErrorsAreOff)
+{
+    FTP ftp; // not even connected: no Internet call is made
+    const auto error = raisedBy([&] { ftp.Delete(""); });
+    EXPECT_EQ(error.Number(), Skiffline::SKL_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(error.Source(), "FTP::Delete");
+    EXPECT_EQ(error.Description(), "The system cannot find the path specified.");
+}
+
+TEST(FTPSession, UrlWithoutHostIsRaisedWhatTheSwitchSays)
+{
+    FTP ftp;
+    for (const std::string url : {"", "ftp://", "FTP:///pub"}) {
+        SCOPED_TRACE(url);
+        const auto error = raisedBy([&] { ftp.Connect(url); });
+        EXPECT_EQ(error.Source(), "FTP::Connect");
+        EXPECT_TRUE(error.Number() == Skiffline::SKL_ERROR_BAD_URL ||
+                    error.Number() == Skiffline::SKL_ERROR_UNKNOWN)
+            << error.Number();
+    }
+    ftp.InternetStop();
+}
+
+TEST(FTPSession, RefusedConnectionIsReportedWithTheConnectSource)
+{
+    FTP ftp;
+    // A port that nothing listens on: one the system just handed out and that was closed again.
+    int closedPort = 0;
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+        closedPort = ntohs(address.sin_port);
+        ::close(s);
+    }
+    const std::string url = "127.0.0.1:" + std::to_string(closedPort);
+    EXPECT_NO_THROW(ftp.Connect(url)); // quiet: errors are off
+    EXPECT_EQ(ftp.CurrentDirectory(), "");
+
+    ftp.RaiseInternetAPIErrors(true);
+    const auto error = raisedBy([&] { ftp.Connect(url); });
+    EXPECT_EQ(error.Number(), Skiffline::SKL_ERROR_INTERNET_CANNOT_CONNECT);
+    EXPECT_EQ(error.Source(), "FTP::Connect");
+    EXPECT_FALSE(error.Description().empty());
+    ftp.InternetStop();
+}
+
+class FTPSessionOnServer : public testing::TestWithParam<FtpServer> {};
+
+// Every form connects to the port written in the URL, anonymously, in the login directory:
+// the user, password and path written in the URL are not used.
+TEST_P(FTPSessionOnServer, ConnectUsesThePortOfTheUrlAndNothingElseOfIt)
+{
+    const FtpServer& server = GetParam();
+    const std::string hostPort = server.address();
+    for (const std::string url :
+         {hostPort, "ftp://" + hostPort, "FTP://" + hostPort, "fTp://" + hostPort + "/sub/inner",
+          "ftp://nobody:wrong@" + hostPort + "/sub"}) {
+        SCOPED_TRACE(url);
+        FTP ftp;
+        ftp.RaiseInternetAPIErrors(true);
+        ASSERT_NO_THROW(ftp.Connect(url));
+        EXPECT_EQ(ftp.CurrentDirectory(), "/");
+        ftp.InternetStop();
+    }
+}
+
+TEST_P(FTPSessionOnServer, ReconnectStartsInTheLoginDirectoryAndKeepsTheLists)
+{
+    ConnectedFtp c(GetParam());
+    c.ftp.EnumerateFolder();
+    const auto files = c.ftp.Files();
+    const auto count = files->Count();
+    c.ftp.ChangeDirectory("sub");
+    c.ftp.Connect(GetParam().address(), true);
+    EXPECT_EQ(c.ftp.CurrentDirectory(), "/");
+    EXPECT_EQ(c.ftp.Files(), files);
+    EXPECT_EQ(files->Count(), count);
+}
+
+struct DirectoryWalk {
+    std::string start;
+    std::string path;
+    std::string expected;
+};
+
+TEST_P(FTPSessionOnServer, ChangeDirectoryWalksSegmentsFromTheCurrentDirectory)
+{
+    const DirectoryWalk walks[] = {
+        {"sub/inner", "/", "/"},           // "/" alone goes to the root
+        {"sub", "", "/sub"},               // nothing to walk
+        {"", "sub//inner/", "/sub/inner"}, // doubled and trailing "/" are harmless
+        {"sub/inner", "../", "/sub"},
+        {"sub", "/inner", "/sub/inner"},   // a leading "/" does not lead to the root
+        {"", "sub/inner/../..", "/"},
+    };
+    ConnectedFtp c(GetParam());
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.start + " then " + walk.path);
+        c.ftp.ChangeDirectory("/");
+        c.ftp.ChangeDirectory(walk.start);
+        c.ftp.ChangeDirectory(walk.path);
+        EXPECT_EQ(c.ftp.CurrentDirectory(), walk.expected);
+    }
+}
+
+TEST_P(FTPSessionOnServer, RefusalCarriesTheServersReplyAndKeepsTheWalkSoFar)
+{
+    ConnectedFtp c(GetParam());
+    const auto error = raisedBy([&] { c.ftp.ChangeDirectory("sub/missing/inner"); });
+    EXPECT_EQ(error.Number(), Skiffline::SKL_ERROR_INTERNET_EXTENDED_ERROR);
+    EXPECT_EQ(error.Source(), "FTP -- ChangeDirectory");
+    EXPECT_NE(error.Description().find("550"), std::string::npos) << error.Description();
+    EXPECT_EQ(c.ftp.CurrentDirectory(), "/sub");
+
+    c.ftp.ChangeDirectory("/");
+    c.ftp.RaiseInternetAPIErrors(false);
+    EXPECT_NO_THROW(c.ftp.ChangeDirectory("sub/missing"));
+    EXPECT_EQ(c.ftp.CurrentDirectory(), "/sub");
+}
+
+TEST_P(FTPSessionOnServer, ChangeDirectoryCreatesMissingFoldersWhenAsked)
+{
+    ConnectedFtp c(GetParam());
+    const std::string base = "scratch/" + uniqueName("auto");
+    c.ftp.ChangeDirectory(base + "/x//y/", true);
+    EXPECT_EQ(c.ftp.CurrentDirectory(), "/" + base + "/x/y");
+    EXPECT_TRUE(std::filesystem::is_directory(GetParam().root() / base / "x" / "y"));
+
+    // Existing folders are entered, not created again.
+    c.ftp.ChangeDirectory("/");
+    c.ftp.ChangeDirectory(base + "/x/z", true);
+    EXPECT_EQ(c.ftp.CurrentDirectory(), "/" + base + "/x/z");
+}
+
+TEST_P(FTPSessionOnServer, CreateRenameAndDeleteWorkInTheCurrentDirectory)
+{
+    ConnectedFtp c(GetParam());
+    const ScratchFolder scratch(c.ftp, GetParam());
+    c.ftp.CreateDirectory("made");
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.local / "made"));
+
+    LocalFolder local;
+    writeFile(local / "a.txt", "abc");
+    c.ftp.Upload(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "a.txt", "a.txt");
+    c.ftp.Rename("a.txt", "b.txt");
+    EXPECT_FALSE(std::filesystem::exists(scratch.local / "a.txt"));
+    EXPECT_EQ(readFile(scratch.local / "b.txt"), "abc");
+    c.ftp.Delete("b.txt");
+    EXPECT_FALSE(std::filesystem::exists(scratch.local / "b.txt"));
+}
+
+// Each failed Internet call: with errors on, raised with the operation's source; with errors
+// off, the operation returns quietly.
+struct FailingCall {
+    const char* source;
+    std::function<void(FTP&, const std::string& localFolder)> call;
+};
+
+TEST_P(FTPSessionOnServer, EveryFailedCallRaisesOrStopsQuietly)
+{
+    using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
+    const FailingCall calls[] = {
+        {"FTP -- ChangeDirectory", [](FTP& f, const std::string&) { f.ChangeDirectory("missing"); }},
+        {"FTP -- CreateDirectory", [](FTP& f, const std::string&) { f.CreateDirectory("sub"); }},
+        {"FTP -- Delete", [](FTP& f, const std::string&) { f.Delete("missing.txt"); }},
+        {"FTP -- Rename", [](FTP& f, const std::string&) { f.Rename("missing.txt", "x.txt"); }},
+        {"FTP -- Download",
+         [](FTP& f, const std::string& folder) {
+             f.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "missing.bin", false, folder + "/m");
+         }},
+        {"FTP -- Download", // the local file cannot be created
+         [](FTP& f, const std::string& folder) {
+             f.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin", false,
+                        folder + "/no/such/folder/x");
+         }},
+        {"FTP -- Upload",
+         [](FTP& f, const std::string& folder) {
+             f.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, folder + "/up.txt", "missing/up.txt");
+         }},
+    };
+    LocalFolder local;
+    writeFile(local / "up.txt", "up");
+    for (const bool raise : {true, false}) {
+        for (const auto& failing : calls) {
+            SCOPED_TRACE(std::string(failing.source) + (raise ? " raised" : " quiet"));
+            ConnectedFtp c(GetParam());
+            c.ftp.RaiseInternetAPIErrors(raise);
+            if (raise) {
+                const auto error = raisedBy([&] { failing.call(c.ftp, local.path().string()); });
+                EXPECT_EQ(error.Source(), failing.source);
+                EXPECT_NE(error.Number(), 0);
+            } else {
+                EXPECT_NO_THROW(failing.call(c.ftp, local.path().string()));
+            }
+            EXPECT_FALSE(std::filesystem::exists(local / "m"));
+            // The connection is still usable after the failure.
+            EXPECT_EQ(c.ftp.CurrentDirectory(), "/");
+        }
+    }
+}
+
+TEST_P(FTPSessionOnServer, OperationsWithoutAConnectionFailLikeAnyOtherCall)
+{
+    FTP ftp;
+    EXPECT_NO_THROW(ftp.EnumerateFolder());
+    EXPECT_EQ(ftp.CurrentDirectory(), "");
+    ftp.RaiseInternetAPIErrors(true);
+    EXPECT_EQ(raisedBy([&] { ftp.EnumerateFolder(); }).Source(), "FTP -- EnumerateFolder");
+    EXPECT_EQ(raisedBy([&] { ftp.CurrentDirectory(); }).Source(), "FTP -- CurrentDirectory");
+}
+
+TEST(FTPSession, UserLoginAndItsRefusal)
+{
+    const FtpServer& server = kPyftpdlib;
+    FTP ftp;
+    ftp.RaiseInternetAPIErrors(true);
+    ftp.Connect(server.address(), true, std::string("skiff"), std::string("skiffpass"));
+    EXPECT_EQ(ftp.CurrentDirectory(), "/");
+
+    const auto error = raisedBy(
+        [&] { ftp.Connect(server.address(), true, std::string("skiff"), std::string("wrong")); });
+    EXPECT_EQ(error.Source(), "FTP::Connect");
+    EXPECT_TRUE(error.Number() == Skiffline::SKL_ERROR_INTERNET_LOGIN_FAILURE ||
+                error.Number() == Skiffline::SKL_ERROR_INTERNET_EXTENDED_ERROR)
+        << error.Number();
+    // The failed Connect left no connection behind.
+    EXPECT_EQ(raisedBy([&] { ftp.CurrentDirectory(); }).Source(), "FTP -- CurrentDirectory");
+    ftp.InternetStop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FTPSessionOnServer, kBothServers, serverName);
+
+} // namespace

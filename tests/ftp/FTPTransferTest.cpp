@@ -1,0 +1,215 @@
+// Upload and Download: chunks, progress factors, the local file rules and the dialogs.
+#include "FtpTestSupport.h"
+
+#include "../support/ScriptedDialogBackend.h"
+
+#include <Skiffline/Constants.h>
+#include <Skiffline/DialogBackend.h>
+
+using namespace SkifflineTest;
+using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
+
+namespace {
+
+using Factors = std::vector<float>;
+
+struct SizedTransfer {
+    std::size_t size;
+    Factors factors;
+};
+
+const SizedTransfer kSizedTransfers[] = {
+    {10000, {40.96f, 81.92f, 100.0f}}, // 4096 + 4096 + 1808
+    {8192, {50.0f, 100.0f}},           // whole chunks end with the event of the last one
+    {0, {}},                           // an empty file is sent and no event fires
+    {1, {100.0f}},
+};
+
+// Thrown by a listener to end a transfer from inside.
+struct StopTransfer {};
+
+class ThrowingListener : public Skiffline::FTPEvents {
+public:
+    Factors factors;
+    void FileProgress(float Factor) override
+    {
+        factors.push_back(Factor);
+        throw StopTransfer{};
+    }
+};
+
+class FTPTransfer : public testing::TestWithParam<FtpCase> {
+protected:
+    void TearDown() override { Skiffline::SetThreadDialogBackend(nullptr); }
+
+    ConnectedFtp c{GetParam().server, GetParam().passive};
+    LocalFolder local;
+};
+
+TEST_P(FTPTransfer, UploadSendsTheWholeFileWithAFactorPerChunk)
+{
+    const ScratchFolder scratch(c.ftp, GetParam().server);
+    for (const auto& t : kSizedTransfers) {
+        SCOPED_TRACE(t.size);
+        const std::string name = "up" + std::to_string(t.size) + ".bin";
+        const std::string bytes = patternBytes(t.size);
+        writeFile(local / name, bytes);
+        c.progress.factors.clear();
+        // Whether the server's copy may be replaced is not consulted.
+        c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / name, name, false);
+        EXPECT_EQ(c.progress.factors, t.factors);
+        EXPECT_EQ(readFile(scratch.local / name), bytes);
+    }
+}
+
+TEST_P(FTPTransfer, DownloadAfterAListingReportsFactorsFromTheListedSize)
+{
+    const struct {
+        const char* name;
+        Factors factors;
+    } cases[] = {{"ten000.bin", kSizedTransfers[0].factors},
+                 {"EIGHT.BIN", kSizedTransfers[1].factors}, // the size is looked up by key
+                 {"zero.bin", {}}};
+    c.ftp.EnumerateFolder();
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        c.progress.factors.clear();
+        c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, t.name, false, local / t.name);
+        EXPECT_EQ(c.progress.factors, t.factors);
+    }
+    EXPECT_EQ(readFile(local / "ten000.bin"), patternBytes(10000));
+    EXPECT_EQ(readFile(local / "EIGHT.BIN"), patternBytes(8192));
+    EXPECT_TRUE(std::filesystem::exists(local / "zero.bin"));
+    EXPECT_EQ(std::filesystem::file_size(local / "zero.bin"), 0u);
+}
+
+TEST_P(FTPTransfer, DownloadOfAFileNoListingSizesReportsZero)
+{
+    // No listing yet, and then a name with a path: neither gives a size.
+    c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin", false, local / "a");
+    EXPECT_EQ(c.progress.factors, Factors(3, 0.0f));
+    c.ftp.EnumerateFolder();
+    c.progress.factors.clear();
+    c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "/ten000.bin", false, local / "b");
+    EXPECT_EQ(c.progress.factors, Factors(3, 0.0f));
+    EXPECT_EQ(readFile(local / "b"), patternBytes(10000));
+}
+
+TEST_P(FTPTransfer, AnExistingLocalFileIsKeptUnlessOverwritingIsAsked)
+{
+    const std::string target = local / "exists.bin";
+    writeFile(target, "keep me");
+    c.ftp.RaiseInternetAPIErrors(false); // the rule holds whatever the switch says
+    const auto error = raisedBy(
+        [&] { c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin", false, target); });
+    EXPECT_EQ(error.Number(), Skiffline::SKL_ERROR_FILE_ALREADY_EXISTS);
+    EXPECT_EQ(error.Source(), "FTP::Download");
+    EXPECT_EQ(error.Description(),
+              "The file specified, '" + target +
+                  "', already exists.\r\nEither delete the file before calling the 'Download' "
+                  "method, or set the OverWriteIfPresent argument in the method call to True.");
+    EXPECT_EQ(readFile(target), "keep me");
+
+    c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin", true, target);
+    EXPECT_EQ(readFile(target), patternBytes(10000));
+}
+
+TEST_P(FTPTransfer, DialogsNameTheLocalFileAndACancelEndsQuietly)
+{
+    auto dialogs = std::make_shared<ScriptedDialogBackend>();
+    Skiffline::SetThreadDialogBackend(dialogs);
+    const std::string chosen = local / "chosen.bin";
+    writeFile(chosen, "old"); // a name chosen in the dialog is not tested for existence
+    dialogs->fileAnswers = {std::nullopt, chosen, std::nullopt};
+
+    c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin", false, {}, 0, "Save it");
+    EXPECT_EQ(readFile(chosen), "old");
+    c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin");
+    EXPECT_EQ(readFile(chosen), patternBytes(10000));
+    c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, {}, "scratch/never.bin");
+    EXPECT_FALSE(std::filesystem::exists(GetParam().server.root() / "scratch" / "never.bin"));
+
+    ASSERT_EQ(dialogs->fileRequests.size(), 3u);
+    EXPECT_FALSE(dialogs->fileRequests[0].open);
+    EXPECT_EQ(dialogs->fileRequests[0].title, "Save it");
+    EXPECT_FALSE(dialogs->fileRequests[1].open);
+    EXPECT_TRUE(dialogs->fileRequests[2].open);
+    EXPECT_EQ(c.progress.factors.size(), 3u); // the one download that ran
+    // Nothing of a transfer stays open: the connection goes on.
+    EXPECT_EQ(c.ftp.CurrentDirectory(), "/");
+}
+
+TEST_P(FTPTransfer, UploadOfAMissingLocalFileRaisesAndLeavesTheServerAlone)
+{
+    const ScratchFolder scratch(c.ftp, GetParam().server);
+    c.ftp.RaiseInternetAPIErrors(false);
+    const auto error = raisedBy([&] {
+        c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "missing.bin", "missing.bin");
+    });
+    EXPECT_EQ(error.Number(), 2);
+    EXPECT_EQ(error.Source(), "FTP -- Upload");
+    EXPECT_FALSE(std::filesystem::exists(scratch.local / "missing.bin"));
+}
+
+TEST_P(FTPTransfer, AListenerThatThrowsEndsTheTransferAndClosesIt)
+{
+    ThrowingListener listener;
+    c.ftp.SetEventSink(&listener);
+    c.ftp.EnumerateFolder();
+    EXPECT_THROW(
+        c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin", false, local / "part"),
+        StopTransfer);
+    EXPECT_EQ(readFile(local / "part"), patternBytes(4096)); // flushed and closed
+    EXPECT_EQ(c.ftp.CurrentDirectory(), "/");
+    // The next transfer works.
+    c.ftp.SetEventSink(nullptr);
+    c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "eight.bin", false, local / "whole");
+    EXPECT_EQ(readFile(local / "whole"), patternBytes(8192));
+}
+
+// Sizes past 32 bits: the factors come from the full size. A file of 4 GiB + 8 KiB would show
+// 50 after its first chunk if only the low 32 bits of its size counted.
+TEST_P(FTPTransfer, FactorsOfFilesOfFourGibibytesUseTheirFullSize)
+{
+    const ScratchFolder scratch(c.ftp, GetParam().server);
+    const std::uintmax_t size = (4ull << 30) + 8192;
+    writeFile(scratch.local / "huge.bin", {});
+    std::filesystem::resize_file(scratch.local / "huge.bin", size); // sparse
+    writeFile(local / "huge.bin", {});
+    std::filesystem::resize_file(local / "huge.bin", size);
+    ThrowingListener listener; // ends each transfer after its first chunk
+    c.ftp.SetEventSink(&listener);
+
+    c.ftp.EnumerateFolder();
+    EXPECT_THROW(
+        c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "huge.bin", false, local / "got.bin"),
+        StopTransfer);
+    EXPECT_THROW(
+        c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "huge.bin", "sent.bin"),
+        StopTransfer);
+    EXPECT_EQ(listener.factors, Factors(2, 0.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FTPTransfer, kAllCases, caseName);
+
+TEST(FTPDialogs, FileAndFolderDialogsAnswerWhatTheUserChose)
+{
+    auto dialogs = std::make_shared<ScriptedDialogBackend>();
+    Skiffline::SetThreadDialogBackend(dialogs);
+    dialogs->fileAnswers = {std::string("/tmp/picked.txt"), std::nullopt};
+    dialogs->folderAnswers = {std::string("/tmp"), std::nullopt};
+    Skiffline::FTP ftp;
+    EXPECT_EQ(ftp.FileDialog("a.txt", "Pick", "Text|*.txt", "txt", "/tmp", true), "/tmp/picked.txt");
+    EXPECT_EQ(ftp.FileDialog("", "", "", "", "", false), "");
+    EXPECT_EQ(ftp.FolderDialog(0, "Where", "/tmp"), "/tmp");
+    EXPECT_EQ(ftp.FolderDialog(0, "Where", "/tmp"), "");
+    ASSERT_EQ(dialogs->fileRequests.size(), 2u);
+    EXPECT_EQ(dialogs->fileRequests[0].fileName, "a.txt");
+    EXPECT_TRUE(dialogs->fileRequests[0].open);
+    EXPECT_FALSE(dialogs->fileRequests[1].open);
+    ASSERT_EQ(dialogs->folderRequests.size(), 2u);
+    EXPECT_EQ(dialogs->folderRequests[0].title, "Where");
+    Skiffline::SetThreadDialogBackend(nullptr);
+}
+
+} // namespace

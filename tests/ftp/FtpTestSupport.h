@@ -1,0 +1,157 @@
+// What the FTP class tests share: the two test servers, a connected FTP object, a private
+// local folder, a private remote folder under scratch/, and a recorder of progress events.
+#pragma once
+
+#include "../support/TestEnv.h"
+
+#include <Skiffline/Error.h>
+#include <Skiffline/FTP.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace SkifflineTest {
+
+inline constexpr const char* kFtpEnv = "SKIFFLINE_FTP_ENV";
+
+// One of the fixture's servers.
+struct FtpServer {
+    std::string name; // "pyftpdlib" or "vsftpd"
+    bool hasUserLogin; // serves skiff/skiffpass besides anonymous
+
+    std::uint16_t port() const { return envPort(kFtpEnv, name + "_port"); }
+    std::filesystem::path root() const { return envValue(kFtpEnv, name + "_root"); }
+    // "127.0.0.1:port", the way a client names a server on another port.
+    std::string address() const { return "127.0.0.1:" + std::to_string(port()); }
+};
+
+inline const FtpServer kPyftpdlib{"pyftpdlib", true};
+inline const FtpServer kVsftpd{"vsftpd", false};
+
+// A server and whether the data connections are passive.
+struct FtpCase {
+    FtpServer server;
+    bool passive;
+};
+
+inline std::string caseName(const testing::TestParamInfo<FtpCase>& info)
+{
+    return info.param.server.name + (info.param.passive ? "_passive" : "_active");
+}
+
+inline std::string serverName(const testing::TestParamInfo<FtpServer>& info)
+{
+    return info.param.name;
+}
+
+inline const auto kAllCases = testing::Values(FtpCase{kPyftpdlib, true}, FtpCase{kPyftpdlib, false},
+                                              FtpCase{kVsftpd, true}, FtpCase{kVsftpd, false});
+inline const auto kBothServers = testing::Values(kPyftpdlib, kVsftpd);
+
+// A name no other test (or test process) uses.
+inline std::string uniqueName(const std::string& stem)
+{
+    static std::atomic<int> counter{0};
+    return stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+inline std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// bytes of byte(i % 251), the pattern of the fixture's ten000.bin and eight.bin.
+inline std::string patternBytes(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i % 251);
+    return bytes;
+}
+
+// A local folder of the test's own, removed at the end.
+class LocalFolder {
+public:
+    LocalFolder()
+        : m_path(std::filesystem::temp_directory_path() / uniqueName("skiffline-ftp-test"))
+    {
+        std::filesystem::create_directories(m_path);
+    }
+    ~LocalFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    LocalFolder(const LocalFolder&) = delete;
+    LocalFolder& operator=(const LocalFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Records the factors of FileProgress.
+class ProgressRecorder : public Skiffline::FTPEvents {
+public:
+    std::vector<float> factors;
+    void FileProgress(float Factor) override { factors.push_back(Factor); }
+};
+
+// Runs call, which must raise Skiffline::Error; returns that error.
+template <class Call>
+Skiffline::Error raisedBy(Call&& call)
+{
+    try {
+        call();
+    } catch (const Skiffline::Error& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no error was raised";
+    return Skiffline::Error(0, {}, {});
+}
+
+// An FTP object connected anonymously to a server, in the server's login directory.
+class ConnectedFtp {
+public:
+    explicit ConnectedFtp(const FtpServer& server, bool passive = true)
+    {
+        ftp.RaiseInternetAPIErrors(true);
+        ftp.Connect(server.address(), passive);
+        ftp.SetEventSink(&progress);
+    }
+    ~ConnectedFtp() { ftp.InternetStop(); }
+
+    Skiffline::FTP ftp;
+    ProgressRecorder progress;
+};
+
+// A folder of the test's own under the server's scratch/, entered by the constructor.
+// relative: its path from the login directory, e.g. "scratch/name-123-0".
+struct ScratchFolder {
+    ScratchFolder(Skiffline::FTP& ftp, const FtpServer& server)
+        : name(uniqueName("t")), relative("scratch/" + name), local(server.root() / relative)
+    {
+        ftp.ChangeDirectory(relative, true);
+    }
+
+    std::string name;
+    std::string relative;
+    std::filesystem::path local; // the folder on the server's disk
+};
+
+} // namespace SkifflineTest
