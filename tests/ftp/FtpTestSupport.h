@@ -41,6 +41,12 @@ struct FtpCase {
     bool passive;
 };
 
+inline void PrintTo(const FtpServer& server, std::ostream* out) { *out << server.name; }
+inline void PrintTo(const FtpCase& c, std::ostream* out)
+{
+    *out << c.server.name << (c.passive ? " passive" : " active");
+}
+
 inline std::string caseName(const testing::TestParamInfo<FtpCase>& info)
 {
     return info.param.server.name + (info.param.passive ? "_passive" : "_active");

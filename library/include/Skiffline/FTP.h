@@ -38,16 +38,22 @@ public:
     // Deletes a remote file (DELE).
     void Delete(const std::string& FileName);
 
-    // Sends a local file to the server as UploadURL (STOR), in 4,096-byte chunks; without
-    // LocalFileName an open dialog asks. OverWriteIfPresentOnServer is not consulted.
+    // Sends a local file to the server as UploadURL (STOR), in 4,096-byte chunks, with a
+    // FileProgress after each; without LocalFileName an open dialog asks (cancelled: nothing
+    // happens). OverWriteIfPresentOnServer is not consulted. A local file that cannot be read
+    // raises its system code (2: missing, 5: access denied) whatever RaiseInternetAPIErrors
+    // says, before anything goes to the server.
     void Upload(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
                 const std::string& LocalFileName = {}, const std::string& UploadURL = {},
                 bool OverWriteIfPresentOnServer = false, std::int32_t hWnd = 0,
                 const std::string& DialogTitle = {}, const std::string& Filter = "All Files|*.*",
                 const std::string& StartInDirectory = {});
 
-    // Fetches the remote file URL (RETR) into a local file; without LocalFileName a save
-    // dialog asks. An existing local file is replaced only with OverWriteIfPresent.
+    // Fetches the remote file URL (RETR) into a local file, in 4,096-byte chunks; without
+    // LocalFileName a save dialog asks (cancelled: nothing happens). An existing local file is
+    // replaced only with OverWriteIfPresent. The FileProgress after each chunk is the share of
+    // the size the last listing gave for URL (looked up as a bare name); when no listing gives
+    // it, every factor is 0.
     void Download(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
                   const std::string& URL = {}, bool OverWriteIfPresent = false,
                   const std::string& LocalFileName = {}, std::int32_t hWnd = 0,
