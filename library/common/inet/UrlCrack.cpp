@@ -488,6 +488,9 @@ std::uint32_t canonicalize(std::string_view url, const CanonicalMode& mode, std:
         path = "/";
     if (mode.resolveMeta && path.starts_with('/'))
         path = withoutDotSegments(path);
+    // Without an authority, a path that now begins with "//" would read as one next time.
+    if (!pieces.hasAuthority && path.starts_with("//"))
+        path.insert(0, "/.");
     appendEncoded(out, path, mode.encoding, literalPercent);
     appendEncoded(out, pieces.extra, mode.encoding, literalPercent);
     out += keptExtra;
