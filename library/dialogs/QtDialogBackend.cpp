@@ -1,0 +1,69 @@
+#include "QtDialogBackend.h"
+
+#include "CredentialsDialog.h"
+#include "QtFileDialog.h"
+
+#include <QApplication>
+#include <QThread>
+#include <QWidget>
+
+namespace Skiffline {
+namespace {
+
+// The window of the widget with that id, or none for 0 or an id no widget has.
+QWidget* ownerWindow(std::int32_t owner)
+{
+    if (owner == 0)
+        return nullptr;
+    QWidget* widget = QWidget::find(static_cast<WId>(static_cast<std::uint32_t>(owner)));
+    return widget ? widget->window() : nullptr;
+}
+
+} // namespace
+
+bool QtDialogBackend::available()
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return application && QThread::currentThread() == application->thread();
+}
+
+std::optional<std::string> QtDialogBackend::ShowFileDialog(const FileDialogRequest& request)
+{
+    QtFileDialog dialog(ownerWindow(request.owner), request);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first().toStdString();
+}
+
+std::optional<std::string> QtDialogBackend::BrowseForFolder(const FolderDialogRequest& request)
+{
+    QFileDialog dialog(ownerWindow(request.owner), QString::fromStdString(request.title),
+                       QString::fromStdString(request.startFolder));
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList folders = dialog.selectedFiles();
+    if (folders.isEmpty())
+        return std::nullopt;
+    return folders.first().toStdString();
+}
+
+std::optional<Credentials> QtDialogBackend::PromptForCredentials(const CredentialsRequest& request)
+{
+    CredentialsDialog dialog(QApplication::activeWindow(), request);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return Credentials{dialog.userName(), dialog.password()};
+}
+
+std::int32_t QtDialogBackend::ForegroundWindow()
+{
+    QWidget* active = QApplication::activeWindow();
+    return active ? static_cast<std::int32_t>(static_cast<std::uint32_t>(active->winId())) : 0;
+}
+
+} // namespace Skiffline

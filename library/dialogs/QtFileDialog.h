@@ -1,0 +1,27 @@
+// Qt's own open or save dialog set up from a file dialog request: its title, name filters,
+// start folder, initial name, default extension and flags. A save dialog never asks before
+// overwriting; with the create-prompt flag it asks before accepting a file that does not exist
+// yet, and with path-must-exist it refuses a name in a folder that does not exist.
+#pragma once
+
+#include <Skiffline/DialogBackend.h>
+
+#include <QFileDialog>
+
+namespace Skiffline {
+
+class QtFileDialog final : public QFileDialog {
+    Q_OBJECT
+
+public:
+    QtFileDialog(QWidget* parent, const FileDialogRequest& request);
+
+protected:
+    void accept() override;
+
+private:
+    bool m_createPrompt;
+    bool m_pathMustExist;
+};
+
+} // namespace Skiffline
