@@ -139,8 +139,9 @@ struct HTTP::State {
         if (!sink)
             return;
         bool cancel = false;
-        sink->Redirect(composeUrl(secure, url.hostName, port, url.urlPath + url.extraInfo),
-                       maskUrlPassword(location), cancel);
+        sink->Redirect(
+            maskUrlPassword(composeUrl(secure, url.hostName, port, url.urlPath + url.extraInfo)),
+            maskUrlPassword(location), cancel);
     }
 
     std::uint32_t sendSecureRequest(HTTP& self);

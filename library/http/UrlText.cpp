@@ -11,9 +11,10 @@ struct Authority {
     std::size_t end = std::string::npos;   // the "/", "?" or "#" that ends it, or the length
 };
 
-Authority findAuthority(const std::string& url)
+// The authority of the first "scheme://" at or after from.
+Authority findAuthority(const std::string& url, std::size_t from)
 {
-    const auto schemeEnd = url.find("://");
+    const auto schemeEnd = url.find("://", from);
     if (schemeEnd == std::string::npos)
         return {};
     Authority authority;
@@ -37,19 +38,24 @@ std::size_t userInfoEnd(const std::string& url, const Authority& authority)
 
 std::string maskUrlPassword(const std::string& url)
 {
-    const auto authority = findAuthority(url);
-    const auto at = userInfoEnd(url, authority);
-    if (at == std::string::npos)
-        return url;
-    const auto colon = url.find(':', authority.begin);
-    if (colon == std::string::npos || colon >= at || colon + 1 == at)
-        return url;
-    return url.substr(0, colon + 1) + kMask + url.substr(at);
+    std::string masked = url;
+    for (auto authority = findAuthority(masked, 0); authority.begin != std::string::npos;
+         authority = findAuthority(masked, authority.end)) {
+        const auto at = userInfoEnd(masked, authority);
+        if (at == std::string::npos)
+            continue;
+        const auto colon = masked.find(':', authority.begin);
+        if (colon == std::string::npos || colon >= at || colon + 1 == at)
+            continue;
+        masked.replace(colon + 1, at - colon - 1, kMask);
+        authority.end = colon + 1 + std::char_traits<char>::length(kMask);
+    }
+    return masked;
 }
 
 bool hasWrittenPort(const std::string& url)
 {
-    const auto authority = findAuthority(url);
+    const auto authority = findAuthority(url, 0);
     if (authority.begin == std::string::npos)
         return false;
     const auto at = userInfoEnd(url, authority);

@@ -6,9 +6,9 @@
 
 namespace Skiffline {
 
-// url with the password of its user information (between "user:" and "@") replaced by
+// text with the password of every URL in it (between "scheme://user:" and "@") replaced by
 // asterisks; any other text unchanged.
-std::string maskUrlPassword(const std::string& url);
+std::string maskUrlPassword(const std::string& text);
 
 // Whether the authority part of url (after "scheme://") names a port of its own.
 bool hasWrittenPort(const std::string& url);

@@ -51,19 +51,24 @@ public:
 
     // Saves the body of the current request to a local file and returns its path; without
     // FileName a save dialog asks (empty when cancelled). An existing file is replaced only
-    // with OverWriteIfPresent. The body is streamed, never held whole.
+    // with OverWriteIfPresent. The body is streamed, never held whole; a failed transfer leaves
+    // what was written closed on disk. FileProgress follows each piece, rounded to two places;
+    // without a Content-Length it is the estimate of HTML until the end, which reports 100.
     std::string Download(const std::string& FileName = {}, const std::string& InitialFileName = {},
                          bool OverWriteIfPresent = false, const std::string& DialogTitle = {},
                          std::int32_t hWnd = 0, const std::string& Filter = "All Files|*.*",
                          const std::string& StartInDirectory = {});
 
     // The body of a text resource; any other resource is saved through a save dialog and its
-    // path returned (empty when cancelled).
+    // path returned (empty when cancelled). FileProgress follows each piece of a GET's body:
+    // the exact percentage of the Content-Length, or without one an estimate that grows with
+    // the bytes received (50 after 1 MiB) and never passes 99.
     std::string HTML();
 
-    // A response header or status as text (InfoLevel: a sklQueryInfoLevels value, optionally
-    // with SKL_HTTP_QUERY_FLAG_NUMBER). Sends the request first when it was not sent. With a
-    // default given it never raises and returns the default for an absent or empty value.
+    // A response header or status as text (InfoLevel: a sklQueryInfoLevels value); with
+    // SKL_HTTP_QUERY_FLAG_NUMBER added, as a number. Sends the request first when it was not
+    // sent. With a default given it never raises and returns the default for an absent or
+    // empty value.
     Variant QueryInfo(std::int32_t InfoLevel,
                       const Variant& IgnoreErrAndReturnValueIfNull = Variant::Missing());
 
@@ -100,8 +105,8 @@ public:
     std::string HTTPPostHeaders() const;
 
     // The document size that HTML or Download found: the Content-Length, -1 (HTML) or 100
-    // (Download) when the server gave none. A length of 2 GiB or more does not fit: Size then
-    // reports its low 32 bits read as a signed number; transfers themselves count in 64 bits.
+    // (Download) when the server gave none (Download: or gave 0). A length of 2 GiB or more
+    // does not fit: Size then reports 2147483647; transfers themselves count in 64 bits.
     std::int32_t Size() const;
 
     // The same as InternetStop.

@@ -1,0 +1,205 @@
+// Requests and headers: what goes on the wire, preconditions, header queries, redirects and
+// credentials.
+#include "HttpTestSupport.h"
+
+#include <Skiffline/Constants.h>
+
+using namespace Skiffline;
+using namespace SkifflineTest;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(HttpTest, GetGoesOutAsHttp10WithAcceptAndTheDefaultAgent)
+{
+    open(scriptUrl("/echo?x=1"));
+    const std::string wire = http->HTML();
+    EXPECT_EQ(wire.rfind("GET /echo?x=1 HTTP/1.0\r\n", 0), 0u) << wire;
+    EXPECT_TRUE(contains(wire, "\r\nAccept: */*\r\n")) << wire;
+    EXPECT_TRUE(contains(wire, "\r\nUser-Agent: WinInet-Skiffline\r\n")) << wire;
+}
+
+TEST_F(HttpTest, ImpersonatedAgentIsSentByTheNextSession)
+{
+    http->ImpersonateBrowser("Mozilla/4.0 (compatible; Skiffline test)");
+    open(scriptUrl("/echo"));
+    EXPECT_TRUE(contains(http->HTML(), "\r\nUser-Agent: Mozilla/4.0 (compatible; Skiffline test)\r\n"));
+}
+
+TEST_F(HttpTest, FormPostIsSentOnceAndItsAnswerReadWithoutProgress)
+{
+    open(scriptUrl("/form"), SKL_HTTP_REQUEST_TYPE_POST);
+    EXPECT_TRUE(http->AddHeaders(http->HTTPPostHeaders(), SKL_HTTP_ADDREQ_FLAG_ADD));
+    EXPECT_TRUE(http->AddHeaders("", SKL_HTTP_ADDREQ_FLAG_ADD));
+    EXPECT_TRUE(http->SendRequest(std::string("name=skiff&size=10")));
+    // A second send of the POST would have no body and list no fields.
+    EXPECT_EQ(http->HTML(), "name=skiff\nsize=10\n");
+    EXPECT_TRUE(events.factors.empty());
+}
+
+// Operations that need handles refuse to run without them, whatever the error switch says.
+struct PreconditionCase {
+    const char* name;
+    bool connected;
+    std::function<void(HTTP&)> call;
+    const char* source;
+    const char* description;
+};
+
+class HttpPreconditionTest : public HttpTest,
+                             public ::testing::WithParamInterface<PreconditionCase> {};
+
+TEST_P(HttpPreconditionTest, RaisesCannotStartTransfer)
+{
+    http->RaiseInternetAPIErrors(false);
+    if (GetParam().connected)
+        http->Connect(nginxUrl("/page.html"));
+    const auto error = errorOf([&] { GetParam().call(*http); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_CANNOT_START_TRANSFER);
+    EXPECT_EQ(error.Source(), GetParam().source);
+    EXPECT_EQ(error.Description(), GetParam().description);
+}
+
+const char* const kUseOpenRequest = "Internet functions are not in an initialized state. "
+                                    "Please use the Connect and then the OpenRequest methods first.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Preconditions, HttpPreconditionTest,
+    ::testing::Values(
+        PreconditionCase{"OpenRequestBeforeConnect", false, [](HTTP& h) { h.OpenRequest(); },
+                         "HTTP -- OpenRequest",
+                         "Internet functions are not in an initialized state. Please use the "
+                         "Connect method before calling MakeRequest."},
+        PreconditionCase{"AddHeaders", true, [](HTTP& h) { h.AddHeaders("X-A: 1", 0); },
+                         "HTTP -- AddHeaders", kUseOpenRequest},
+        PreconditionCase{"SendRequest", true, [](HTTP& h) { h.SendRequest(); },
+                         "HTTP -- SendRequest", kUseOpenRequest},
+        PreconditionCase{"QueryInfoWithoutDefault", true,
+                         [](HTTP& h) { h.QueryInfo(SKL_HTTP_QUERY_STATUS_CODE); },
+                         "HTTP -- QueryInfo", "Internet functions are not in an initialized state."},
+        PreconditionCase{"HTML", true, [](HTTP& h) { h.HTML(); }, "HTTP -- HTML",
+                         "Internet functions are not in an initialized state.Please use the "
+                         "Connect and then the OpenRequest methods first."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpTest, QueryInfoWithADefaultNeverRaises)
+{
+    http->Connect(nginxUrl("/page.html"));
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "none"), Variant("none"));
+
+    open(scriptUrl("/nolength?size=10&type=text/plain"));
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_CONTENT_LENGTH, -1), Variant(-1));
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_LOCATION, "").ToText(), "");
+
+    open("http://127.0.0.1:1/refused");
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, 0), Variant(0));
+}
+
+TEST_F(HttpTest, QueryInfoOfAnAbsentHeaderRaisesOnlyWhenErrorsAreRaised)
+{
+    open(scriptUrl("/nolength?size=10"));
+    const auto error = errorOf([&] { http->QueryInfo(SKL_HTTP_QUERY_CONTENT_LENGTH); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_HTTP_HEADER_NOT_FOUND);
+    EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+    EXPECT_FALSE(error.Description().empty());
+
+    http->RaiseInternetAPIErrors(false);
+    EXPECT_TRUE(http->QueryInfo(SKL_HTTP_QUERY_CONTENT_LENGTH).IsMissing());
+}
+
+TEST_F(HttpTest, QueryInfoSendsFirstAndReadsStatusHeadersAndLongValues)
+{
+    open(scriptUrl("/headers?X-Skiff=line&Content-Length=0"));
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("200"));
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE | SKL_HTTP_QUERY_FLAG_NUMBER),
+              Variant(std::int64_t{200}));
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_RAW_HEADERS), Variant("HTTP/1.0 200 OK"));
+    EXPECT_TRUE(contains(http->QueryInfo(SKL_HTTP_QUERY_RAW_HEADERS_CRLF).ToText(),
+                         "\r\nX-Skiff: line\r\n"));
+
+    open(scriptUrl("/bigheader?size=6000"));
+    const std::string raw = http->QueryInfo(SKL_HTTP_QUERY_RAW_HEADERS_CRLF).ToText();
+    EXPECT_TRUE(contains(raw, "X-Big: " + std::string(6000, 'x') + "\r\n"));
+}
+
+// 301, 302 and 303 reach SendRequest when the layer does not follow them.
+class HttpRedirectTest : public HttpTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HttpRedirectTest, ReportsTheRequestedAndTheNamedUrl)
+{
+    const std::string target =
+        "/redirect?code=" + std::to_string(GetParam()) + "&to=http://bob:secret@127.0.0.1:1/moved";
+    http->Connect("http://alice:hidden@127.0.0.1:" + env("script_port") + target);
+    http->OpenRequest(SKL_HTTP_REQUEST_TYPE_GET, SKL_INTERNET_FLAG_NO_AUTO_REDIRECT);
+    EXPECT_TRUE(http->SendRequest());
+    ASSERT_EQ(events.redirects.size(), 1u);
+    // The password in the query is masked as well; the connection's own never shows.
+    EXPECT_EQ(events.redirects[0].requested,
+              "http://127.0.0.1:" + env("script_port") + "/redirect?code=" +
+                  std::to_string(GetParam()) + "&to=http://bob:****@127.0.0.1:1/moved");
+    EXPECT_EQ(events.redirects[0].redirected, "http://bob:****@127.0.0.1:1/moved");
+}
+
+TEST_P(HttpRedirectTest, WithoutLocationRaises12150OrReportsAnEmptyUrl)
+{
+    const std::string target = "/redirect?code=" + std::to_string(GetParam());
+    open(scriptUrl(target), SKL_HTTP_REQUEST_TYPE_GET, SKL_INTERNET_FLAG_NO_AUTO_REDIRECT);
+    const auto error = errorOf([&] { http->SendRequest(); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_HTTP_HEADER_NOT_FOUND);
+    EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+    EXPECT_TRUE(events.redirects.empty());
+
+    http->RaiseInternetAPIErrors(false);
+    open(scriptUrl(target), SKL_HTTP_REQUEST_TYPE_GET, SKL_INTERNET_FLAG_NO_AUTO_REDIRECT);
+    EXPECT_TRUE(http->SendRequest());
+    ASSERT_EQ(events.redirects.size(), 1u);
+    EXPECT_EQ(events.redirects[0].redirected, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, HttpRedirectTest, ::testing::Values(301, 302, 303));
+
+TEST_F(HttpTest, TemporaryRedirectRaisesNoRedirectEvent)
+{
+    open(scriptUrl("/redirect?code=307&to=/moved"), SKL_HTTP_REQUEST_TYPE_GET,
+         SKL_INTERNET_FLAG_NO_AUTO_REDIRECT);
+    EXPECT_TRUE(http->SendRequest());
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("307"));
+    EXPECT_TRUE(events.redirects.empty());
+}
+
+// A 401 asks the user; entered credentials leave a fresh request that the next send sends
+// with them.
+class HttpCredentialsTest : public HttpTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HttpCredentialsTest, EnteredCredentialsAreSentWithTheFreshRequest)
+{
+    dialogs->credentialAnswers.push_back(Credentials{"skipper", "s3cret"});
+    open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
+    EXPECT_TRUE(http->SendRequest());
+    ASSERT_EQ(dialogs->credentialRequests.size(), 1u);
+    EXPECT_EQ(dialogs->credentialRequests[0].realm, "skiffline");
+    EXPECT_FALSE(dialogs->credentialRequests[0].proxy);
+    // The fresh request has not been sent: it has no status yet.
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "unsent"), Variant("unsent"));
+
+    EXPECT_TRUE(http->SendRequest());
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("200"));
+    EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
+}
+
+TEST_P(HttpCredentialsTest, CancelledPromptLeavesTheRefusal)
+{
+    open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
+    EXPECT_TRUE(http->SendRequest());
+    EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("401"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, HttpCredentialsTest, ::testing::Values("/basic", "/digest"),
+                         [](const auto& info) { return std::string(info.param + 1); });

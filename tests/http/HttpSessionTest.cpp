@@ -1,0 +1,124 @@
+// Session and connection: start and stop, schemes, ports, URLs that cannot be cracked.
+#include "HttpTestSupport.h"
+
+#include <Skiffline/Constants.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <regex>
+#include <sys/socket.h>
+
+using namespace Skiffline;
+using namespace SkifflineTest;
+
+namespace {
+
+const std::string kStarting = "Attempting to initialize internet functions";
+const std::string kStarted = "Successfully initialized internet functions";
+const std::string kStopped = "Successfully unloaded internet functions";
+
+bool somethingListensOn(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+} // namespace
+
+TEST_F(HttpTest, NewObjectRaisesErrorsAndStopsWithoutHandles)
+{
+    EXPECT_TRUE(http->RaiseInternetAPIErrors());
+    EXPECT_EQ(http->Size(), 0);
+    EXPECT_EQ(http->HTTPPostHeaders(), "Content-Type: application/x-www-form-urlencoded");
+    EXPECT_TRUE(std::regex_match(http->WinInetVersion(), std::regex(R"([1-9][0-9]*\.[0-9]+)")));
+
+    http->InternetStop();
+    http->Disconnect();
+    EXPECT_EQ(events.statuses, (std::vector<std::string>{kStopped, kStopped}));
+}
+
+TEST_F(HttpTest, ConnectStartsTheSessionAndTheObjectStopsWhenDestroyed)
+{
+    http->Connect(nginxUrl("/page.html"));
+    EXPECT_EQ(events.statuses, (std::vector<std::string>{kStarting, kStarted}));
+
+    http.reset();
+    EXPECT_EQ(events.statuses, (std::vector<std::string>{kStarting, kStarted, kStopped}));
+}
+
+TEST_F(HttpTest, SecondInternetStartKeepsTheFirstSessionsConnectionUsable)
+{
+    http->InternetStart();
+    http->Connect(nginxUrl("/page.html"));
+    http->InternetStart();
+    http->OpenRequest();
+    EXPECT_EQ(http->HTML(), readFile(docroot() / "page.html"));
+    http->InternetStop();
+}
+
+// Every way of naming the scheme reaches the server on the port written in the URL.
+struct SchemeCase {
+    const char* name;
+    std::function<std::string()> url;
+    bool useHttps;
+};
+
+class HttpSchemeTest : public HttpTest, public ::testing::WithParamInterface<SchemeCase> {};
+
+TEST_P(HttpSchemeTest, ReachesTheServerOfTheUrlsPort)
+{
+    http->Connect(GetParam().url(), std::nullopt, std::nullopt, GetParam().useHttps);
+    http->OpenRequest();
+    EXPECT_EQ(http->HTML(), readFile(docroot() / "page.html"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, HttpSchemeTest,
+    ::testing::Values(
+        SchemeCase{"NoSchemeIsHttp", [] { return "127.0.0.1:" + env("nginx_port") + "/page.html"; }, false},
+        SchemeCase{"UpperCaseHttp", [] { return "HTTP://127.0.0.1:" + env("nginx_port") + "/page.html"; }, false},
+        SchemeCase{"Https", [] { return tlsUrl("/page.html"); }, false},
+        SchemeCase{"MixedCaseHttps", [] { return "hTtPs://localhost:" + env("nginx_tls_port") + "/page.html"; }, false},
+        SchemeCase{"NoSchemeWithUseHttps", [] { return "localhost:" + env("nginx_tls_port") + "/page.html"; }, true},
+        SchemeCase{"HttpUrlWithUseHttps", [] { return "http://localhost:" + env("nginx_tls_port") + "/page.html"; }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpTest, UrlWithoutPortUsesPort80)
+{
+    if (somethingListensOn(80))
+        GTEST_SKIP() << "a service listens on port 80 here";
+    open("http://127.0.0.1/page.html");
+    const auto error = errorOf([&] { http->SendRequest(); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_CANNOT_CONNECT);
+    EXPECT_EQ(error.Source(), "HTTP -- SendRequest");
+}
+
+TEST_F(HttpTest, UncrackableUrlRaisesUnknownErrorWithItsPasswordMasked)
+{
+    for (const bool raise : {true, false}) {
+        SCOPED_TRACE(raise);
+        HTTP fresh;
+        fresh.RaiseInternetAPIErrors(raise);
+        const auto error = errorOf([&] { fresh.Connect("http://bob:secret@127.0.0.1:99999/x"); });
+        EXPECT_EQ(error.Number(), SKL_ERROR_UNKNOWN);
+        // The session was opened by Connect itself, so the source is that of InternetStart.
+        EXPECT_EQ(error.Source(), "HTTP -- InternetStart");
+        EXPECT_EQ(error.Description(),
+                  "Unknown error occurred while trying to connect to the specified location "
+                  "'http://bob:****@127.0.0.1:99999/x'.\r\nPlease verify that the URL is valid.");
+    }
+
+    http->InternetStart();
+    const auto error = errorOf([&] { http->Connect("127.0.0.1/search?next=http://elsewhere/"); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_UNKNOWN);
+    EXPECT_EQ(error.Source(), "HTTP -- Connect");
+    EXPECT_NE(error.Description().find("'127.0.0.1/search?next=http://elsewhere/'"),
+              std::string::npos);
+}

@@ -1,0 +1,334 @@
+// Response text, downloads and uploads: content types, progress, local files, failures.
+#include "HttpTestSupport.h"
+
+#include <Skiffline/Constants.h>
+
+#include <sys/stat.h>
+
+using namespace Skiffline;
+using namespace SkifflineTest;
+
+namespace {
+
+const std::vector<float> kTenThousandFactors = {40.96f, 81.92f, 100.0f};
+const std::string kRetryStatus = "Server mandated an upload retry. Please try  to Upload the file "
+                                 "again using the \"PUT\" verb.";
+
+bool allBelowHundred(const std::vector<float>& factors)
+{
+    return std::all_of(factors.begin(), factors.end(), [](float f) { return f >= 0 && f < 100; });
+}
+
+} // namespace
+
+// --- HTML ------------------------------------------------------------------------------------
+
+struct TextCase {
+    const char* name;
+    std::function<std::string()> url;
+    std::function<std::string()> body;
+};
+
+class HttpTextTest : public HttpTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(HttpTextTest, ReturnsTheBodyWithoutADialog)
+{
+    open(GetParam().url());
+    EXPECT_EQ(http->HTML(), GetParam().body());
+    EXPECT_TRUE(dialogs->fileRequests.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContentTypes, HttpTextTest,
+    ::testing::Values(
+        TextCase{"TextPlain", [] { return scriptUrl("/bytes?size=300&type=text/plain"); }, [] { return patternBytes(300); }},
+        TextCase{"UpperCaseTextHtml", [] { return scriptUrl("/bytes?size=300&type=TEXT/HTML"); }, [] { return patternBytes(300); }},
+        TextCase{"NoContentType", [] { return scriptUrl("/bytes?size=300&type=none"); }, [] { return patternBytes(300); }},
+        TextCase{"Https", [] { return tlsUrl("/text10000.txt"); }, [] { return readFile(docroot() / "text10000.txt"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpTest, HtmlReportsExactFactorsAndTheContentLength)
+{
+    open(nginxUrl("/text10000.txt"));
+    EXPECT_EQ(http->HTML().size(), 10000u);
+    EXPECT_EQ(events.factors, kTenThousandFactors);
+    EXPECT_EQ(http->Size(), 10000);
+}
+
+TEST_F(HttpTest, HtmlWithoutLengthReportsSizeMinusOneAndFactorsBelowHundred)
+{
+    open(scriptUrl("/nolength?size=10000&type=text/plain"));
+    EXPECT_EQ(http->HTML(), patternBytes(10000));
+    EXPECT_EQ(http->Size(), -1);
+    EXPECT_EQ(events.factors.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(events.factors.begin(), events.factors.end()));
+    EXPECT_TRUE(allBelowHundred(events.factors));
+}
+
+TEST_F(HttpTest, HtmlSavesAResourceThatIsNotTextThroughTheSaveDialog)
+{
+    const auto target = scratch / "saved.zip";
+    dialogs->fileAnswers.push_back(target.string());
+    open(nginxUrl("/archive.zip"));
+    EXPECT_EQ(http->HTML(), target.string());
+
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    const auto& request = dialogs->fileRequests[0];
+    EXPECT_FALSE(request.open);
+    EXPECT_EQ(request.fileName, "archive.zip");
+    EXPECT_EQ(request.filter, std::string("All Files\0*.*\0\0", 16));
+    EXPECT_EQ(readFile(target), readFile(docroot() / "archive.zip"));
+    ASSERT_FALSE(events.statuses.empty());
+    EXPECT_EQ(events.statuses.back(), "Saved 127.0.0.1/archive.zip to " + target.string() + ".");
+}
+
+TEST_F(HttpTest, HtmlOfAResourceThatIsNotTextReturnsEmptyWhenTheDialogIsCancelled)
+{
+    open(nginxUrl("/archive.zip"));
+    const auto before = events.statuses.size();
+    EXPECT_EQ(http->HTML(), "");
+    EXPECT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_EQ(events.statuses.size(), before);
+}
+
+TEST_F(HttpTest, FailedSendInsideHtmlCarriesTheSourceOfSendRequest)
+{
+    open("http://127.0.0.1:1/refused");
+    const auto error = errorOf([&] { http->HTML(); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_CANNOT_CONNECT);
+    EXPECT_EQ(error.Source(), "HTTP -- SendRequest");
+}
+
+// --- Download --------------------------------------------------------------------------------
+
+TEST_F(HttpTest, DownloadWritesTheBodyWithRoundedFactorsAndAFinalRepeat)
+{
+    const auto target = scratch / "text.txt";
+    open(nginxUrl("/text10000.txt"));
+    EXPECT_EQ(http->Download(target.string()), target.string());
+    EXPECT_EQ(readFile(target), readFile(docroot() / "text10000.txt"));
+    EXPECT_EQ(events.factors, (std::vector<float>{40.96f, 81.92f, 100.0f, 100.0f}));
+    EXPECT_EQ(http->Size(), 10000);
+    EXPECT_FALSE(isOpenInProcess(target));
+}
+
+TEST_F(HttpTest, DownloadWithoutLengthReportsSize100AndClaims100OnlyAtTheEnd)
+{
+    const auto target = scratch / "nolength.bin";
+    open(scriptUrl("/nolength?size=10000"));
+    EXPECT_EQ(http->Download(target.string()), target.string());
+    EXPECT_EQ(readFile(target), patternBytes(10000));
+    EXPECT_EQ(http->Size(), 100);
+    ASSERT_FALSE(events.factors.empty());
+    EXPECT_EQ(events.factors.back(), 100.0f);
+    events.factors.pop_back();
+    EXPECT_TRUE(allBelowHundred(events.factors));
+}
+
+TEST_F(HttpTest, DownloadOfAnEmptyBodyCreatesAnEmptyFile)
+{
+    const auto target = scratch / "empty.txt";
+    open(nginxUrl("/empty.txt"));
+    EXPECT_EQ(http->Download(target.string()), target.string());
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(std::filesystem::file_size(target), 0u);
+    EXPECT_EQ(http->Size(), 100);
+}
+
+TEST_F(HttpTest, DownloadAsksForTheFileAndACancelCreatesNothing)
+{
+    open(nginxUrl("/text10000.txt"));
+    EXPECT_EQ(http->Download({}, "suggested.txt", false, "Pick one", 0, "Text|*.txt",
+                             scratch.string()),
+              "");
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_FALSE(dialogs->fileRequests[0].open);
+    EXPECT_EQ(dialogs->fileRequests[0].fileName, "suggested.txt");
+    EXPECT_EQ(dialogs->fileRequests[0].title, "Pick one");
+    EXPECT_EQ(dialogs->fileRequests[0].startFolder, scratch.string());
+    EXPECT_TRUE(std::filesystem::is_empty(scratch));
+}
+
+TEST_F(HttpTest, DownloadNeverReplacesAnExistingFileUnlessAsked)
+{
+    const auto target = scratch / "existing.txt";
+    for (const bool raise : {true, false}) {
+        SCOPED_TRACE(raise);
+        writeFile(target, "keep me, I am longer than nothing");
+        http->RaiseInternetAPIErrors(raise);
+        open(nginxUrl("/page.html"));
+        const auto error = errorOf([&] { http->Download(target.string()); });
+        EXPECT_EQ(error.Number(), SKL_ERROR_FILE_ALREADY_EXISTS);
+        EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+        EXPECT_EQ(error.Description(),
+                  "The file specified, '" + target.string() +
+                      "'\r\nalready exists. Either delete the file before calling the 'Download' "
+                      "method, or set the OverWriteIfPresent argument in the method call to True.");
+        EXPECT_EQ(readFile(target), "keep me, I am longer than nothing");
+    }
+
+    open(nginxUrl("/page.html"));
+    EXPECT_EQ(http->Download(target.string(), {}, true), target.string());
+    EXPECT_EQ(readFile(target), readFile(docroot() / "page.html"));
+}
+
+TEST_F(HttpTest, DownloadIntoAMissingFolderRaisesError3WhateverTheSwitch)
+{
+    for (const bool raise : {true, false}) {
+        SCOPED_TRACE(raise);
+        http->RaiseInternetAPIErrors(raise);
+        open(nginxUrl("/page.html"));
+        const auto error =
+            errorOf([&] { http->Download((scratch / "missing" / "page.html").string()); });
+        EXPECT_EQ(error.Number(), 3);
+        EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+        EXPECT_FALSE(error.Description().empty());
+    }
+}
+
+TEST_F(HttpTest, DownloadCutOffMidBodyLeavesThePartialFileClosedOnDisk)
+{
+    const auto target = scratch / "partial.bin";
+    open(scriptUrl("/reset?size=100000&after=40000"));
+    const auto error = errorOf([&] { http->Download(target.string()); });
+    EXPECT_TRUE(error.Number() == SKL_ERROR_INTERNET_CONNECTION_RESET ||
+                error.Number() == SKL_ERROR_INTERNET_CONNECTION_ABORTED)
+        << error.Number();
+    EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+    ASSERT_TRUE(std::filesystem::exists(target));
+    const std::string partial = readFile(target);
+    EXPECT_LE(partial.size(), 40000u);
+    EXPECT_EQ(partial, patternBytes(partial.size()));
+    EXPECT_FALSE(isOpenInProcess(target));
+
+    http->RaiseInternetAPIErrors(false);
+    open(scriptUrl("/reset?size=100000&after=40000"));
+    EXPECT_EQ(http->Download(target.string(), {}, true), target.string());
+    EXPECT_FALSE(isOpenInProcess(target));
+}
+
+TEST_F(HttpTest, DownloadFromAStalledServerEndsWithATimeout)
+{
+    const auto target = scratch / "stalled.bin";
+    open(scriptUrl("/stall?after=5000"));
+    const auto error = errorOf([&] { http->Download(target.string()); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(readFile(target), patternBytes(5000));
+    EXPECT_FALSE(isOpenInProcess(target));
+}
+
+TEST_F(HttpTest, ThrowingListenerEndsADownloadOfALargeBodyWithItsFileClosed)
+{
+    // 1 GiB from nginx, and 3 GB (beyond 32 bits) from the scripted server.
+    struct Case {
+        std::string url;
+        std::int32_t size;
+    };
+    const std::vector<Case> cases = {
+        {nginxUrl("/big.bin"), 1073741824},
+        {scriptUrl("/bytes?size=3000000000"), 2147483647},
+    };
+    events.onProgress = [](float) { throw ListenerAbort{}; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        events.factors.clear();
+        const auto target = scratch / "large.bin";
+        open(c.url);
+        EXPECT_THROW(http->Download(target.string(), {}, true), ListenerAbort);
+        EXPECT_EQ(events.factors, std::vector<float>{0.0f});
+        EXPECT_EQ(http->Size(), c.size);
+        EXPECT_EQ(std::filesystem::file_size(target), 4096u);
+        EXPECT_FALSE(isOpenInProcess(target));
+    }
+}
+
+// --- Upload ----------------------------------------------------------------------------------
+
+struct UploadCase {
+    std::size_t size;
+    std::vector<float> factors;
+};
+
+class HttpUploadTest : public HttpTest, public ::testing::WithParamInterface<UploadCase> {};
+
+TEST_P(HttpUploadTest, PutSendsTheFileInChunksWithRoundedFactors)
+{
+    const auto name = "up" + std::to_string(GetParam().size) + ".bin";
+    const auto source = scratch / name;
+    writeFile(source, patternBytes(GetParam().size));
+    open(nginxUrl("/dav/" + name), SKL_HTTP_REQUEST_TYPE_PUT);
+    EXPECT_EQ(http->Upload(source.string()), "");
+    EXPECT_EQ(events.factors, GetParam().factors);
+    EXPECT_EQ(readFile(docroot() / "dav" / name), patternBytes(GetParam().size));
+    EXPECT_FALSE(isOpenInProcess(source));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HttpUploadTest,
+                         ::testing::Values(UploadCase{10000, kTenThousandFactors},
+                                           UploadCase{8192, {50.0f, 100.0f}},
+                                           UploadCase{0, {}}));
+
+TEST_F(HttpTest, PostUploadSendsTheExactBytesAndReturnsTheWholeAnswer)
+{
+    const auto source = scratch / "form.txt";
+    const std::string body = textBytes(1300);
+    writeFile(source, body);
+    std::string answers[2];
+    for (const bool replace : {false, true}) {
+        open(scriptUrl("/echo"), SKL_HTTP_REQUEST_TYPE_POST);
+        answers[replace] = http->Upload(source.string(), replace);
+    }
+    // The echo is longer than one 1,024-byte piece of the answer.
+    const std::string& answer = answers[0];
+    ASSERT_GT(answer.size(), 1500u);
+    EXPECT_EQ(answer.rfind("POST /echo HTTP/1.0\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\r\nContent-Length: 1300\r\n"), std::string::npos) << answer;
+    EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), body);
+    EXPECT_EQ(answers[1], answers[0]);
+}
+
+TEST_F(HttpTest, UploadAsksForTheFileAndACancelSendsNothing)
+{
+    open(nginxUrl("/dav/never.bin"), SKL_HTTP_REQUEST_TYPE_PUT);
+    EXPECT_EQ(http->Upload({}, false, "Send which?", 0, "Any|*"), "");
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_TRUE(dialogs->fileRequests[0].open);
+    EXPECT_EQ(dialogs->fileRequests[0].title, "Send which?");
+    EXPECT_TRUE(events.factors.empty());
+    EXPECT_FALSE(std::filesystem::exists(docroot() / "dav" / "never.bin"));
+}
+
+TEST_F(HttpTest, UploadOfAMissingFileRaisesTheFileSystemsError)
+{
+    open(nginxUrl("/dav/missing.bin"), SKL_HTTP_REQUEST_TYPE_PUT);
+    const auto error = errorOf([&] { http->Upload((scratch / "absent.bin").string()); });
+    EXPECT_EQ(error.Number(), 2);
+    EXPECT_EQ(error.Source(), "HTTP -- Upload");
+    EXPECT_FALSE(error.Description().empty());
+}
+
+TEST_F(HttpTest, UploadThatTheServerWantsRepeatedEndsWithTheRetryStatus)
+{
+    const auto source = scratch / "retry.bin";
+    writeFile(source, patternBytes(5000));
+    for (const auto verb : {SKL_HTTP_REQUEST_TYPE_PUT, SKL_HTTP_REQUEST_TYPE_POST}) {
+        SCOPED_TRACE(verb);
+        events.statuses.clear();
+        open(scriptUrl("/retry"), verb);
+        EXPECT_EQ(http->Upload(source.string()), "");
+        EXPECT_EQ(events.statuses, std::vector<std::string>{kRetryStatus});
+        EXPECT_FALSE(isOpenInProcess(source));
+    }
+}
+
+TEST_F(HttpTest, ThrowingListenerEndsAnUploadBeyond32BitsWithItsFileClosed)
+{
+    const auto source = scratch / "sparse.bin";
+    writeFile(source, "");
+    std::filesystem::resize_file(source, 3'000'000'000ull);
+    events.onProgress = [](float) { throw ListenerAbort{}; };
+    open(nginxUrl("/dav/sparse.bin"), SKL_HTTP_REQUEST_TYPE_PUT);
+    EXPECT_THROW(http->Upload(source.string()), ListenerAbort);
+    EXPECT_EQ(events.factors, std::vector<float>{0.0f});
+    EXPECT_FALSE(isOpenInProcess(source));
+}

@@ -1,0 +1,48 @@
+// The URL texts an HTTP object shows: masked passwords, written ports, rebuilt URLs.
+#include "http/UrlText.h"
+
+#include <gtest/gtest.h>
+
+using namespace Skiffline;
+
+TEST(MaskUrlPassword, HidesEveryPasswordAndNothingElse)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://bob:secret@host/x", "http://bob:****@host/x"},
+        {"HTTPS://bob:s:e:c@host:8080/", "HTTPS://bob:****@host:8080/"},
+        {"http://bob@host/x", "http://bob@host/x"},
+        {"http://bob:@host/x", "http://bob:@host/x"},
+        {"http://host/path@with:colon", "http://host/path@with:colon"},
+        {"http://host:81/a?to=http://eve:pw@other/b", "http://host:81/a?to=http://eve:****@other/b"},
+        {"http://a:b@h1/?x=ftp://c:d@h2", "http://a:****@h1/?x=ftp://c:****@h2"},
+        {"no scheme user:pw@host", "no scheme user:pw@host"},
+        {"", ""},
+    };
+    for (const auto& [text, masked] : cases)
+        EXPECT_EQ(maskUrlPassword(text), masked) << text;
+}
+
+TEST(HasWrittenPort, LooksOnlyAtTheAuthority)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"http://host:8080/x", true},
+        {"http://host/x:80", false},
+        {"http://user:pw@host/x", false},
+        {"http://user:pw@host:21", true},
+        {"http://[::1]/x", false},
+        {"http://[::1]:8443/x", true},
+        {"http://host:/x", false},
+        {"http://host?q=a:1", false},
+        {"host:8080", false},
+    };
+    for (const auto& [url, written] : cases)
+        EXPECT_EQ(hasWrittenPort(url), written) << url;
+}
+
+TEST(ComposeUrl, ShowsOnlyPortsThatAreNotTheSchemesDefault)
+{
+    EXPECT_EQ(composeUrl(false, "host", 80, "/a?b"), "http://host/a?b");
+    EXPECT_EQ(composeUrl(true, "host", 443, "/"), "https://host/");
+    EXPECT_EQ(composeUrl(true, "host", 80, "/"), "https://host:80/");
+    EXPECT_EQ(composeUrl(false, "::1", 8080, "/x"), "http://[::1]:8080/x");
+}
