@@ -128,20 +128,19 @@ enum sklInternetSchemes : std::int32_t {
 // and spaces are %-encoded, existing escapes are kept, and "." and ".." path segments are
 // resolved.
 enum sklICUFlags : std::int32_t {
-    // Crack: decode %XX escapes in the components. Canonicalise: decode escapes only, then
-    // re-encode nothing (the URL comes back unescaped, meta sequences still resolved).
+    // Crack: decode escapes in user, password, path and extra. Canonicalise: DECODE + NO_ENCODE.
     SKL_ICU_ESCAPE = static_cast<std::int32_t>(0x80000000u),
-    // Canonicalise: like the default, but leave the user-name and password part unencoded.
+    // Canonicalise: leave the user name and password as written; the rest is encoded as asked.
     SKL_ICU_USERNAME = 0x40000000,
-    // Canonicalise: encode nothing (unsafe characters and spaces stay as they are).
+    // Canonicalise: encode nothing; "." and ".." are still resolved unless ICU_NO_META.
     SKL_ICU_NO_ENCODE = 0x20000000,
-    // Canonicalise: decode every %XX escape before the URL is canonicalised.
+    // Canonicalise: decode all escapes before reading the URL (%2F splits a path, % is re-encoded).
     SKL_ICU_DECODE = 0x10000000,
-    // Canonicalise: keep "." and ".." path segments as written (no meta resolution).
+    // Canonicalise: keep "." and ".." path segments as written.
     SKL_ICU_NO_META = 0x08000000,
-    // Canonicalise: encode spaces only, as %20.
+    // Canonicalise: encode spaces only, as %20 (wins over the default, loses to ICU_NO_ENCODE).
     SKL_ICU_ENCODE_SPACES_ONLY = 0x04000000,
-    // Canonicalise: browser mode: leave everything after the first # or ? unencoded and unresolved.
+    // Canonicalise: leave all from the first ? or # on as written (neither encoded nor decoded).
     SKL_ICU_BROWSER_MODE = 0x02000000,
 };
 
