@@ -1,0 +1,74 @@
+#include "FtpFileHandle.h"
+
+#include "../LastError.h"
+#include "FtpConnectionHandle.h"
+
+namespace Skiffline::inet {
+
+namespace {
+constexpr std::uint32_t kIncorrectHandleState = 12019;
+constexpr std::uint32_t kIncorrectHandleType = 12018;
+} // namespace
+
+FtpFileHandle::FtpFileHandle(std::shared_ptr<FtpConnectionHandle> connection,
+                             std::unique_ptr<FtpTransfer> transfer, bool upload)
+    : Handle(HandleKind::FtpFile), m_connection(std::move(connection)),
+      m_transfer(std::move(transfer)), m_upload(upload)
+{
+}
+
+FtpFileHandle::~FtpFileHandle()
+{
+    if (m_transfer)
+        m_connection->endTransfer(std::move(m_transfer));
+}
+
+bool FtpFileHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read)
+{
+    *read = 0;
+    if (m_upload)
+        return fail(kIncorrectHandleType);
+    if (!m_transfer)
+        return fail(kIncorrectHandleState);
+    *read = static_cast<std::uint32_t>(m_transfer->read(static_cast<char*>(buffer), toRead));
+    if (*read == 0 && toRead > 0 && m_transfer->result() != CURLE_OK)
+        return m_connection->failTransfer(m_transfer->result());
+    return true;
+}
+
+bool FtpFileHandle::write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written)
+{
+    *written = 0;
+    if (!m_upload)
+        return fail(kIncorrectHandleType);
+    if (!m_transfer)
+        return fail(kIncorrectHandleState);
+    if (!m_transfer->write(static_cast<const char*>(buffer), toWrite))
+        return m_connection->failTransfer(m_transfer->result());
+    *written = toWrite;
+    return true;
+}
+
+bool FtpFileHandle::queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength)
+{
+    return m_connection->queryOption(option, buffer, bufferLength);
+}
+
+bool FtpFileHandle::setOption(std::uint32_t option, const void* buffer,
+                              std::uint32_t bufferLength)
+{
+    return m_connection->setOption(option, buffer, bufferLength);
+}
+
+bool FtpFileHandle::close()
+{
+    if (!m_transfer)
+        return true;
+    if (m_upload) {
+        m_transfer->finishBody();
+        m_transfer->runToEnd();
+    }
+    return m_connection->endTransfer(std::move(m_transfer));
+}
+
+} // namespace Skiffline::inet

@@ -1,0 +1,38 @@
+// The handle of one remote file being read (RETR) or written (STOR) on an FTP connection.
+#pragma once
+
+#include "../Handle.h"
+#include "FtpTransfer.h"
+
+#include <memory>
+
+namespace Skiffline::inet {
+
+class FtpConnectionHandle;
+
+class FtpFileHandle final : public Handle {
+public:
+    FtpFileHandle(std::shared_ptr<FtpConnectionHandle> connection,
+                  std::unique_ptr<FtpTransfer> transfer, bool upload);
+    ~FtpFileHandle() override;
+
+    // Download: the next bytes; *read 0 with true at the complete end, false with the last
+    // error when the transfer failed or ended short of the size the server announced.
+    bool read(void* buffer, std::uint32_t toRead, std::uint32_t* read) override;
+    // Upload: queues the bytes for the server; false with the last error when it failed.
+    bool write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written) override;
+    // The time-out options of the connection.
+    bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength) override;
+    bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength) override;
+    // Ends the transfer and reads the server's final reply: an upload is completed, a
+    // download not read to its end is cut off. False with the last error when the server
+    // reported the transfer as failed.
+    bool close() override;
+
+private:
+    std::shared_ptr<FtpConnectionHandle> m_connection;
+    std::unique_ptr<FtpTransfer> m_transfer;
+    bool m_upload;
+};
+
+} // namespace Skiffline::inet

@@ -1,0 +1,367 @@
+#include "ListingParser.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace Skiffline::inet {
+
+namespace {
+
+constexpr std::uint32_t kReadOnly = 1;
+constexpr std::uint32_t kDirectory = 16;
+constexpr std::uint32_t kNormal = 128;
+// Seconds from 1601-01-01 (the FileTime epoch) to 1970-01-01.
+constexpr std::int64_t kEpochDifference = 11644473600;
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+
+struct CivilTime {
+    int year = 0;
+    unsigned month = 0; // 1-12
+    unsigned day = 0;
+    unsigned hour = 0;
+    unsigned minute = 0;
+    unsigned second = 0;
+    std::uint32_t fractionTicks = 0; // below one second
+};
+
+// Seconds since 1970 of a calendar time, or nothing for an impossible date.
+std::optional<std::int64_t> toUnixSeconds(const CivilTime& t)
+{
+    using namespace std::chrono;
+    const year_month_day date{year{t.year}, month{t.month}, day{t.day}};
+    if (!date.ok() || t.hour > 23 || t.minute > 59 || t.second > 60)
+        return std::nullopt;
+    const auto days = sys_days{date}.time_since_epoch().count();
+    return std::int64_t{days} * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+std::optional<FileTime> toFileTime(const CivilTime& t)
+{
+    const auto seconds = toUnixSeconds(t);
+    if (!seconds || *seconds < -kEpochDifference)
+        return std::nullopt;
+    const auto ticks = static_cast<std::uint64_t>((*seconds + kEpochDifference) * kTicksPerSecond +
+                                                  t.fractionTicks);
+    return FileTime{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32)};
+}
+
+template <class T>
+bool parseNumber(std::string_view text, T& value)
+{
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool isDigits(std::string_view text)
+{
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A name the layer can hand on: it fits FindData and names one entry of this directory.
+bool acceptableName(std::string_view name)
+{
+    if (name.empty() || name.size() >= sizeof(FindData::fileName))
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+}
+
+std::optional<FindData> entry(std::string_view name, std::uint32_t attributes, std::uint64_t size,
+                              FileTime written)
+{
+    if (!acceptableName(name))
+        return std::nullopt;
+    FindData data;
+    data.attributes = attributes;
+    data.sizeHigh = static_cast<std::uint32_t>(size >> 32);
+    data.sizeLow = static_cast<std::uint32_t>(size);
+    data.lastWriteTime = written;
+    std::memcpy(data.fileName, name.data(), name.size());
+    data.fileName[name.size()] = '\0';
+    return data;
+}
+
+// Splits off the next run of non-blank characters; rest is what follows it.
+std::string_view nextToken(std::string_view& rest)
+{
+    const auto start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const auto end = std::min(rest.find(' '), rest.size());
+    const auto token = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return token;
+}
+
+// An MLSD time: YYYYMMDDHHMMSS with optional .fraction.
+std::optional<FileTime> mlsdTime(std::string_view text)
+{
+    if (text.size() < 14 || !isDigits(text.substr(0, 14)))
+        return std::nullopt;
+    CivilTime t;
+    unsigned year = 0;
+    parseNumber(text.substr(0, 4), year);
+    t.year = static_cast<int>(year);
+    parseNumber(text.substr(4, 2), t.month);
+    parseNumber(text.substr(6, 2), t.day);
+    parseNumber(text.substr(8, 2), t.hour);
+    parseNumber(text.substr(10, 2), t.minute);
+    parseNumber(text.substr(12, 2), t.second);
+    if (text.size() > 14) {
+        const auto fraction = text.substr(15);
+        if (text[14] != '.' || !isDigits(fraction))
+            return std::nullopt;
+        std::uint32_t ticks = 0;
+        std::uint32_t scale = 1'000'000; // the first digit is tenths: 10^6 ticks
+        for (std::size_t i = 0; i < fraction.size() && scale > 0; ++i, scale /= 10)
+            ticks += static_cast<std::uint32_t>(fraction[i] - '0') * scale;
+        t.fractionTicks = ticks;
+    }
+    return toFileTime(t);
+}
+
+int monthNumber(std::string_view text)
+{
+    static constexpr std::array<const char*, 12> names{"jan", "feb", "mar", "apr", "may", "jun",
+                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (text.size() != 3)
+        return 0;
+    const auto name = lower(text);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (name == names[i])
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+// "HH:MM" into hour and minute.
+bool clockTime(std::string_view text, unsigned& hour, unsigned& minute)
+{
+    const auto colon = text.find(':');
+    return colon != std::string_view::npos && parseNumber(text.substr(0, colon), hour) &&
+           parseNumber(text.substr(colon + 1), minute) && hour < 24 && minute < 60;
+}
+
+} // namespace
+
+std::vector<FindData> ListingParser::parse(std::string_view listing, bool mlsd) const
+{
+    std::vector<FindData> entries;
+    while (!listing.empty()) {
+        const auto end = std::min(listing.find('\n'), listing.size());
+        auto line = listing.substr(0, end);
+        listing.remove_prefix(std::min(end + 1, listing.size()));
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.size() > kMaxLineLength)
+            continue;
+        auto parsed = mlsd ? parseMlsdLine(line) : parseListLine(line);
+        if (parsed)
+            entries.push_back(*parsed);
+    }
+    return entries;
+}
+
+std::optional<FindData> ListingParser::parseMlsdLine(std::string_view line) const
+{
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos)
+        return std::nullopt;
+    auto facts = line.substr(0, space);
+    std::string_view name = line.substr(space + 1);
+
+    std::string type;
+    std::optional<std::uint64_t> size;
+    std::optional<FileTime> modify;
+    std::optional<FileTime> create;
+    std::optional<std::string> perm;
+    std::optional<unsigned> unixMode;
+    while (!facts.empty()) {
+        const auto end = std::min(facts.find(';'), facts.size());
+        const auto fact = facts.substr(0, end);
+        facts.remove_prefix(std::min(end + 1, facts.size()));
+        const auto equals = fact.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const auto key = lower(fact.substr(0, equals));
+        const auto value = fact.substr(equals + 1);
+        if (key == "type") {
+            type = lower(value);
+        } else if (key == "size" || key == "sizd") {
+            std::uint64_t n = 0;
+            if (parseNumber(value, n))
+                size = n;
+        } else if (key == "modify") {
+            modify = mlsdTime(value);
+        } else if (key == "create") {
+            create = mlsdTime(value);
+        } else if (key == "perm") {
+            perm = lower(value);
+        } else if (key == "unix.mode") {
+            unsigned mode = 0;
+            if (std::from_chars(value.data(), value.data() + value.size(), mode, 8).ec ==
+                std::errc())
+                unixMode = mode;
+        }
+    }
+    if (type.empty())
+        return std::nullopt;
+
+    // The entries for the listed directory itself and its parent carry a path as their name.
+    if (type == "cdir")
+        name = ".";
+    else if (type == "pdir")
+        name = "..";
+    const bool folder = type == "dir" || type == "cdir" || type == "pdir";
+
+    bool readOnly = false;
+    if (unixMode)
+        readOnly = (*unixMode & 0200) == 0;
+    else if (perm)
+        readOnly = perm->find(folder ? 'c' : 'w') == std::string::npos;
+
+    auto data = entry(name, (folder ? kDirectory : kNormal) | (readOnly ? kReadOnly : 0),
+                      size.value_or(0), modify.value_or(FileTime{}));
+    if (data && create)
+        data->creationTime = *create;
+    return data;
+}
+
+std::optional<FindData> ListingParser::parseListLine(std::string_view line) const
+{
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9')
+        return parseDosLine(line);
+    return parseUnixLine(line);
+}
+
+// "drwxr-xr-x  2 owner group  4096 Dec 31 10:15 name" or "... Dec 31  2020 name"; the owner
+// and group columns vary between servers, so the date is found by its month name.
+std::optional<FindData> ListingParser::parseUnixLine(std::string_view line) const
+{
+    std::string_view rest = line;
+    const auto mode = nextToken(rest);
+    if (mode.size() < 10 || std::string_view("-dlbcpsD").find(mode[0]) == std::string_view::npos)
+        return std::nullopt;
+
+    std::string_view previous;
+    std::string_view token;
+    int month = 0;
+    while (!(token = nextToken(rest)).empty()) {
+        month = monthNumber(token);
+        if (month && isDigits(previous))
+            break;
+        month = 0;
+        previous = token;
+    }
+    if (!month)
+        return std::nullopt;
+    std::uint64_t size = 0;
+    if (!parseNumber(previous, size))
+        return std::nullopt;
+
+    CivilTime t;
+    t.month = static_cast<unsigned>(month);
+    if (!parseNumber(nextToken(rest), t.day))
+        return std::nullopt;
+    const auto yearOrTime = nextToken(rest);
+    if (yearOrTime.find(':') != std::string_view::npos) {
+        if (!clockTime(yearOrTime, t.hour, t.minute))
+            return std::nullopt;
+        // Without a year the date lies in the last twelve months. A day of slack keeps a file
+        // written "today" in a zone ahead of ours in this year.
+        using namespace std::chrono;
+        const auto today = year_month_day{floor<days>(sys_seconds{seconds{m_now}})};
+        t.year = static_cast<int>(today.year());
+        const auto stamp = toUnixSeconds(t);
+        if (stamp && *stamp > m_now + 86400)
+            --t.year;
+    } else {
+        unsigned year = 0;
+        if (!parseNumber(yearOrTime, year))
+            return std::nullopt;
+        t.year = static_cast<int>(year);
+    }
+    const auto written = toFileTime(t);
+    if (!written || rest.size() < 2 || rest[0] != ' ')
+        return std::nullopt;
+
+    std::string_view name = rest.substr(1);
+    if (mode[0] == 'l') {
+        const auto arrow = name.find(" -> ");
+        if (arrow != std::string_view::npos)
+            name = name.substr(0, arrow);
+    }
+    const bool folder = mode[0] == 'd' || mode[0] == 'D';
+    const bool readOnly = mode[2] != 'w';
+    return entry(name, (folder ? kDirectory : kNormal) | (readOnly ? kReadOnly : 0), size,
+                 *written);
+}
+
+// "12-31-20  10:15AM       <DIR>          name" or "... 10:15AM  1234 name".
+std::optional<FindData> ListingParser::parseDosLine(std::string_view line) const
+{
+    std::string_view rest = line;
+    const auto date = nextToken(rest);
+    const auto clock = nextToken(rest);
+    const auto sizeOrDir = nextToken(rest);
+    if (date.size() != 8 && date.size() != 10)
+        return std::nullopt;
+    if (date[2] != '-' && date[2] != '/')
+        return std::nullopt;
+
+    CivilTime t;
+    unsigned year = 0;
+    if (!parseNumber(date.substr(0, 2), t.month) || !parseNumber(date.substr(3, 2), t.day) ||
+        date[5] != date[2] || !parseNumber(date.substr(6), year))
+        return std::nullopt;
+    if (date.size() == 8)
+        year += year < 70 ? 2000 : 1900;
+    t.year = static_cast<int>(year);
+
+    std::string_view hhmm = clock;
+    std::string suffix;
+    if (clock.size() > 2 && (clock.back() == 'M' || clock.back() == 'm')) {
+        suffix = lower(clock.substr(clock.size() - 2));
+        hhmm = clock.substr(0, clock.size() - 2);
+    }
+    if (!clockTime(hhmm, t.hour, t.minute))
+        return std::nullopt;
+    if (!suffix.empty()) {
+        if ((suffix != "am" && suffix != "pm") || t.hour < 1 || t.hour > 12)
+            return std::nullopt;
+        t.hour = t.hour % 12 + (suffix == "pm" ? 12 : 0);
+    }
+    const auto written = toFileTime(t);
+    if (!written)
+        return std::nullopt;
+
+    const bool folder = lower(sizeOrDir) == "<dir>";
+    std::uint64_t size = 0;
+    if (!folder && !parseNumber(sizeOrDir, size))
+        return std::nullopt;
+    const auto start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    return entry(rest.substr(start), folder ? kDirectory : kNormal, size, *written);
+}
+
+} // namespace Skiffline::inet

@@ -1,0 +1,41 @@
+// Turns the text of an FTP directory listing into find records: the MLSD fact lines, and the
+// two LIST forms servers send (Unix "ls -l" and MS-DOS/IIS). Times are taken as the server
+// gives them, without any time-zone conversion.
+#pragma once
+
+#include "../InternetApi.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace Skiffline::inet {
+
+class ListingParser {
+public:
+    // Lines longer than this are skipped as garbage.
+    static constexpr std::size_t kMaxLineLength = 8 * 1024;
+
+    // nowSeconds (seconds since 1970-01-01) places a Unix date written without a year in the
+    // twelve months up to now.
+    explicit ListingParser(std::int64_t nowSeconds) noexcept : m_now(nowSeconds) {}
+
+    // Every entry of a listing, in the server's order. A line that cannot be read, a name
+    // that holds "/" or a control character, or one too long for FindData is skipped.
+    std::vector<FindData> parse(std::string_view listing, bool mlsd) const;
+
+    // One MLSD line ("type=file;size=12;modify=20201231101500; name").
+    std::optional<FindData> parseMlsdLine(std::string_view line) const;
+    // One LIST line in the Unix or the MS-DOS/IIS form.
+    std::optional<FindData> parseListLine(std::string_view line) const;
+
+private:
+    std::optional<FindData> parseUnixLine(std::string_view line) const;
+    std::optional<FindData> parseDosLine(std::string_view line) const;
+
+    std::int64_t m_now;
+};
+
+} // namespace Skiffline::inet
