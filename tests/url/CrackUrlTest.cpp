@@ -65,7 +65,7 @@ const CrackCase kCrackCases[] = {
      "/pub/", ""},
     {"gopher://g.example", kDecode, "gopher", 2, "g.example", 70, "", "", "", ""},
     {"HTTP://h:/#top", kDecode, "HTTP", 3, "h", 80, "", "", "/", "#top"},
-    {"http://[::1]:65535/x", kDecode, "http", 3, "[::1]", 65535, "", "", "/x", ""},
+    {"http://[::1]:65535/x", kDecode, "http", 3, "::1", 65535, "", "", "/x", ""},
     {"http://h:0/", kDecode, "http", 3, "h", 0, "", "", "/", ""},
     {"ftp://", kDecode, "ftp", 1, "", 21, "", "", "", ""},
     {"file:///tmp/a%20b", kDecode, "file", 5, "", 0, "", "", "/tmp/a b", ""},

@@ -229,7 +229,7 @@ struct Authority {
     std::string_view userInfo; // before the last '@'
     std::string_view userName;
     std::string_view password;
-    std::string_view host;     // an IPv6 literal keeps its brackets
+    std::string_view host;     // as written: an IPv6 literal with its brackets
     std::string_view portPart; // ":" and the digits as written, or empty
     std::optional<std::uint32_t> port; // none when absent or empty
 };
@@ -341,12 +341,16 @@ std::uint32_t crack(std::string_view url, bool decode, CrackedUrl& cracked)
     auto extraInfo = component(pieces.extra, decode);
     if (!userName || !password || !urlPath || !extraInfo)
         return kErrorInvalidUrl;
-    if (authority.host.size() > kMaxHostName || userName->size() > kMaxUserName ||
+    // An IPv6 literal is delivered without its brackets, as InternetConnect takes it.
+    std::string_view hostName = authority.host;
+    if (hostName.starts_with('['))
+        hostName = hostName.substr(1, hostName.size() - 2);
+    if (hostName.size() > kMaxHostName || userName->size() > kMaxUserName ||
         password->size() > kMaxPassword || urlPath->size() > kMaxPath)
         return kErrorInvalidUrl;
     cracked.scheme = std::string(pieces.scheme);
     cracked.schemeNumber = scheme->number;
-    cracked.hostName = std::string(authority.host);
+    cracked.hostName = std::string(hostName);
     cracked.port = authority.port.value_or(scheme->defaultPort);
     cracked.userName = std::move(*userName);
     cracked.password = std::move(*password);
