@@ -3,9 +3,12 @@
 //     [scheme ":"] ["//" authority] path ["?" query] ["#" fragment]
 //     authority = [user [":" password] "@"] host [":" port]
 // A URL with a control character (raw or escaped), a '%' that does not start a two-digit hex
-// escape, a malformed host or a port outside 0 to 65535 is refused with 12005.
+// escape, a malformed host, a port outside 0 to 65535 or a part longer than the platform's
+// limit (sklMaxLengths) is refused with 12005; a crack without a known scheme fails with 12006.
 #include "InternetApi.h"
 #include "LastError.h"
+
+#include <Skiffline/Constants.h>
 
 #include <algorithm>
 #include <array>
@@ -19,47 +22,46 @@ namespace Skiffline::inet {
 namespace {
 
 constexpr std::uint32_t kOk = 0;
-constexpr std::uint32_t kErrorInvalidParameter = 87;
-constexpr std::uint32_t kErrorInsufficientBuffer = 122;
-constexpr std::uint32_t kErrorInvalidUrl = 12005;
-constexpr std::uint32_t kErrorUnrecognizedScheme = 12006;
+constexpr std::uint32_t kErrorInvalidParameter = SKL_ERROR_INVALID_PARAMETER;
+constexpr std::uint32_t kErrorInsufficientBuffer = SKL_ERROR_INSUFFICIENT_BUFFER;
+constexpr std::uint32_t kErrorInvalidUrl = SKL_ERROR_INTERNET_INVALID_URL;
+constexpr std::uint32_t kErrorUnrecognizedScheme = SKL_ERROR_INTERNET_UNRECOGNIZED_SCHEME;
 
-constexpr std::uint32_t kIcuEscape = 0x80000000;
-constexpr std::uint32_t kIcuUserName = 0x40000000;
-constexpr std::uint32_t kIcuNoEncode = 0x20000000;
-constexpr std::uint32_t kIcuDecode = 0x10000000;
-constexpr std::uint32_t kIcuNoMeta = 0x08000000;
-constexpr std::uint32_t kIcuEncodeSpacesOnly = 0x04000000;
-constexpr std::uint32_t kIcuBrowserMode = 0x02000000;
-constexpr std::uint32_t kIcuAll = kIcuEscape | kIcuUserName | kIcuNoEncode | kIcuDecode |
-                                  kIcuNoMeta | kIcuEncodeSpacesOnly | kIcuBrowserMode;
+constexpr std::uint32_t flag(sklICUFlags member)
+{
+    return static_cast<std::uint32_t>(member);
+}
+constexpr std::uint32_t kIcuAll = flag(SKL_ICU_ESCAPE) | flag(SKL_ICU_USERNAME) |
+                                  flag(SKL_ICU_NO_ENCODE) | flag(SKL_ICU_DECODE) |
+                                  flag(SKL_ICU_NO_META) | flag(SKL_ICU_ENCODE_SPACES_ONLY) |
+                                  flag(SKL_ICU_BROWSER_MODE);
 
 constexpr std::uint32_t kComponentsSize = 60;
 
 // The platform's limits of the parts, in characters.
-constexpr std::size_t kMaxHostName = 256;
-constexpr std::size_t kMaxUserName = 128;
-constexpr std::size_t kMaxPassword = 128;
-constexpr std::size_t kMaxPath = 2048;
-constexpr std::size_t kMaxPortDigits = 5;
-constexpr std::uint32_t kMaxPort = 65535;
+constexpr std::size_t kMaxHostName = SKL_INTERNET_MAX_HOST_NAME_LENGTH;
+constexpr std::size_t kMaxUserName = SKL_INTERNET_MAX_USER_NAME_LENGTH;
+constexpr std::size_t kMaxPassword = SKL_INTERNET_MAX_PASSWORD_LENGTH;
+constexpr std::size_t kMaxPath = SKL_INTERNET_MAX_PATH_LENGTH;
+constexpr std::size_t kMaxPortDigits = SKL_INTERNET_MAX_PORT_NUMBER_LENGTH;
+constexpr std::uint32_t kMaxPort = SKL_INTERNET_MAX_PORT_NUMBER_VALUE;
 
 struct Scheme {
     std::string_view name;
-    std::int32_t number;
+    sklInternetSchemes number;
     std::uint32_t defaultPort; // 0: none
     bool needsAuthority;       // the URL must go on with "//" after the scheme
 };
 
 constexpr std::array<Scheme, 8> kSchemes{{
-    {"ftp", 1, 21, true},
-    {"gopher", 2, 70, true},
-    {"http", 3, 80, true},
-    {"https", 4, 443, true},
-    {"file", 5, 0, false},
-    {"news", 6, 0, false},
-    {"mailto", 7, 0, false},
-    {"socks", 8, 0, true},
+    {"ftp", SKL_INTERNET_SCHEME_FTP, SKL_INTERNET_DEFAULT_FTP_PORT, true},
+    {"gopher", SKL_INTERNET_SCHEME_GOPHER, SKL_INTERNET_DEFAULT_GOPHER_PORT, true},
+    {"http", SKL_INTERNET_SCHEME_HTTP, SKL_INTERNET_DEFAULT_HTTP_PORT, true},
+    {"https", SKL_INTERNET_SCHEME_HTTPS, SKL_INTERNET_DEFAULT_HTTPS_PORT, true},
+    {"file", SKL_INTERNET_SCHEME_FILE, 0, false},
+    {"news", SKL_INTERNET_SCHEME_NEWS, 0, false},
+    {"mailto", SKL_INTERNET_SCHEME_MAILTO, 0, false},
+    {"socks", SKL_INTERNET_SCHEME_SOCKS, 0, true},
 }};
 
 char asciiLower(char c)
@@ -412,14 +414,14 @@ struct CanonicalMode {
 CanonicalMode canonicalMode(std::uint32_t flags)
 {
     CanonicalMode mode;
-    if (flags & kIcuEncodeSpacesOnly)
+    if (flags & flag(SKL_ICU_ENCODE_SPACES_ONLY))
         mode.encoding = Encoding::SpacesOnly;
-    if (flags & (kIcuNoEncode | kIcuEscape))
+    if (flags & (flag(SKL_ICU_NO_ENCODE) | flag(SKL_ICU_ESCAPE)))
         mode.encoding = Encoding::None;
-    mode.decodeFirst = (flags & (kIcuDecode | kIcuEscape)) != 0;
-    mode.resolveMeta = (flags & kIcuNoMeta) == 0;
-    mode.encodeUserInfo = (flags & kIcuUserName) == 0;
-    mode.keepExtra = (flags & kIcuBrowserMode) != 0;
+    mode.decodeFirst = (flags & (flag(SKL_ICU_DECODE) | flag(SKL_ICU_ESCAPE))) != 0;
+    mode.resolveMeta = (flags & flag(SKL_ICU_NO_META)) == 0;
+    mode.encodeUserInfo = (flags & flag(SKL_ICU_USERNAME)) == 0;
+    mode.keepExtra = (flags & flag(SKL_ICU_BROWSER_MODE)) != 0;
     return mode;
 }
 
@@ -512,7 +514,8 @@ bool InternetCrackUrl(const char* url, std::uint32_t urlLength, std::uint32_t fl
     const std::string_view text =
         urlLength == 0 ? std::string_view(url) : std::string_view(url, urlLength);
     CrackedUrl cracked;
-    if (const std::uint32_t error = crack(text, (flags & (kIcuEscape | kIcuDecode)) != 0, cracked))
+    const bool decode = (flags & (flag(SKL_ICU_ESCAPE) | flag(SKL_ICU_DECODE))) != 0;
+    if (const std::uint32_t error = crack(text, decode, cracked))
         return fail(error);
     return deliver(cracked, *components);
 }
