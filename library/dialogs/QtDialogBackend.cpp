@@ -19,6 +19,17 @@ QWidget* ownerWindow(std::int32_t owner)
     return widget ? widget->window() : nullptr;
 }
 
+// Shows the dialog modally: the first path chosen, or nothing when it was cancelled.
+std::optional<std::string> chosenPath(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList paths = dialog.selectedFiles();
+    if (paths.isEmpty())
+        return std::nullopt;
+    return paths.first().toStdString();
+}
+
 } // namespace
 
 bool QtDialogBackend::available()
@@ -30,12 +41,7 @@ bool QtDialogBackend::available()
 std::optional<std::string> QtDialogBackend::ShowFileDialog(const FileDialogRequest& request)
 {
     QtFileDialog dialog(ownerWindow(request.owner), request);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    return files.first().toStdString();
+    return chosenPath(dialog);
 }
 
 std::optional<std::string> QtDialogBackend::BrowseForFolder(const FolderDialogRequest& request)
@@ -44,12 +50,7 @@ std::optional<std::string> QtDialogBackend::BrowseForFolder(const FolderDialogRe
                        QString::fromStdString(request.startFolder));
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList folders = dialog.selectedFiles();
-    if (folders.isEmpty())
-        return std::nullopt;
-    return folders.first().toStdString();
+    return chosenPath(dialog);
 }
 
 std::optional<Credentials> QtDialogBackend::PromptForCredentials(const CredentialsRequest& request)
