@@ -381,7 +381,7 @@ Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndRetur
             std::uint32_t index = 0;
             const bool ok = inet::HttpQueryInfo(d->request, level, buffer.data(), &length, &index);
             if (!ok && inet::GetLastError() == kInsufficientBuffer) {
-                buffer.assign(length, '\0');
+                buffer.assign(std::max<std::uint32_t>(length, 1), '\0');
                 index = 0;
                 inet::HttpQueryInfo(d->request, level, buffer.data(), &length, &index);
             } else {

@@ -122,3 +122,12 @@ TEST_F(HttpTest, UncrackableUrlRaisesUnknownErrorWithItsPasswordMasked)
     EXPECT_NE(error.Description().find("'127.0.0.1/search?next=http://elsewhere/'"),
               std::string::npos);
 }
+
+TEST_F(HttpTest, UrlWithoutHostRaisesInvalidUrlRatherThanANumberlessError)
+{
+    http->InternetStart();
+    const auto error = errorOf([&] { http->Connect("http:///page.html"); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_INVALID_URL);
+    EXPECT_EQ(error.Source(), "HTTP -- Connect");
+    EXPECT_FALSE(error.Description().empty());
+}
