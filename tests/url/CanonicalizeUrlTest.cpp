@@ -1,4 +1,5 @@
 // InternetCanonicalizeUrl of the Internet layer, one row per flag.
+#include "CrackBuffers.h"
 #include "inet/InternetApi.h"
 
 #include <Skiffline/Constants.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 using namespace Skiffline;
+using SkifflineTest::CrackBuffers;
 
 namespace {
 
@@ -126,22 +128,8 @@ TEST(InternetCanonicalizeUrl, IsIdempotentAndStaysInsideItsBufferForRandomInput)
         }
         ASSERT_EQ(buffer.substr(32), std::string(8, '#'));
 
-        std::string parts(6 * 16 + 8, '#');
-        inet::UrlComponents components;
-        char* fields[6];
-        for (int f = 0; f < 6; ++f)
-            fields[f] = parts.data() + f * 16;
-        components.scheme = fields[0];
-        components.hostName = fields[1];
-        components.userName = fields[2];
-        components.password = fields[3];
-        components.urlPath = fields[4];
-        components.extraInfo = fields[5];
-        components.schemeLength = components.hostNameLength = components.userNameLength =
-            components.passwordLength = components.urlPathLength =
-                components.extraInfoLength = 16;
-        inet::InternetCrackUrl(url.data(), static_cast<std::uint32_t>(url.size()), 0x80000000,
-                               &components);
-        ASSERT_EQ(parts.substr(6 * 16), std::string(8, '#'));
+        CrackBuffers crack(16);
+        crack.crack(url);
+        ASSERT_TRUE(crack.guardsIntact());
     }
 }

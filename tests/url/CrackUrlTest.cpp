@@ -1,46 +1,18 @@
 // InternetCrackUrl of the Internet layer, and fCrackUrl over it.
+#include "CrackBuffers.h"
 #include "CrackUrl.h"
 #include "inet/InternetApi.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
 using namespace Skiffline;
+using SkifflineTest::CrackBuffers;
 
 namespace {
 
 constexpr std::uint32_t kDecode = 0x80000000;
-
-// Caller buffers for every component, each of the given capacity.
-struct CrackBuffers {
-    explicit CrackBuffers(std::uint32_t capacity)
-    {
-        std::string* fields[] = {&scheme, &host, &user, &password, &path, &extra};
-        for (std::string* field : fields)
-            field->assign(capacity, '\0');
-        parts.scheme = scheme.data();
-        parts.schemeLength = capacity;
-        parts.hostName = host.data();
-        parts.hostNameLength = capacity;
-        parts.userName = user.data();
-        parts.userNameLength = capacity;
-        parts.password = password.data();
-        parts.passwordLength = capacity;
-        parts.urlPath = path.data();
-        parts.urlPathLength = capacity;
-        parts.extraInfo = extra.data();
-        parts.extraInfoLength = capacity;
-    }
-    bool crack(const std::string& url, std::uint32_t flags = kDecode)
-    {
-        return inet::InternetCrackUrl(url.data(), static_cast<std::uint32_t>(url.size()), flags,
-                                      &parts);
-    }
-    std::string scheme, host, user, password, path, extra;
-    inet::UrlComponents parts;
-};
 
 struct CrackCase {
     const char* url;
@@ -91,7 +63,7 @@ TEST(InternetCrackUrl, SplitsEachSchemeIntoItsParts)
         EXPECT_EQ(std::string(b.parts.password, b.parts.passwordLength), c.password);
         EXPECT_EQ(std::string(b.parts.urlPath, b.parts.urlPathLength), c.path);
         EXPECT_EQ(std::string(b.parts.extraInfo, b.parts.extraInfoLength), c.extra);
-        EXPECT_EQ(b.path[b.parts.urlPathLength], '\0');
+        EXPECT_EQ(b.parts.urlPath[b.parts.urlPathLength], '\0');
     }
 }
 
@@ -101,11 +73,12 @@ TEST(InternetCrackUrl, AComponentTooLongForItsBufferFailsWith122AndTheCapacityNe
     EXPECT_FALSE(b.crack("http://h/1234567"));
     ASSERT_EQ(inet::GetLastError(), 122u);
     EXPECT_EQ(b.parts.urlPathLength, 9u);
-    EXPECT_EQ(b.path, std::string(8, '\0')) << "nothing written on failure";
+    EXPECT_EQ(std::string(b.parts.urlPath, 8), std::string(8, '\0')) << "nothing written";
 
     CrackBuffers fits(8);
     EXPECT_TRUE(fits.crack("http://h/123456"));
-    EXPECT_EQ(fits.path, std::string("/123456") + '\0');
+    EXPECT_EQ(std::string(fits.parts.urlPath, 8), std::string("/123456") + '\0');
+    EXPECT_TRUE(fits.guardsIntact());
 }
 
 TEST(InternetCrackUrl, ANullBufferLeavesItsComponentOut)
@@ -114,7 +87,7 @@ TEST(InternetCrackUrl, ANullBufferLeavesItsComponentOut)
     b.parts.urlPath = nullptr;
     b.parts.urlPathLength = 0;
     ASSERT_TRUE(b.crack("http://h/a-path-much-longer-than-sixteen"));
-    EXPECT_EQ(b.host, std::string("h") + std::string(15, '\0'));
+    EXPECT_STREQ(b.parts.hostName, "h");
 }
 
 TEST(InternetCrackUrl, RefusesBadArguments)

@@ -4,28 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace Skiffline;
 
 namespace {
 
-void expectBlank(const URLParts& parts)
+// Every property of parts, Port as a number, in interface order.
+std::vector<std::string> shown(const URLParts& parts)
 {
-    EXPECT_EQ(parts.SchemeName(), "");
-    EXPECT_EQ(parts.SchemeType(), SKL_INTERNET_SCHEME_DEFAULT);
-    EXPECT_EQ(parts.HostName(), "");
-    EXPECT_EQ(parts.Port(), 0);
-    EXPECT_EQ(parts.UserName(), "");
-    EXPECT_EQ(parts.UrlPath(), "");
-    EXPECT_EQ(parts.ExtraInfo(), "");
+    return {parts.SchemeName(), std::to_string(parts.SchemeType()), parts.HostName(),
+            std::to_string(parts.Port()), parts.UserName(), parts.UrlPath(), parts.ExtraInfo()};
 }
+
+const std::vector<std::string> kBlank = {"", "0", "", "0", "", "", ""};
 
 } // namespace
 
 TEST(URLParts, StartsBlank)
 {
-    URLParts parts;
-    expectBlank(parts);
+    EXPECT_EQ(shown(URLParts()), kBlank);
 }
 
 TEST(URLParts, CanonicalizesThenCracksWithEscapesDecoded)
@@ -62,13 +60,7 @@ TEST(URLParts, CanonicalizeAndCanonicalize2AgreeOnEveryFlag)
             URLParts one;
             URLParts two;
             EXPECT_EQ(one.Canonicalize(url, flag), two.Canonicalize2(url, flag));
-            EXPECT_EQ(one.SchemeName(), two.SchemeName());
-            EXPECT_EQ(one.SchemeType(), two.SchemeType());
-            EXPECT_EQ(one.HostName(), two.HostName());
-            EXPECT_EQ(one.Port(), two.Port());
-            EXPECT_EQ(one.UserName(), two.UserName());
-            EXPECT_EQ(one.UrlPath(), two.UrlPath());
-            EXPECT_EQ(one.ExtraInfo(), two.ExtraInfo());
+            EXPECT_EQ(shown(one), shown(two));
         }
     }
 }
@@ -78,11 +70,11 @@ TEST(URLParts, AFailureAfterASuccessLeavesEveryPartBlank)
     URLParts parts;
     ASSERT_TRUE(parts.Canonicalize2("https://u@host:444/p?q", 0));
     EXPECT_FALSE(parts.Canonicalize2("nosuchscheme://host/p", 0));
-    expectBlank(parts);
+    EXPECT_EQ(shown(parts), kBlank);
 
     ASSERT_TRUE(parts.Canonicalize("https://u@host:444/p?q", 0));
     EXPECT_FALSE(parts.Canonicalize(std::string("https://host/\0p", 14), 0));
-    expectBlank(parts);
+    EXPECT_EQ(shown(parts), kBlank);
 }
 
 TEST(URLParts, ACanonicalFormOf1024CharactersOrMoreFails)
@@ -92,7 +84,7 @@ TEST(URLParts, ACanonicalFormOf1024CharactersOrMoreFails)
     EXPECT_TRUE(parts.Canonicalize(base + std::string(1023 - base.size(), 'a'), 0));
     EXPECT_EQ(parts.UrlPath().size(), 1023 - std::string("http://h").size());
     EXPECT_FALSE(parts.Canonicalize(base + std::string(1024 - base.size(), 'a'), 0));
-    expectBlank(parts);
+    EXPECT_EQ(shown(parts), kBlank);
     // Short as written, too long once its spaces are encoded.
     EXPECT_FALSE(parts.Canonicalize(base + std::string(400, ' '), 0));
 }
