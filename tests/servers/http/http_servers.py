@@ -169,6 +169,7 @@ http {{
             create_full_put_path on;
             dav_access user:rw group:r all:r;
         }}
+        location = /redirect-to {{ return 302 $arg_to; }}
     }}
 {tls_servers}
 }}
@@ -183,6 +184,7 @@ TLS_SERVER = """    server {{
             dav_methods PUT DELETE MKCOL;
             create_full_put_path on;
         }}
+        location = /redirect-to {{ return 302 $arg_to; }}
     }}
 """
 

@@ -161,6 +161,8 @@ class Handler(socketserver.BaseRequestHandler):
                 "/headers": self.headers,
                 "/bigheader": self.bigheader,
                 "/form": self.form,
+                "/chain": self.chain,
+                "/nothttp": self.nothttp,
             }.get(request.path)
             if route is None:
                 self.drain_body(request)
@@ -332,6 +334,19 @@ class Handler(socketserver.BaseRequestHandler):
         fields = urllib.parse.parse_qsl(request.body.decode("latin-1"), keep_blank_values=True)
         body = "".join("%s=%s\n" % (name, value) for name, value in fields)
         self.send(200, body.encode("utf-8"))
+
+
+    def chain(self, request):
+        self.drain_body(request)
+        left = self.size_argument(request, "n")
+        if left == 0:
+            self.send(200, b"end of chain")
+        else:
+            self.send(302, b"", "text/plain", [("Location", "/chain?n=%d" % (left - 1))])
+
+    def nothttp(self, request):
+        self.drain_body(request)
+        self.request.sendall(b"SSH-2.0-NotHttp\r\nthis is not an HTTP reply\r\n\r\n")
 
 
 def split_auth_params(text):

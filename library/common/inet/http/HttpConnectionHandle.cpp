@@ -1,0 +1,83 @@
+#include "HttpConnectionHandle.h"
+
+namespace Skiffline::inet {
+
+HttpConnectionHandle::HttpConnectionHandle(const SessionHandle& session, std::string server,
+                                           std::uint16_t port)
+    : Handle(HandleKind::HttpConnection), m_server(std::move(server)), m_port(port)
+{
+    m_session.agent = session.agent;
+    m_session.accessType = session.accessType;
+    m_session.proxy = session.proxy;
+    m_session.proxyBypass = session.proxyBypass;
+    m_session.flags = session.flags;
+}
+
+std::uint16_t HttpConnectionHandle::port(bool secure) const noexcept
+{
+    return m_port ? m_port : static_cast<std::uint16_t>(secure ? 443 : 80);
+}
+
+std::optional<HttpConnectionHandle::Credentials> HttpConnectionHandle::serverCredentials() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_serverCredentials;
+}
+
+std::optional<HttpConnectionHandle::Credentials> HttpConnectionHandle::proxyCredentials() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_proxyCredentials;
+}
+
+void HttpConnectionHandle::setServerCredentials(Credentials credentials)
+{
+    std::lock_guard lock(m_mutex);
+    m_serverCredentials = std::move(credentials);
+}
+
+void HttpConnectionHandle::setProxyCredentials(Credentials credentials)
+{
+    std::lock_guard lock(m_mutex);
+    m_proxyCredentials = std::move(credentials);
+}
+
+bool HttpConnectionHandle::serverWantsBasic() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_serverWantsBasic;
+}
+
+void HttpConnectionHandle::setServerWantsBasic(bool basic)
+{
+    std::lock_guard lock(m_mutex);
+    m_serverWantsBasic = basic;
+}
+
+bool HttpConnectionHandle::queryOption(std::uint32_t option, void* buffer,
+                                       std::uint32_t* bufferLength)
+{
+    bool result = false;
+    std::lock_guard lock(m_mutex);
+    if (m_timeouts.query(option, buffer, bufferLength, result))
+        return result;
+    return Handle::queryOption(option, buffer, bufferLength);
+}
+
+bool HttpConnectionHandle::setOption(std::uint32_t option, const void* buffer,
+                                     std::uint32_t bufferLength)
+{
+    bool result = false;
+    std::lock_guard lock(m_mutex);
+    if (m_timeouts.set(option, buffer, bufferLength, result))
+        return result;
+    return Handle::setOption(option, buffer, bufferLength);
+}
+
+HttpTimeoutOptions HttpConnectionHandle::timeouts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_timeouts;
+}
+
+} // namespace Skiffline::inet

@@ -1,0 +1,60 @@
+// The handle of an HTTP connection: the server and what every request under it inherits
+// (agent, proxy settings, credentials, time-outs). Nothing goes on the wire until a request
+// is sent.
+#pragma once
+
+#include "../Handle.h"
+#include "../SessionHandle.h"
+#include "HttpTimeoutOptions.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace Skiffline::inet {
+
+class HttpConnectionHandle final : public Handle {
+public:
+    struct Credentials {
+        std::string userName;
+        std::string password;
+    };
+
+    HttpConnectionHandle(const SessionHandle& session, std::string server, std::uint16_t port);
+
+    const std::string& server() const noexcept { return m_server; }
+    // The port a request uses: the given one, or 80 / 443 when it was 0.
+    std::uint16_t port(bool secure) const noexcept;
+    // The session's settings as they were when the connection was made.
+    const SessionHandle& session() const noexcept { return m_session; }
+
+    // Credentials for the server (401) and for a proxy (407); set by InternetConnect and
+    // by the credentials prompt.
+    std::optional<Credentials> serverCredentials() const;
+    std::optional<Credentials> proxyCredentials() const;
+    void setServerCredentials(Credentials credentials);
+    void setProxyCredentials(Credentials credentials);
+    // True once the server challenged with Basic only: later requests send it at once, so
+    // that a streamed body needs no second round.
+    bool serverWantsBasic() const;
+    void setServerWantsBasic(bool basic);
+
+    // Options 2 (connect time-out) and 6 (receive time-out); requests opened later start
+    // with these values.
+    bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength) override;
+    bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength) override;
+    HttpTimeoutOptions timeouts() const;
+
+private:
+    SessionHandle m_session;
+    std::string m_server;
+    std::uint16_t m_port;
+    mutable std::mutex m_mutex;
+    std::optional<Credentials> m_serverCredentials;
+    std::optional<Credentials> m_proxyCredentials;
+    bool m_serverWantsBasic = false;
+    HttpTimeoutOptions m_timeouts;
+};
+
+} // namespace Skiffline::inet

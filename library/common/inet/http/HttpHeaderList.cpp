@@ -1,0 +1,121 @@
+#include "HttpHeaderList.h"
+
+#include <algorithm>
+
+namespace Skiffline::inet {
+
+namespace {
+
+constexpr std::uint32_t kHeaderNotFound = 12150;
+constexpr std::uint32_t kInvalidHeader = 12153;
+constexpr std::uint32_t kHeaderAlreadyExists = 12155;
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+bool HttpHeaderList::isSafeValue(std::string_view text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && u != '\t') || u == 0x7F;
+    });
+}
+
+bool HttpHeaderList::isToken(std::string_view text)
+{
+    static constexpr std::string_view separators = "()<>@,;:\\\"/[]?={} \t";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > 0x20 && u < 0x7F && separators.find(c) == std::string_view::npos;
+    });
+}
+
+std::uint32_t HttpHeaderList::apply(std::string_view text, std::uint32_t modifiers)
+{
+    std::vector<std::pair<std::string, std::string>> parsed;
+    while (!text.empty()) {
+        const auto end = text.find("\r\n");
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 2);
+        if (line.empty())
+            continue;
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos || !isSafeValue(line))
+            return kInvalidHeader;
+        const auto name = trim(line.substr(0, colon));
+        if (!isToken(name))
+            return kInvalidHeader;
+        parsed.emplace_back(std::string(name), std::string(trim(line.substr(colon + 1))));
+    }
+    for (auto& [name, value] : parsed) {
+        if (const auto error = applyOne(std::move(name), std::move(value), modifiers))
+            return error;
+    }
+    return 0;
+}
+
+std::uint32_t HttpHeaderList::applyOne(std::string name, std::string value, std::uint32_t modifiers)
+{
+    auto existing = std::find_if(m_headers.begin(), m_headers.end(),
+                                 [&](const auto& header) { return sameName(header.first, name); });
+    const bool found = existing != m_headers.end();
+    if (modifiers & kReplace) {
+        if (!found)
+            return (modifiers & kAdd) ? (value.empty() ? 0 : applyOne(name, value, 0))
+                                      : kHeaderNotFound;
+        if (value.empty())
+            m_headers.erase(existing);
+        else
+            existing->second = std::move(value);
+        return 0;
+    }
+    if ((modifiers & kAddIfNew) && found)
+        return kHeaderAlreadyExists;
+    if ((modifiers & (kCoalesceWithComma | kCoalesceWithSemicolon)) && found) {
+        const char* separator = (modifiers & kCoalesceWithComma) ? ", " : "; ";
+        existing->second += existing->second.empty() ? value : separator + value;
+        return 0;
+    }
+    m_headers.emplace_back(std::move(name), std::move(value));
+    return 0;
+}
+
+std::vector<std::string> HttpHeaderList::lines() const
+{
+    std::vector<std::string> out;
+    out.reserve(m_headers.size());
+    for (const auto& [name, value] : m_headers)
+        out.push_back(name + ": " + value);
+    return out;
+}
+
+bool HttpHeaderList::contains(std::string_view name) const
+{
+    return std::any_of(m_headers.begin(), m_headers.end(),
+                       [&](const auto& header) { return sameName(header.first, name); });
+}
+
+void HttpHeaderList::remove(std::string_view name)
+{
+    m_headers.erase(std::remove_if(m_headers.begin(), m_headers.end(),
+                                   [&](const auto& header) { return sameName(header.first, name); }),
+                    m_headers.end());
+}
+
+} // namespace Skiffline::inet

@@ -1,0 +1,403 @@
+#include "HttpRequestHandle.h"
+
+#include "../InternetApi.h"
+#include "../LastError.h"
+
+#include <cstring>
+
+namespace Skiffline::inet {
+
+namespace {
+
+constexpr std::uint32_t kInvalidParameter = 87;
+constexpr std::uint32_t kInsufficientBuffer = 122;
+constexpr std::uint32_t kBadOptionLength = 12010;
+constexpr std::uint32_t kIncorrectHandleState = 12019;
+constexpr std::uint32_t kForceRetry = 12032;
+constexpr std::uint32_t kHttpToHttpsOnRedirect = 12039;
+constexpr std::uint32_t kHttpsToHttpOnRedirect = 12040;
+constexpr std::uint32_t kHeaderNotFound = 12150;
+constexpr std::uint32_t kInvalidHeader = 12153;
+constexpr std::uint32_t kInvalidQueryRequest = 12154;
+constexpr std::uint32_t kRedirectFailed = 12156;
+
+constexpr std::uint32_t kOptionSecurityFlagsNumber = 31;
+constexpr std::uint32_t kQueryRequestHeaders = 0x80000000;
+constexpr std::uint32_t kQueryNumber = 0x20000000;
+constexpr std::uint32_t kQueryCustom = 65535;
+constexpr int kMaxRedirects = 20;
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(text[i]) != lower(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string_view headerName(std::string_view line)
+{
+    return line.substr(0, line.find(':'));
+}
+
+// Headers the layer writes itself (body framing), or that belong to the first server only.
+bool isFramingHeader(std::string_view name)
+{
+    return (name.size() == 14 && startsWithIgnoringCase(name, "Content-Length")) ||
+           (name.size() == 17 && startsWithIgnoringCase(name, "Transfer-Encoding"));
+}
+
+bool isOriginHeader(std::string_view name)
+{
+    for (std::string_view origin : {"Host", "Authorization", "Cookie"})
+        if (name.size() == origin.size() && startsWithIgnoringCase(name, origin))
+            return true;
+    return false;
+}
+
+} // namespace
+
+HttpRequestHandle::HttpRequestHandle(std::shared_ptr<HttpConnectionHandle> connection,
+                                     std::string verb, std::string_view objectName,
+                                     std::string referrer, std::string accept, std::uint32_t flags)
+    : Handle(HandleKind::HttpRequest), m_connection(std::move(connection)), m_verb(std::move(verb)),
+      m_referrer(std::move(referrer)), m_accept(std::move(accept)), m_flags(flags),
+      m_securityFlags(flags & (kAllowRedirectToHttps | kAllowRedirectToHttp)),
+      m_timeouts(m_connection->timeouts())
+{
+    const bool secure = (flags & kFlagSecure) != 0;
+    m_origin = HttpLocation::forObject(secure, m_connection->server(), m_connection->port(secure),
+                                       objectName);
+    m_current = m_origin;
+}
+
+std::uint32_t HttpRequestHandle::addHeaders(std::string_view text, std::uint32_t modifiers)
+{
+    return m_headers.apply(text, modifiers);
+}
+
+std::vector<std::string> HttpRequestHandle::headerLinesFor(const HttpLocation& location) const
+{
+    const bool sameOrigin = location.sameOrigin(m_origin);
+    std::vector<std::string> lines;
+    if (!m_headers.contains("Accept"))
+        lines.push_back(m_accept.empty() ? "Accept:" : "Accept: " + m_accept);
+    if (!m_referrer.empty() && !m_headers.contains("Referer"))
+        lines.push_back("Referer: " + m_referrer);
+    lines.push_back("Expect:");
+    for (const auto& line : m_headers.lines()) {
+        const auto name = headerName(line);
+        if (isFramingHeader(name) || (!sameOrigin && isOriginHeader(name)))
+            continue;
+        // libcurl reads "Name:" as "drop that header"; "Name;" sends it empty.
+        if (line.size() == name.size() + 2)
+            lines.push_back(std::string(name) + ";");
+        else
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+bool HttpRequestHandle::startHop(const std::string& method, bool hasBody, std::uint64_t bodyLength,
+                                 const std::string* bodyBytes)
+{
+    const std::string& agent = m_connection->session().agent;
+    if (!HttpHeaderList::isSafeValue(agent))
+        return abandon(), fail(kInvalidHeader);
+    HttpTransfer::Setup setup;
+    setup.url = m_current.url();
+    setup.method = method;
+    setup.headers = headerLinesFor(m_current);
+    setup.userAgent = agent;
+    if (m_current.sameOrigin(m_origin)) {
+        if (auto credentials = m_connection->serverCredentials())
+            setup.server = HttpTransfer::Credentials{credentials->userName, credentials->password};
+        setup.serverBasicOnly = m_connection->serverWantsBasic();
+    }
+    if (auto credentials = m_connection->proxyCredentials())
+        setup.proxy = HttpTransfer::Credentials{credentials->userName, credentials->password};
+    setup.session = &m_connection->session();
+    setup.hasBody = hasBody;
+    setup.bodyLength = bodyLength;
+    setup.bodyBytes = bodyBytes;
+    setup.connectTimeout = std::chrono::milliseconds(m_timeouts.connectMs);
+    setup.stallTimeout = std::chrono::milliseconds(m_timeouts.receiveMs);
+    m_transfer = std::make_unique<HttpTransfer>(setup);
+    if (!m_transfer->begin()) {
+        const auto error = GetLastError();
+        abandon();
+        return fail(error);
+    }
+    return true;
+}
+
+bool HttpRequestHandle::abandon()
+{
+    m_transfer.reset();
+    m_phase = Phase::Idle;
+    return false;
+}
+
+bool HttpRequestHandle::send(std::string_view headers, const void* body, std::uint32_t bodyLength)
+{
+    abandon();
+    if (!headers.empty()) {
+        if (const auto error = m_headers.apply(headers, HttpHeaderList::kAdd | HttpHeaderList::kReplace))
+            return fail(error);
+    }
+    m_body.assign(static_cast<const char*>(body), body ? bodyLength : 0);
+    m_current = m_origin;
+    const bool hasBody = !m_body.empty() || (m_verb != "GET" && m_verb != "HEAD");
+    if (!startHop(m_verb, hasBody, m_body.size(), hasBody ? &m_body : nullptr))
+        return false;
+    return followRedirects(m_verb, false);
+}
+
+bool HttpRequestHandle::beginStreamed(std::uint64_t total)
+{
+    abandon();
+    m_body.clear();
+    m_current = m_origin;
+    if (!startHop(m_verb, true, total, nullptr))
+        return false;
+    m_phase = Phase::Streaming;
+    return true;
+}
+
+bool HttpRequestHandle::endStreamed()
+{
+    if (m_phase != Phase::Streaming || !m_transfer)
+        return fail(kIncorrectHandleState);
+    if (!m_transfer->finishBody()) {
+        const auto error = GetLastError();
+        abandon();
+        return fail(error);
+    }
+    if (!followRedirects(m_verb, true))
+        return false;
+    const long status = statusCode();
+    if (status == 401 || status == 407)
+        return fail(kForceRetry);
+    return true;
+}
+
+bool HttpRequestHandle::followRedirects(std::string method, bool bodyStreamed)
+{
+    for (int hops = 0;;) {
+        if (!m_transfer->awaitResponse()) {
+            const auto error = GetLastError();
+            abandon();
+            return fail(error);
+        }
+        m_phase = Phase::Responded;
+        noteChallenge();
+        const auto& response = m_transfer->response();
+        const long status = response.statusCode();
+        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307;
+        const auto location = response.value("Location", 0);
+        if (!redirect || (m_flags & kFlagNoAutoRedirect) || !location)
+            return true;
+        const auto resolved = m_current.resolve(*location);
+        if (!resolved || ++hops > kMaxRedirects)
+            return abandon(), fail(kRedirectFailed);
+        const HttpLocation next = *resolved;
+        if (!m_current.secure && next.secure && !(m_securityFlags & kAllowRedirectToHttps))
+            return abandon(), fail(kHttpToHttpsOnRedirect);
+        if (m_current.secure && !next.secure && !(m_securityFlags & kAllowRedirectToHttp))
+            return abandon(), fail(kHttpsToHttpOnRedirect);
+        // 303, and 301/302 after a POST, continue as GET without the body; the others repeat
+        // the request, which a body already streamed cannot be.
+        const bool asGet = status == 303 || ((status == 301 || status == 302) && method == "POST");
+        if (asGet && method != "HEAD")
+            method = "GET";
+        const bool hasBody = !asGet && (bodyStreamed || !m_body.empty() ||
+                                        (method != "GET" && method != "HEAD"));
+        if (hasBody && bodyStreamed)
+            return abandon(), fail(kForceRetry);
+        m_current = next;
+        if (!startHop(method, hasBody, hasBody ? m_body.size() : 0, hasBody ? &m_body : nullptr))
+            return false;
+    }
+}
+
+void HttpRequestHandle::noteChallenge()
+{
+    const auto& response = m_transfer->response();
+    if (response.statusCode() != 401 || !m_current.sameOrigin(m_origin))
+        return;
+    bool basic = false;
+    for (std::uint32_t i = 0; auto challenge = response.value("WWW-Authenticate", i); ++i) {
+        if (startsWithIgnoringCase(*challenge, "Digest"))
+            return m_connection->setServerWantsBasic(false);
+        basic = basic || startsWithIgnoringCase(*challenge, "Basic");
+    }
+    m_connection->setServerWantsBasic(basic);
+}
+
+long HttpRequestHandle::statusCode() const
+{
+    return m_transfer && m_phase == Phase::Responded ? m_transfer->response().statusCode() : 0;
+}
+
+std::string HttpRequestHandle::challengeRealm() const
+{
+    if (!m_transfer)
+        return {};
+    const auto& response = m_transfer->response();
+    const char* header = response.statusCode() == 407 ? "Proxy-Authenticate" : "WWW-Authenticate";
+    const auto challenge = response.value(header, 0);
+    if (!challenge)
+        return {};
+    std::string_view text = *challenge;
+    for (std::size_t at = 0; (at = text.find('=', at)) != std::string_view::npos; ++at) {
+        auto start = text.find_last_of(" ,", at);
+        start = start == std::string_view::npos ? 0 : start + 1;
+        if (at - start != 5 || !startsWithIgnoringCase(text.substr(start), "realm"))
+            continue;
+        std::string_view value = text.substr(at + 1);
+        if (!value.empty() && value.front() == '"') {
+            value.remove_prefix(1);
+            return std::string(value.substr(0, value.find('"')));
+        }
+        return std::string(value.substr(0, value.find_first_of(" ,")));
+    }
+    return {};
+}
+
+bool HttpRequestHandle::queryInfo(std::uint32_t level, void* buffer, std::uint32_t* bufferLength,
+                                  std::uint32_t* index) const
+{
+    const std::uint32_t modifiers = level & 0xFFFF0000u;
+    const std::uint32_t base = level & 0xFFFFu;
+    if (modifiers & ~(kQueryRequestHeaders | kQueryNumber))
+        return fail(kInvalidQueryRequest);
+    if (!m_transfer || (m_phase != Phase::Responded && !(modifiers & kQueryRequestHeaders)))
+        return fail(kIncorrectHandleState);
+    const bool request = (modifiers & kQueryRequestHeaders) != 0;
+    const HttpResponseHeaders& headers = request ? m_transfer->requestSent() : m_transfer->response();
+    const std::uint32_t wanted = index ? *index : 0;
+    std::optional<std::string> value;
+    bool nulSeparated = false;
+    bool header = false;
+    switch (base) {
+    case 18: // version
+        value = headers.firstLinePart(request ? 2 : 0);
+        break;
+    case 19: // status code
+    case 20: // status text
+        if (request)
+            return fail(kInvalidQueryRequest);
+        value = headers.firstLinePart(base == 19 ? 1 : 2);
+        break;
+    case 21:
+        value = headers.rawNulSeparated();
+        nulSeparated = true;
+        break;
+    case 22:
+        value = headers.rawCrLf();
+        break;
+    case 45: // request method
+        value = m_transfer->requestSent().firstLinePart(0);
+        break;
+    case kQueryCustom: {
+        if (!buffer || *bufferLength == 0)
+            return fail(kInvalidParameter);
+        const auto* name = static_cast<const char*>(buffer);
+        value = headers.value(std::string_view(name, strnlen(name, *bufferLength)), wanted);
+        header = true;
+        break;
+    }
+    default: {
+        const auto name = HttpResponseHeaders::nameOfLevel(base);
+        if (name.empty())
+            return fail(kInvalidQueryRequest);
+        value = headers.value(name, wanted);
+        header = true;
+    }
+    }
+    if (!value || (!header && wanted > 0) || (!header && !nulSeparated && value->empty()) ||
+        (nulSeparated && headers.empty()))
+        return fail(kHeaderNotFound);
+    if (modifiers & kQueryNumber) {
+        const auto& text = *value;
+        if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoull(text) > 0xFFFFFFFFull)
+            return fail(kHeaderNotFound);
+        if (!buffer || *bufferLength < sizeof(std::uint32_t)) {
+            *bufferLength = sizeof(std::uint32_t);
+            return fail(kInsufficientBuffer);
+        }
+        const auto number = static_cast<std::uint32_t>(std::stoull(text));
+        std::memcpy(buffer, &number, sizeof number);
+        *bufferLength = sizeof number;
+    } else {
+        // Raw NUL-separated headers carry their closing NUL already.
+        const std::size_t needed = value->size() + (nulSeparated ? 0 : 1);
+        if (!buffer || *bufferLength < needed) {
+            *bufferLength = static_cast<std::uint32_t>(needed);
+            return fail(kInsufficientBuffer);
+        }
+        std::memcpy(buffer, value->c_str(), needed);
+        *bufferLength = static_cast<std::uint32_t>(needed - 1);
+    }
+    if (index && header)
+        ++*index;
+    return true;
+}
+
+bool HttpRequestHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read)
+{
+    *read = 0;
+    if (!m_transfer || m_phase != Phase::Responded)
+        return fail(kIncorrectHandleState);
+    return m_transfer->read(buffer, toRead, read);
+}
+
+bool HttpRequestHandle::write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written)
+{
+    *written = 0;
+    if (!m_transfer || m_phase != Phase::Streaming)
+        return fail(kIncorrectHandleState);
+    return m_transfer->write(buffer, toWrite, written);
+}
+
+bool HttpRequestHandle::queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength)
+{
+    bool result = false;
+    if (m_timeouts.query(option, buffer, bufferLength, result))
+        return result;
+    if (option != kOptionSecurityFlagsNumber)
+        return Handle::queryOption(option, buffer, bufferLength);
+    if (!buffer || *bufferLength < sizeof(std::uint32_t)) {
+        *bufferLength = sizeof(std::uint32_t);
+        return fail(kInsufficientBuffer);
+    }
+    std::memcpy(buffer, &m_securityFlags, sizeof m_securityFlags);
+    *bufferLength = sizeof m_securityFlags;
+    return true;
+}
+
+bool HttpRequestHandle::setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength)
+{
+    bool result = false;
+    if (m_timeouts.set(option, buffer, bufferLength, result))
+        return result;
+    if (option != kOptionSecurityFlagsNumber)
+        return Handle::setOption(option, buffer, bufferLength);
+    if (!buffer || bufferLength != sizeof(std::uint32_t))
+        return fail(kBadOptionLength);
+    std::memcpy(&m_securityFlags, buffer, sizeof m_securityFlags);
+    return true;
+}
+
+bool HttpRequestHandle::close()
+{
+    abandon();
+    return true;
+}
+
+} // namespace Skiffline::inet

@@ -1,0 +1,84 @@
+// The handle of an HTTP request: verb, object and headers, the exchange with the server
+// (redirects followed here, within the security flags), the response kept for queries, and
+// the body read or written through the running exchange.
+#pragma once
+
+#include "../Handle.h"
+#include "HttpConnectionHandle.h"
+#include "HttpHeaderList.h"
+#include "HttpLocation.h"
+#include "HttpTimeoutOptions.h"
+#include "HttpTransfer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Skiffline::inet {
+
+class HttpRequestHandle final : public Handle {
+public:
+    static constexpr std::uint32_t kFlagSecure = 0x00800000;
+    static constexpr std::uint32_t kFlagNoAutoRedirect = 0x00200000;
+    static constexpr std::uint32_t kAllowRedirectToHttps = 0x4000;
+    static constexpr std::uint32_t kAllowRedirectToHttp = 0x8000;
+
+    // verb: a token such as "GET"; accept: the Accept value, empty for none.
+    HttpRequestHandle(std::shared_ptr<HttpConnectionHandle> connection, std::string verb,
+                      std::string_view objectName, std::string referrer, std::string accept,
+                      std::uint32_t flags);
+
+    // HttpAddRequestHeaders: 0 or the error code.
+    std::uint32_t addHeaders(std::string_view text, std::uint32_t modifiers);
+    // HttpSendRequest: the whole exchange up to the final response's headers.
+    bool send(std::string_view headers, const void* body, std::uint32_t bodyLength);
+    // HttpSendRequestEx: starts an exchange whose body of total bytes follows by write().
+    bool beginStreamed(std::uint64_t total);
+    // HttpEndRequest: ends the streamed body and reads the response headers; 12032 when the
+    // server asks for credentials (the body would have to be sent again).
+    bool endStreamed();
+    // HttpQueryInfo on the final response (or, with 0x80000000, on the request sent).
+    bool queryInfo(std::uint32_t level, void* buffer, std::uint32_t* bufferLength,
+                   std::uint32_t* index) const;
+
+    // The last response's status (0 when none), the authority that answered and the realm
+    // of its challenge, for the credentials prompt.
+    long statusCode() const;
+    std::string answeringAuthority() const { return m_current.authority(); }
+    std::string challengeRealm() const;
+    HttpConnectionHandle& connection() noexcept { return *m_connection; }
+
+    bool read(void* buffer, std::uint32_t toRead, std::uint32_t* read) override;
+    bool write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written) override;
+    // Option 31 (security flags) and the time-outs 2 and 6.
+    bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength) override;
+    bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength) override;
+    bool close() override;
+
+private:
+    enum class Phase { Idle, Streaming, Responded };
+
+    bool startHop(const std::string& method, bool hasBody, std::uint64_t bodyLength,
+                  const std::string* bodyBytes);
+    bool followRedirects(std::string method, bool bodyStreamed);
+    bool abandon();
+    std::vector<std::string> headerLinesFor(const HttpLocation& location) const;
+    void noteChallenge();
+
+    std::shared_ptr<HttpConnectionHandle> m_connection;
+    std::string m_verb;
+    std::string m_referrer;
+    std::string m_accept;
+    std::uint32_t m_flags;
+    std::uint32_t m_securityFlags;
+    HttpTimeoutOptions m_timeouts;
+    HttpHeaderList m_headers;
+    HttpLocation m_origin;  // where the request was opened
+    HttpLocation m_current; // where the last hop went
+    std::string m_body;     // the body of HttpSendRequest, kept to send it again
+    std::unique_ptr<HttpTransfer> m_transfer;
+    Phase m_phase = Phase::Idle;
+};
+
+} // namespace Skiffline::inet
