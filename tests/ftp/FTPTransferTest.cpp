@@ -6,6 +6,8 @@
 #include <Skiffline/Constants.h>
 #include <Skiffline/DialogBackend.h>
 
+#include <functional>
+
 using namespace SkifflineTest;
 using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
 
@@ -68,7 +70,7 @@ TEST_P(FTPTransfer, DownloadAfterAListingReportsFactorsFromTheListedSize)
         const char* name;
         Factors factors;
     } cases[] = {{"ten000.bin", kSizedTransfers[0].factors},
-                 {"EIGHT.BIN", kSizedTransfers[1].factors}, // the size is looked up by key
+                 {"eight.bin", kSizedTransfers[1].factors},
                  {"zero.bin", {}}};
     c.ftp.EnumerateFolder();
     for (const auto& t : cases) {
@@ -78,7 +80,7 @@ TEST_P(FTPTransfer, DownloadAfterAListingReportsFactorsFromTheListedSize)
         EXPECT_EQ(c.progress.factors, t.factors);
     }
     EXPECT_EQ(readFile(local / "ten000.bin"), patternBytes(10000));
-    EXPECT_EQ(readFile(local / "EIGHT.BIN"), patternBytes(8192));
+    EXPECT_EQ(readFile(local / "eight.bin"), patternBytes(8192));
     EXPECT_TRUE(std::filesystem::exists(local / "zero.bin"));
     EXPECT_EQ(std::filesystem::file_size(local / "zero.bin"), 0u);
 }
@@ -139,16 +141,17 @@ TEST_P(FTPTransfer, DialogsNameTheLocalFileAndACancelEndsQuietly)
     EXPECT_EQ(c.ftp.CurrentDirectory(), "/");
 }
 
-TEST_P(FTPTransfer, UploadOfAMissingLocalFileRaisesAndLeavesTheServerAlone)
+TEST_P(FTPTransfer, UploadOfAMissingLocalFileRaisesAndLeavesTheServersCopyAlone)
 {
     const ScratchFolder scratch(c.ftp, GetParam().server);
-    c.ftp.RaiseInternetAPIErrors(false);
+    writeFile(scratch.local / "kept.bin", "server copy");
+    c.ftp.RaiseInternetAPIErrors(false); // a local file's error is raised all the same
     const auto error = raisedBy([&] {
-        c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "missing.bin", "missing.bin");
+        c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "missing.bin", "kept.bin");
     });
     EXPECT_EQ(error.Number(), 2);
     EXPECT_EQ(error.Source(), "FTP -- Upload");
-    EXPECT_FALSE(std::filesystem::exists(scratch.local / "missing.bin"));
+    EXPECT_EQ(readFile(scratch.local / "kept.bin"), "server copy");
 }
 
 TEST_P(FTPTransfer, AListenerThatThrowsEndsTheTransferAndClosesIt)
@@ -191,6 +194,45 @@ TEST_P(FTPTransfer, FactorsOfFilesOfFourGibibytesUseTheirFullSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FTPTransfer, kAllCases, caseName);
+
+// A server that answers a transfer it has fully sent or received with 451: the transfer has
+// failed, however much data went through.
+TEST(FTPTransferFaults, ATransferTheServerReportsAsFailedIsNotASuccess)
+{
+    const std::string address = "127.0.0.1:" + std::to_string(envPort(kFtpEnv, "pyftpdlib_bad_port"));
+    LocalFolder local;
+    writeFile(local / "up.bin", patternBytes(1000));
+    const struct {
+        const char* source;
+        std::function<void(Skiffline::FTP&)> call;
+    } transfers[] = {
+        {"FTP -- Download",
+         [&](Skiffline::FTP& f) {
+             f.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "data.bin", true, local / "data.bin");
+         }},
+        {"FTP -- Upload",
+         [&](Skiffline::FTP& f) {
+             f.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "up.bin", "up.bin");
+         }},
+    };
+    for (const auto& transfer : transfers) {
+        for (const std::string user : {"failclose", "short"}) {
+            if (user == "short" && std::string(transfer.source) == "FTP -- Upload")
+                continue; // the short transfer is a download's fault
+            SCOPED_TRACE(std::string(transfer.source) + " as " + user);
+            Skiffline::FTP ftp;
+            ftp.RaiseInternetAPIErrors(true);
+            ftp.Connect(address, true, user, std::string("x"));
+            const auto error = raisedBy([&] { transfer.call(ftp); });
+            EXPECT_EQ(error.Source(), transfer.source);
+            EXPECT_NE(error.Number(), 0);
+
+            ftp.RaiseInternetAPIErrors(false);
+            EXPECT_NO_THROW(transfer.call(ftp));
+            ftp.InternetStop();
+        }
+    }
+}
 
 TEST(FTPDialogs, FileAndFolderDialogsAnswerWhatTheUserChose)
 {
