@@ -36,6 +36,7 @@ std::uint32_t errorOfVerifyResult(long result)
 {
     switch (result) {
     case 0:  // chain fine: libcurl's own host-name check refused the certificate
+    case 1:  // libcurl's "not verified yet": its host-name check runs before the chain's result
     case 62: // X509_V_ERR_HOSTNAME_MISMATCH
     case 64: // X509_V_ERR_IP_ADDRESS_MISMATCH
         return kCertNameInvalid;
@@ -341,6 +342,8 @@ std::uint32_t HttpTransfer::errorOf(CURLcode code) const
         return kInvalidServerResponse;
     case CURLE_SEND_FAIL_REWIND: // the server wants the pushed body again
         return kForceRetry;
+    case CURLE_OUT_OF_MEMORY: // libcurl's own refusal of a header line beyond its limit
+        return m_headersFinal ? internetErrorFromCurl(code) : kInvalidServerResponse;
     default:
         return internetErrorFromCurl(code);
     }

@@ -1,0 +1,103 @@
+// Basic and Digest challenges answered with the connection's credentials, and the
+// credentials prompt of InternetErrorDlg.
+#include "HttpLayerFixture.h"
+
+#include "../support/ScriptedDialogBackend.h"
+
+namespace SkifflineTest {
+namespace {
+
+using namespace Skiffline::inet;
+
+class HttpAuthTest : public HttpLayerTest {
+protected:
+    void TearDown() override
+    {
+        Skiffline::SetThreadDialogBackend(nullptr);
+        HttpLayerTest::TearDown();
+    }
+};
+
+TEST_F(HttpAuthTest, ConnectionCredentialsAnswerBasicAndDigest)
+{
+    for (const char* scheme : {"/basic", "/digest"}) {
+        SCOPED_TRACE(scheme);
+        const std::string path = std::string(scheme) + "?user=ann&pass=p%40ss";
+        HINTERNET good = open(connect(scriptPort(), "127.0.0.1", "ann", "p@ss"), path);
+        ASSERT_EQ(send(good), 0u);
+        EXPECT_EQ(status(good), 200u);
+        EXPECT_EQ(readAll(good).bytes, "authorized");
+
+        // Wrong credentials: the final 401 is the result, with its body.
+        HINTERNET wrong = open(connect(scriptPort(), "127.0.0.1", "ann", "nope"), path);
+        ASSERT_EQ(send(wrong), 0u);
+        EXPECT_EQ(status(wrong), 401u);
+        EXPECT_EQ(readAll(wrong).bytes, "unauthorized");
+    }
+}
+
+TEST_F(HttpAuthTest, PromptStoresCredentialsOnTheConnection)
+{
+    auto backend = std::make_shared<ScriptedDialogBackend>();
+    backend->credentialAnswers.push_back(Skiffline::Credentials{"ann", "pw"});
+    Skiffline::SetThreadDialogBackend(backend);
+
+    HINTERNET connection = connect(scriptPort());
+    const std::string path = "/digest?user=ann&pass=pw";
+    HINTERNET first = open(connection, path);
+    ASSERT_EQ(send(first), 0u);
+    ASSERT_EQ(status(first), 401u);
+    EXPECT_EQ(InternetErrorDlg(0, first, 12271, 7, nullptr), 12032u);
+    ASSERT_EQ(backend->credentialRequests.size(), 1u);
+    EXPECT_EQ(backend->credentialRequests[0].server, "127.0.0.1:" + std::to_string(scriptPort()));
+    EXPECT_EQ(backend->credentialRequests[0].realm, "skiffline");
+    EXPECT_FALSE(backend->credentialRequests[0].proxy);
+
+    // The same request sent again, and a later one, carry them.
+    ASSERT_EQ(send(first), 0u);
+    EXPECT_EQ(status(first), 200u);
+    HINTERNET later = open(connection, path);
+    ASSERT_EQ(send(later), 0u);
+    EXPECT_EQ(status(later), 200u);
+}
+
+TEST_F(HttpAuthTest, PromptAnswersZeroWhenCancelledOrNotAsked)
+{
+    auto backend = std::make_shared<ScriptedDialogBackend>(); // no answers: cancelled
+    Skiffline::SetThreadDialogBackend(backend);
+    HINTERNET connection = connect(scriptPort());
+    HINTERNET challenged = open(connection, "/basic?user=a&pass=b");
+    ASSERT_EQ(send(challenged), 0u);
+    EXPECT_EQ(InternetErrorDlg(0, challenged, 12271, 7, nullptr), 0u);
+    EXPECT_EQ(backend->credentialRequests.size(), 1u);
+
+    HINTERNET fine = open(connection, "/bytes?size=3");
+    ASSERT_EQ(send(fine), 0u);
+    EXPECT_EQ(InternetErrorDlg(0, fine, 12271, 7, nullptr), 0u);
+    EXPECT_EQ(backend->credentialRequests.size(), 1u);
+}
+
+TEST_F(HttpAuthTest, ProxyChallengeIsAnsweredWithProxyCredentials)
+{
+    // The scripted server acts as the proxy: it sees absolute request targets.
+    const std::string proxy = "127.0.0.1:" + std::to_string(scriptPort());
+    HINTERNET session = InternetOpen(kAgent, 3, proxy.c_str(), nullptr, 0);
+    HINTERNET connection =
+        InternetConnect(session, "127.0.0.1", scriptPort(), nullptr, nullptr, 3, 0, 0);
+    auto backend = std::make_shared<ScriptedDialogBackend>();
+    backend->credentialAnswers.push_back(Skiffline::Credentials{"pro", "xy"});
+    Skiffline::SetThreadDialogBackend(backend);
+
+    HINTERNET request = open(connection, "/proxyauth?user=pro&pass=xy");
+    ASSERT_EQ(send(request), 0u);
+    ASSERT_EQ(status(request), 407u);
+    EXPECT_EQ(InternetErrorDlg(0, request, 12271, 7, nullptr), 12032u);
+    ASSERT_EQ(backend->credentialRequests.size(), 1u);
+    EXPECT_TRUE(backend->credentialRequests[0].proxy);
+    ASSERT_EQ(send(request), 0u);
+    EXPECT_EQ(status(request), 200u);
+    InternetCloseHandle(session);
+}
+
+} // namespace
+} // namespace SkifflineTest
