@@ -1,0 +1,14 @@
+// The real message boxes (QMessageBox), input box (QInputDialog) and default programs
+// (QDesktopServices) of the window.
+#pragma once
+
+#include "WindowServices.h"
+
+class DesktopServices final : public WindowServices {
+public:
+    Answer MsgBox(QWidget* parent, const QString& prompt, Icon icon, const QString& title,
+                  bool yesNoCancel = false) override;
+    QString InputBox(QWidget* parent, const QString& prompt, const QString& title,
+                     const QString& defaultText) override;
+    void OpenUrl(const QUrl& url) override;
+};

@@ -1,0 +1,29 @@
+// The details of one remote file of the FTP browser, in six read-only rows. One instance at a
+// time; the FTP page fills it.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+
+class frmFileDetails : public QWidget {
+    Q_OBJECT
+public:
+    // The open window, or a new one when none is open.
+    static frmFileDetails* Instance();
+
+    QLineEdit* txtName;
+    QLineEdit* txtTimeCreated;
+    QLineEdit* txtTimeAccessed;
+    QLineEdit* txtTimeLastWritten;
+    QLineEdit* txtSize;
+    QLineEdit* txtAttributes;
+
+private:
+    frmFileDetails();
+
+    std::array<QLabel*, 6> Label1{};
+};

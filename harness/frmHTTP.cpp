@@ -1,0 +1,283 @@
+#include "frmHTTP.h"
+
+#include "ControlLooks.h"
+#include "FtpSamplePage.h"
+#include "HarnessErrors.h"
+#include "HttpSamplePage.h"
+#include "LinkLabel.h"
+#include "MessageTexts.h"
+#include "PostSamplePage.h"
+#include "UploadSamplePage.h"
+#include "WindowServices.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+frmHTTP::frmHTTP(const DefaultAddresses& defaults, std::shared_ptr<WindowServices> services)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      m_defaults(defaults), m_services(std::move(services)), cmdButtons(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("frmHTTP"));
+    setWindowTitle(QStringLiteral("HTTP Sample"));
+    setFont(ControlLooks::fSansFont(8.25));
+    cmdButtons->setExclusive(false);
+    connect(cmdButtons, &QButtonGroup::idClicked, this, &frmHTTP::cmdButtons_Click);
+
+    Label15 = new QLabel(QStringLiteral("Skiffline: HTTP and FTP Tester"), this);
+    Label15->setObjectName(QStringLiteral("Label15"));
+    Label15->setFont(ControlLooks::fSerifFont(12, true));
+    QPalette titlePalette = Label15->palette();
+    titlePalette.setColor(QPalette::WindowText, palette().color(QPalette::Active, QPalette::Highlight));
+    Label15->setPalette(titlePalette);
+
+    chkRaiseInetErrors = new QCheckBox(QStringLiteral("Raise WinInet Errors?"), this);
+    chkRaiseInetErrors->setObjectName(QStringLiteral("chkRaiseInetErrors"));
+    chkRaiseInetErrors->setChecked(true);
+
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    m_httpPage = new HttpSamplePage(*this);
+    m_postPage = new PostSamplePage(*this);
+    m_uploadPage = new UploadSamplePage(*this);
+    m_ftpPage = new FtpSamplePage(*this);
+    SSTab1->addTab(m_httpPage, QStringLiteral("HTTP Sample"));
+    SSTab1->addTab(m_postPage, QStringLiteral("POST Sample"));
+    SSTab1->addTab(m_uploadPage, QStringLiteral("Upload Sample"));
+    SSTab1->addTab(m_ftpPage, QStringLiteral("FTP Sample"));
+    SSTab1->setCurrentIndex(3);
+
+    lblContact = new LinkLabel(m_defaults.ContactName(), this);
+    lblContact->setObjectName(QStringLiteral("lblContact"));
+    lblContact->setToolTip(QStringLiteral("Launch internet browser with this link"));
+    ControlLooks::sMakeLink(lblContact);
+    lblContact->setCursor(Qt::ArrowCursor); // the hand comes with start-up
+    connect(lblContact, &LinkLabel::clicked, this,
+            [this] { m_services->OpenUrl(QUrl(m_defaults.ContactUrl())); });
+
+    txtErrMsg = new QPlainTextEdit(this);
+    txtErrMsg->setObjectName(QStringLiteral("txtErrMsg"));
+    txtErrMsg->setReadOnly(true);
+    txtErrMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtErrMsg->setFixedHeight(2 * txtErrMsg->fontMetrics().lineSpacing() + 10);
+    ControlLooks::sSetButtonFace(txtErrMsg, true);
+    ControlLooks::sSetTextColour(txtErrMsg, QColor(255, 0, 0));
+
+    QPushButton* exitButton = fAddButton(6, QStringLiteral("E&xit"), this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label15);
+    top->addStretch();
+    top->addWidget(chkRaiseInetErrors);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(lblContact);
+    bottom->addWidget(txtErrMsg, 1);
+    bottom->addWidget(exitButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->setSpacing(4);
+    layout->addLayout(top);
+    layout->addWidget(SSTab1, 1);
+    layout->addLayout(bottom);
+    setFixedSize(548, 430);
+
+    Form_Load();
+}
+
+frmHTTP::~frmHTTP()
+{
+    sShutdown();
+}
+
+void frmHTTP::Form_Load()
+{
+    sRun([this] {
+        m_HTTP = std::make_unique<Skiffline::HTTP>();
+        m_HTTP->SetEventSink(static_cast<Skiffline::HTTPEvents*>(this));
+        const Skiffline::sklInternetOpenFlags accessType = Skiffline::SKL_INTERNET_OPEN_TYPE_PRECONFIG;
+        const std::string proxyName;
+        const std::string proxyBypass;
+        const std::int32_t flags = 0;
+        m_HTTP->InternetStart(accessType, proxyName, proxyBypass, flags);
+        sApplyErrorSwitch(*m_HTTP);
+        m_httpPage->sFillQueryOptions();
+        for (QLineEdit* box : findChildren<QLineEdit*>())
+            ControlLooks::sSoftenTextboxStyle(box);
+        for (QPlainTextEdit* box : findChildren<QPlainTextEdit*>())
+            ControlLooks::sSoftenTextboxStyle(box);
+        m_httpPage->sLockQueryOptionsText();
+        sEnableButtons({1}, true);
+        sEnableButtons({0, 3, 4, 7, 2}, false);
+        const QCursor hand = ControlLooks::fHandCursor();
+        lblContact->setCursor(hand);
+        m_uploadPage->sSetLinkCursors(hand);
+        m_postPage->sSetLinkCursors(hand);
+        m_ftpPage->txtLocalDir->setText(QDir::currentPath());
+        m_httpPage->sLoadLevelDescriptions();
+        m_httpPage->lblWininetVersion->setText(QString::fromStdString(m_HTTP->WinInetVersion()));
+    });
+}
+
+Skiffline::HTTP& frmHTTP::HttpObject()
+{
+    if (!m_HTTP)
+        throw HarnessErrors::fObjectNotSet();
+    return *m_HTTP;
+}
+
+void frmHTTP::sDisconnectAndReleaseHttp()
+{
+    if (m_HTTP) {
+        m_HTTP->Disconnect();
+        m_HTTP.reset();
+    }
+}
+
+void frmHTTP::sNewHttp()
+{
+    m_HTTP = std::make_unique<Skiffline::HTTP>();
+    m_HTTP->SetEventSink(static_cast<Skiffline::HTTPEvents*>(this));
+}
+
+Skiffline::FTP& frmHTTP::FtpObject()
+{
+    if (!m_FTP)
+        throw HarnessErrors::fObjectNotSet();
+    return *m_FTP;
+}
+
+void frmHTTP::sNewFtp()
+{
+    if (m_FTP)
+        m_FTP->InternetStop();
+    m_FTP = std::make_unique<Skiffline::FTP>();
+    m_FTP->SetEventSink(static_cast<Skiffline::FTPEvents*>(this));
+}
+
+bool frmHTTP::RaiseErrors() const
+{
+    return chkRaiseInetErrors->isChecked();
+}
+
+void frmHTTP::sApplyErrorSwitch(Skiffline::HTTP& http) const
+{
+    http.RaiseInternetAPIErrors(RaiseErrors());
+}
+
+void frmHTTP::sApplyErrorSwitch(Skiffline::FTP& ftp) const
+{
+    ftp.RaiseInternetAPIErrors(RaiseErrors());
+}
+
+void frmHTTP::sSetMessage(const QString& text)
+{
+    txtErrMsg->setPlainText(text);
+}
+
+void frmHTTP::sShowErrorBox(const Skiffline::Error& error)
+{
+    m_services->MsgBox(this, MessageTexts::fErrorBoxText(error), WindowServices::Icon::Critical,
+                       QString::fromStdString(error.Source()));
+}
+
+void frmHTTP::sRun(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const Skiffline::Error& error) {
+        sShowErrorBox(error);
+    } catch (const std::exception& error) {
+        sShowErrorBox(HarnessErrors::fInternalError(error.what()));
+    }
+}
+
+QPushButton* frmHTTP::Button(int index) const
+{
+    return qobject_cast<QPushButton*>(cmdButtons->button(index));
+}
+
+QPushButton* frmHTTP::fAddButton(int index, const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QStringLiteral("cmdButtons_%1").arg(index));
+    cmdButtons->addButton(button, index);
+    return button;
+}
+
+void frmHTTP::sEnableButtons(std::initializer_list<int> indexes, bool enabled)
+{
+    for (int index : indexes)
+        Button(index)->setEnabled(enabled);
+}
+
+std::int32_t frmHTTP::WindowId()
+{
+    return static_cast<std::int32_t>(winId());
+}
+
+void frmHTTP::cmdButtons_Click(int index)
+{
+    txtErrMsg->clear();
+    sRun([this, index] {
+        switch (index) {
+        case 0: m_httpPage->cbxQueryOptions_Click(); break;
+        case 1: m_httpPage->sHttpStart(); break;
+        case 2: m_httpPage->sHttpEnd(); break;
+        case 3: m_httpPage->sGetHtml(); break;
+        case 4: m_httpPage->sSaveToDisk(); break;
+        case 6: close(); break;
+        case 7: m_uploadPage->sHttpUpload(); break;
+        case 8: m_uploadPage->sChooseUploadFile(); break;
+        case 9: m_ftpPage->sFtpConnect(); break;
+        case 10: m_ftpPage->sFtpDisconnect(); break;
+        case 11: m_ftpPage->sChangeLocalFolder(); break;
+        case 12: m_ftpPage->sFtpDownload(); break;
+        case 13: m_ftpPage->sFtpUpload(); break;
+        case 14: m_ftpPage->sDeleteRemoteFile(); break;
+        case 15: m_ftpPage->sViewRemoteFile(); break;
+        case 16: m_ftpPage->sRefreshRemoteListing(); break;
+        case 17: m_ftpPage->sChangeRemoteFolder(); break;
+        default: break;
+        }
+    });
+}
+
+void frmHTTP::FileProgress(float Factor)
+{
+    txtErrMsg->setPlainText(MessageTexts::fProgressText(Factor));
+    txtErrMsg->repaint();
+}
+
+void frmHTTP::closeEvent(QCloseEvent* event)
+{
+    sShutdown();
+    event->accept();
+}
+
+void frmHTTP::sShutdown()
+{
+    try {
+        if (m_HTTP)
+            m_HTTP->InternetStop();
+    } catch (...) {
+    }
+    m_HTTP.reset();
+    try {
+        if (m_FTP)
+            m_FTP->InternetStop();
+    } catch (...) {
+    }
+    m_FTP.reset();
+}

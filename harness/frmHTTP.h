@@ -1,0 +1,103 @@
+// The main window of Skifftest, "HTTP Sample": four scenario pages in a tab control, and
+// around them the error switch, the message line, the exit button and the contact link. It
+// owns the window's HTTP and FTP objects, receives their progress, dispatches the eighteen
+// buttons of the cmdButtons group by index and shows the common error box.
+#pragma once
+
+#include "DefaultAddresses.h"
+
+#include <Skiffline/Error.h>
+#include <Skiffline/FTP.h>
+#include <Skiffline/HTTP.h>
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class FtpSamplePage;
+class HttpSamplePage;
+class LinkLabel;
+class PostSamplePage;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class UploadSamplePage;
+class WindowServices;
+
+class frmHTTP : public QWidget, private Skiffline::HTTPEvents, private Skiffline::FTPEvents {
+    Q_OBJECT
+public:
+    // Builds the window and runs its start-up. services shows its boxes and opens addresses.
+    frmHTTP(const DefaultAddresses& defaults, std::shared_ptr<WindowServices> services);
+    // Stops and releases both objects, as the close does.
+    ~frmHTTP() override;
+
+    // The window's HTTP object (m_HTTP).
+    Skiffline::HTTP& HttpObject();
+    // Calls Disconnect on m_HTTP, if there is one, and releases it.
+    void sDisconnectAndReleaseHttp();
+    // Puts a new HTTP object, whose progress this window shows, into m_HTTP.
+    void sNewHttp();
+    // The window's FTP object (m_FTP); raises Error 91 when there is none yet.
+    Skiffline::FTP& FtpObject();
+    bool HasFtp() const { return static_cast<bool>(m_FTP); }
+    // Calls InternetStop on m_FTP, if there is one, and puts a new FTP object into it.
+    void sNewFtp();
+
+    // Whether "Raise WinInet Errors?" is checked, and that value set on an object.
+    bool RaiseErrors() const;
+    void sApplyErrorSwitch(Skiffline::HTTP& http) const;
+    void sApplyErrorSwitch(Skiffline::FTP& ftp) const;
+
+    // Replaces the text of the message line.
+    void sSetMessage(const QString& text);
+    // The error box: "Error: " + number + CR LF + description, critical icon, titled with the
+    // error's source.
+    void sShowErrorBox(const Skiffline::Error& error);
+    // Runs operation and shows the error box for any failure in it.
+    void sRun(const std::function<void()>& operation);
+
+    // Member index of the cmdButtons group (nullptr for index 5, which has no button).
+    QPushButton* Button(int index) const;
+    // Makes member index of the cmdButtons group, captioned caption, on parent.
+    QPushButton* fAddButton(int index, const QString& caption, QWidget* parent);
+    void sEnableButtons(std::initializer_list<int> indexes, bool enabled);
+
+    // The window id that the library's dialogs take as their owner.
+    std::int32_t WindowId();
+    WindowServices& Services() { return *m_services; }
+    const DefaultAddresses& Defaults() const { return m_defaults; }
+
+    // The click handler of the cmdButtons group: empties the message line, then runs the
+    // operation of index.
+    void cmdButtons_Click(int index);
+
+    QLabel* Label15;
+    QCheckBox* chkRaiseInetErrors;
+    QTabWidget* SSTab1;
+    QPlainTextEdit* txtErrMsg;
+    LinkLabel* lblContact;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void sShutdown();
+    // m_HTTP_FileProgress and m_FTP_FileProgress: "File transfer " + Factor + "% done.".
+    void FileProgress(float Factor) override;
+
+    DefaultAddresses m_defaults;
+    std::shared_ptr<WindowServices> m_services;
+    std::unique_ptr<Skiffline::HTTP> m_HTTP;
+    std::unique_ptr<Skiffline::FTP> m_FTP;
+    QButtonGroup* cmdButtons;
+    HttpSamplePage* m_httpPage;
+    PostSamplePage* m_postPage;
+    UploadSamplePage* m_uploadPage;
+    FtpSamplePage* m_ftpPage;
+};
