@@ -197,4 +197,23 @@ TEST_P(FTPListing, SizesOfTwoGibibytesAndMoreKeepTheirLow32Bits)
 
 INSTANTIATE_TEST_SUITE_P(Servers, FTPListing, kAllCases, caseName);
 
+TEST(FTPListingLimits, FoldersCountsUpTo32767AndOverflowsAbove)
+{
+    ConnectedFtp c(kPyftpdlib); // which lists neither "." nor ".."
+    const ScratchFolder scratch(c.ftp, kPyftpdlib);
+    char name[16];
+    for (int i = 0; i < 32767; ++i) {
+        std::snprintf(name, sizeof name, "d%05d", i);
+        std::filesystem::create_directory(scratch.local / name);
+    }
+    c.ftp.EnumerateFolder();
+    EXPECT_EQ(c.ftp.Folders()->Count(), 32767);
+
+    std::filesystem::create_directory(scratch.local / "one-more");
+    c.ftp.EnumerateFolder();
+    const auto folders = c.ftp.Folders();
+    EXPECT_EQ(raisedBy([&] { folders->Count(); }).Number(), 6);
+    EXPECT_EQ(std::distance(folders->begin(), folders->end()), 32768);
+}
+
 } // namespace

@@ -35,6 +35,24 @@ TEST(FTPSession, DeleteOfAnEmptyNameRaisesEvenWhenErrorsAreOff)
     EXPECT_EQ(error.Description(), "The system cannot find the path specified.");
 }
 
+TEST(FTPSession, AFailedInternetStartRaisesOrStopsQuietlyAndConnectStillOpensASession)
+{
+    FTP ftp;
+    // The proxy access type without a proxy is refused.
+    EXPECT_NO_THROW(ftp.InternetStart(Skiffline::SKL_INTERNET_OPEN_TYPE_PROXY));
+    ftp.RaiseInternetAPIErrors(true);
+    const auto error = raisedBy([&] { ftp.InternetStart(Skiffline::SKL_INTERNET_OPEN_TYPE_PROXY); });
+    EXPECT_EQ(error.Number(), Skiffline::SKL_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(error.Source(), "FTP -- InternetStart");
+
+    ftp.Connect(kPyftpdlib.address()); // opens a session of its own
+    EXPECT_EQ(ftp.CurrentDirectory(), "/");
+    ftp.InternetStart(); // a further session; the connection goes on
+    EXPECT_EQ(ftp.CurrentDirectory(), "/");
+    ftp.InternetStop();
+    EXPECT_EQ(raisedBy([&] { ftp.CurrentDirectory(); }).Source(), "FTP -- CurrentDirectory");
+}
+
 TEST(FTPSession, UrlWithoutHostIsRaisedWhatTheSwitchSays)
 {
     FTP ftp;
