@@ -13,10 +13,14 @@ The user name chosen at login picks the fault for that control connection:
   stalldata  RETR sends 150 and 1,000 bytes, then neither sends more nor closes
   hugelist   LIST and MLSD send 65 MiB of listing lines
   longline   LIST sends one good line, a 20,000-byte line, and another good line
-any other    a plain server with the file "data.bin" of 1,000 bytes and a short listing
+  idleclose  after a CWD, closes the control connection when it is idle for half a second
+  echotype   RETR sends the argument of the last TYPE command as the file's content
+any other    a plain server with the file "data.bin" of 1,000 bytes and a short listing; CWD
+             and PWD keep track of a current directory (no folder is ever missing)
 Every connection is bounded in time: a stalled connection is dropped after 60 seconds.
 """
 import os
+import posixpath
 import socket
 import socketserver
 import sys
@@ -36,6 +40,8 @@ class Session(socketserver.StreamRequestHandler):
     def setup(self):
         super().setup()
         self.fault = ""
+        self.type = ""
+        self.cwd = "/"
         self.passive = None
         self.active = None
 
@@ -73,10 +79,13 @@ class Session(socketserver.StreamRequestHandler):
         if self.fault == "noquote":
             self.reply('257 "/unterminated/path')
         else:
-            self.reply('257 "/" is the current directory')
+            self.reply(f'257 "{self.cwd}" is the current directory')
 
-    def do_CWD(self, _):
+    def do_CWD(self, argument):
+        self.cwd = posixpath.normpath(posixpath.join(self.cwd, argument))
         self.reply("250 Directory changed")
+        if self.fault == "idleclose":
+            self.request.settimeout(0.5)  # the command loop ends when this passes idle
 
     def do_MKD(self, argument):
         if self.fault == "stallcmd":
@@ -84,14 +93,18 @@ class Session(socketserver.StreamRequestHandler):
             return False
         self.reply(f'257 "{argument}" created')
 
-    def do_TYPE(self, _):
+    def do_TYPE(self, argument):
+        self.type = argument
         self.reply("200 Type set")
 
     def do_FEAT(self, _):
         self.reply("211-Features:\r\n SIZE\r\n211 End")
 
     def do_SIZE(self, _):
-        self.reply("213 100" if self.fault == "short" else f"213 {len(DATA)}")
+        if self.fault == "echotype":
+            self.reply(f"213 {len(self.type)}")
+        else:
+            self.reply("213 100" if self.fault == "short" else f"213 {len(DATA)}")
 
     def do_QUIT(self, _):
         self.reply("221 Bye")
@@ -155,6 +168,10 @@ class Session(socketserver.StreamRequestHandler):
                 time.sleep(STALL_SECONDS)
                 data.close()
             return False
+        if self.fault == "echotype":
+            if self.send_data(self.type.encode()):
+                self.reply("226 Transfer complete")
+            return
         if self.fault == "short":
             if self.send_data(DATA[:40], announce=100):
                 self.reply("226 Transfer complete")

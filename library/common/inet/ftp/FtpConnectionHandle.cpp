@@ -4,6 +4,7 @@
 #include "../LastError.h"
 
 #include <cstring>
+#include <poll.h>
 
 namespace Skiffline::inet {
 
@@ -121,7 +122,7 @@ void FtpConnectionHandle::prepare(std::string url, const std::vector<std::string
     m_quotes = nullptr;
     // After libcurl lost the control connection it logs in again and lands in the login
     // directory: go back to where the client was before anything else.
-    if (m_reconnected && !m_directory.empty())
+    if (!controlConnectionUsable() && !m_directory.empty())
         m_quotes = curl_slist_append(m_quotes, ("CWD " + m_directory).c_str());
     for (const auto& line : quotes)
         m_quotes = curl_slist_append(m_quotes, ("*" + line).c_str());
@@ -138,19 +139,20 @@ void FtpConnectionHandle::prepare(std::string url, const std::vector<std::string
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, ceilSeconds(m_receiveTimeout));
 }
 
+bool FtpConnectionHandle::controlConnectionUsable() const
+{
+    // libcurl closes the control connection after some failures and after a transfer that
+    // was cut off. It also gives up an idle one that has become readable (closed by the
+    // server, or a time-out notice pending), as this test does.
+    if (m_controlSocket == CURL_SOCKET_BAD)
+        return false;
+    pollfd idle{m_controlSocket, POLLIN, 0};
+    return ::poll(&idle, 1, 0) == 0;
+}
+
 std::chrono::milliseconds FtpConnectionHandle::stallLimit() const
 {
     return m_connectTimeout + 2 * m_receiveTimeout + std::chrono::seconds(5);
-}
-
-void FtpConnectionHandle::afterExchange()
-{
-    // libcurl closes the control connection after some failures and after a transfer that
-    // was cut off; the next exchange then logs in again.
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(m_easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK)
-        socket = CURL_SOCKET_BAD;
-    m_reconnected = socket == CURL_SOCKET_BAD;
 }
 
 bool FtpConnectionHandle::commands(const std::vector<std::string>& lines,
@@ -166,8 +168,8 @@ bool FtpConnectionHandle::commands(const std::vector<std::string>& lines,
         exchange.runToEnd();
         m_active = nullptr;
         result = exchange.result();
+        m_controlSocket = exchange.finish();
     }
-    afterExchange();
     if (result != CURLE_OK)
         return failTransfer(result);
     const auto& all = m_replies.replies();
@@ -189,7 +191,8 @@ std::unique_ptr<FtpTransfer> FtpConnectionHandle::beginTransfer(std::string_view
     auto transfer = std::make_unique<FtpTransfer>(m_multi, m_easy, direction, stallLimit());
     m_active = transfer.get();
     transfer->start();
-    if (transfer->done() && transfer->result() != CURLE_OK) {
+    // A transfer that failed after its body began reports that at its reads and its end.
+    if (transfer->done() && transfer->result() != CURLE_OK && !transfer->started()) {
         endTransfer(std::move(transfer));
         return nullptr;
     }
@@ -200,9 +203,9 @@ bool FtpConnectionHandle::endTransfer(std::unique_ptr<FtpTransfer> transfer)
 {
     const bool finished = transfer->done();
     const auto result = transfer->result();
-    transfer.reset(); // takes the easy handle out of the multi handle
+    m_controlSocket = transfer->finish();
+    transfer.reset();
     m_active = nullptr;
-    afterExchange();
     if (finished && result != CURLE_OK)
         return failTransfer(result);
     return true;

@@ -71,8 +71,9 @@ public:
 private:
     FtpConnectionHandle();
     void prepare(std::string url, const std::vector<std::string>& quotes);
+    // False when libcurl will have to log in again for the next exchange.
+    bool controlConnectionUsable() const;
     std::chrono::milliseconds stallLimit() const;
-    void afterExchange();
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
 
     CURLM* m_multi = nullptr;
@@ -84,7 +85,7 @@ private:
     FtpReplyLog m_replies;
     FtpTransfer* m_active = nullptr; // the exchange under way, for the header callback
     std::string m_directory;         // empty: the login directory
-    bool m_reconnected = false;      // libcurl will log in again on the next exchange
+    curl_socket_t m_controlSocket = CURL_SOCKET_BAD; // kept by libcurl between exchanges
     int m_mlsd = -1;                 // -1 not asked yet, 0 no, 1 yes
 };
 

@@ -27,10 +27,24 @@ FtpTransfer::FtpTransfer(CURLM* multi, CURL* easy, Direction direction,
 
 FtpTransfer::~FtpTransfer()
 {
-    if (m_added)
-        curl_multi_remove_handle(m_multi, m_easy);
+    finish();
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_READDATA, nullptr);
+}
+
+curl_socket_t FtpTransfer::finish()
+{
+    if (!m_added)
+        return CURL_SOCKET_BAD;
+    m_added = false;
+    // A finished exchange has put its connection back in the multi handle's cache, or
+    // closed it; the easy handle finds it there only until it leaves the multi handle. An
+    // exchange cut off before its end always loses the connection.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (!m_done || curl_easy_getinfo(m_easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK)
+        socket = CURL_SOCKET_BAD;
+    curl_multi_remove_handle(m_multi, m_easy);
+    return socket;
 }
 
 void FtpTransfer::start()

@@ -22,7 +22,7 @@ public:
     // which this object installs. stallLimit bounds a wait without any sign of life.
     FtpTransfer(CURLM* multi, CURL* easy, Direction direction,
                 std::chrono::milliseconds stallLimit);
-    // Takes the easy handle out of the multi handle; an unfinished exchange is ended there.
+    // Calls finish() when it was not called.
     ~FtpTransfer();
     FtpTransfer(const FtpTransfer&) = delete;
     FtpTransfer& operator=(const FtpTransfer&) = delete;
@@ -37,6 +37,10 @@ public:
     // Upload: queues bytes, running the exchange while the buffer is full. False when the
     // exchange ended before taking them.
     bool write(const char* data, std::size_t size);
+    // Takes the easy handle out of the multi handle; an unfinished exchange is cut off
+    // there. The control connection's socket when libcurl kept it open for the next
+    // exchange, else CURL_SOCKET_BAD.
+    curl_socket_t finish();
     // Upload: no more bytes follow.
     void finishBody() noexcept { m_bodyComplete = true; }
 

@@ -217,9 +217,14 @@ std::optional<FindData> ListingParser::parseMlsdLine(std::string_view line) cons
         } else if (key == "perm") {
             perm = lower(value);
         } else if (key == "unix.mode") {
+            // Octal, by some servers written with a "0o" prefix.
+            auto digits = value;
+            if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'o' || digits[1] == 'O'))
+                digits.remove_prefix(2);
             unsigned mode = 0;
-            if (std::from_chars(value.data(), value.data() + value.size(), mode, 8).ec ==
-                std::errc())
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), mode, 8);
+            if (error == std::errc() && end == digits.data() + digits.size())
                 unixMode = mode;
         }
     }

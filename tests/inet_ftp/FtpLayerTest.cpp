@@ -1,0 +1,324 @@
+// The FTP operations of the Internet layer against pyftpdlib and vsftpd, in passive and in
+// active mode.
+#include "FtpLayerFixture.h"
+#include "inet/LastError.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <set>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+using namespace SkifflineTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Target {
+    const char* server;
+    bool passive;
+};
+
+std::string targetName(const ::testing::TestParamInfo<Target>& info)
+{
+    return std::string(info.param.server) + (info.param.passive ? "_passive" : "_active");
+}
+
+class FtpLayer : public ::testing::TestWithParam<Target> {
+protected:
+    void SetUp() override
+    {
+        ftp = std::make_unique<FtpSession>(port(), flags());
+        ASSERT_NE(ftp->connection, nullptr) << "login failed with " << ftp->error;
+    }
+
+    std::uint16_t port() const { return ftpPort(GetParam().server); }
+    std::uint32_t flags() const { return GetParam().passive ? kPassive : 0; }
+    fs::path root() const { return ftpRoot(GetParam().server); }
+    HINTERNET connection() const { return ftp->connection; }
+
+    // A fresh folder under scratch/, entered; its path relative to the tree's root.
+    std::string enterScratch()
+    {
+        const auto folder = "scratch/" + uniqueName("layer");
+        EXPECT_TRUE(FtpCreateDirectory(connection(), folder.c_str())) << GetLastError();
+        EXPECT_TRUE(FtpSetCurrentDirectory(connection(), folder.c_str())) << GetLastError();
+        return folder;
+    }
+
+    bool upload(const char* name, const std::string& data)
+    {
+        HINTERNET file = FtpOpenFile(connection(), name, kWrite, kBinary, 0);
+        if (!file)
+            return false;
+        const bool written = uploadAll(file, data);
+        return InternetCloseHandle(file) && written;
+    }
+
+    std::vector<FindData> list()
+    {
+        std::vector<FindData> entries;
+        FindData data;
+        HINTERNET find = FtpFindFirstFile(connection(), "*.*", &data, 0, 0);
+        if (!find)
+            return entries;
+        do
+            entries.push_back(data);
+        while (InternetFindNextFile(find, &data));
+        EXPECT_EQ(GetLastError(), 18u);
+        InternetCloseHandle(find);
+        return entries;
+    }
+
+    std::unique_ptr<FtpSession> ftp;
+};
+
+TEST_P(FtpLayer, LogsInAndReportsTheLoginDirectory)
+{
+    EXPECT_EQ(ftp->pwd(), "/");
+
+    // A buffer too small for the path and its NUL: 122 and the length of the path.
+    ASSERT_TRUE(FtpSetCurrentDirectory(connection(), "sub/inner"));
+    char small[4] = {};
+    std::uint32_t length = sizeof small;
+    EXPECT_FALSE(FtpGetCurrentDirectory(connection(), small, &length));
+    EXPECT_EQ(GetLastError(), 122u);
+    EXPECT_EQ(length, std::string("/sub/inner").size());
+    EXPECT_EQ(ftp->pwd(), "/sub/inner");
+}
+
+TEST_P(FtpLayer, NamedUserAndRefusedPassword)
+{
+    if (std::string(GetParam().server) != "pyftpdlib")
+        GTEST_SKIP() << "the named user exists on pyftpdlib only";
+    FtpSession user(port(), flags(), "skiff", "skiffpass");
+    ASSERT_NE(user.connection, nullptr) << user.error;
+    EXPECT_EQ(user.pwd(), "/");
+
+    FtpSession refused(port(), flags(), "skiff", "wrong");
+    EXPECT_EQ(refused.connection, nullptr);
+    EXPECT_EQ(refused.error, 12015u);
+    EXPECT_EQ(lastResponse().substr(0, 3), "530");
+}
+
+TEST_P(FtpLayer, DirectoryCommandsAndTheirRefusals)
+{
+    const auto folder = enterScratch();
+    EXPECT_EQ(ftp->pwd(), "/" + folder);
+
+    ASSERT_TRUE(upload("old.txt", "rename me"));
+    ASSERT_TRUE(FtpRenameFile(connection(), "old.txt", "new name.txt")) << GetLastError();
+    EXPECT_FALSE(fs::exists(root() / folder / "old.txt"));
+    EXPECT_EQ(readLocal(root() / folder / "new name.txt"), "rename me");
+    ASSERT_TRUE(FtpDeleteFile(connection(), "new name.txt")) << GetLastError();
+    EXPECT_FALSE(fs::exists(root() / folder / "new name.txt"));
+
+    ASSERT_TRUE(FtpCreateDirectory(connection(), "child"));
+    EXPECT_TRUE(fs::is_directory(root() / folder / "child"));
+
+    // Each refusal is 12003 with the server's own reply, and the connection stays usable
+    // in the directory it was in.
+    struct Refusal {
+        const char* what;
+        bool (*call)(HINTERNET);
+    };
+    const Refusal refusals[] = {
+        {"CWD missing", [](HINTERNET c) { return FtpSetCurrentDirectory(c, "missing"); }},
+        {"MKD existing", [](HINTERNET c) { return FtpCreateDirectory(c, "child"); }},
+        {"DELE missing", [](HINTERNET c) { return FtpDeleteFile(c, "missing.txt"); }},
+        {"RNFR missing", [](HINTERNET c) { return FtpRenameFile(c, "missing.txt", "x.txt"); }},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        setLastResponse(0, "");
+        EXPECT_FALSE(refusal.call(connection()));
+        EXPECT_EQ(GetLastError(), 12003u);
+        EXPECT_EQ(lastResponse().substr(0, 1), "5") << lastResponse();
+        EXPECT_EQ(ftp->pwd(), "/" + folder);
+    }
+    EXPECT_FALSE(fs::exists(root() / folder / "x.txt"));
+}
+
+TEST_P(FtpLayer, UploadAndDownloadRoundTrip)
+{
+    const auto folder = enterScratch();
+    // Larger than the layer's buffers, and not a whole number of reads.
+    std::string data(3 * 256 * 1024 + 1234, '\0');
+    std::mt19937 random(42);
+    std::generate(data.begin(), data.end(), [&] { return static_cast<char>(random()); });
+    ASSERT_TRUE(upload("round trip.bin", data)) << GetLastError();
+    EXPECT_EQ(readLocal(root() / folder / "round trip.bin"), data);
+
+    HINTERNET file = FtpOpenFile(connection(), "round trip.bin", kRead, kBinary, 0);
+    ASSERT_NE(file, nullptr) << GetLastError();
+    std::string back;
+    EXPECT_TRUE(downloadAll(file, back)) << GetLastError();
+    EXPECT_TRUE(InternetCloseHandle(file));
+    EXPECT_EQ(back, data);
+
+    // An empty upload makes an empty file; the fixture's files come back whole, also by an
+    // absolute path that does not depend on the current directory.
+    ASSERT_TRUE(upload("empty.bin", ""));
+    EXPECT_TRUE(fs::exists(root() / folder / "empty.bin"));
+    EXPECT_EQ(fs::file_size(root() / folder / "empty.bin"), 0u);
+    for (const char* name : {"/ten000.bin", "/eight.bin", "/zero.bin"}) {
+        SCOPED_TRACE(name);
+        HINTERNET remote = FtpOpenFile(connection(), name, kRead, kBinary, 0);
+        ASSERT_NE(remote, nullptr) << GetLastError();
+        std::string content;
+        EXPECT_TRUE(downloadAll(remote, content));
+        EXPECT_TRUE(InternetCloseHandle(remote));
+        EXPECT_EQ(content, readLocal(root() / (name + 1)));
+    }
+    EXPECT_EQ(ftp->pwd(), "/" + folder);
+}
+
+TEST_P(FtpLayer, OpeningAMissingFileIsTheServersRefusal)
+{
+    EXPECT_EQ(FtpOpenFile(connection(), "missing.bin", kRead, kBinary, 0), nullptr);
+    EXPECT_EQ(GetLastError(), 12003u);
+    EXPECT_EQ(lastResponse().substr(0, 3), "550") << lastResponse();
+    EXPECT_EQ(ftp->pwd(), "/");
+}
+
+TEST_P(FtpLayer, OtherCallsWaitForTheOpenTransfer)
+{
+    HINTERNET file = FtpOpenFile(connection(), "ten000.bin", kRead, kBinary, 0);
+    ASSERT_NE(file, nullptr);
+    char buffer[260];
+    std::uint32_t length = sizeof buffer;
+    EXPECT_FALSE(FtpGetCurrentDirectory(connection(), buffer, &length));
+    EXPECT_EQ(GetLastError(), 12110u);
+    EXPECT_EQ(FtpOpenFile(connection(), "eight.bin", kRead, kBinary, 0), nullptr);
+    EXPECT_EQ(GetLastError(), 12110u);
+    EXPECT_TRUE(InternetCloseHandle(file));
+    EXPECT_EQ(ftp->pwd(), "/");
+}
+
+TEST_P(FtpLayer, ACutOffDownloadKeepsTheCurrentDirectory)
+{
+    const auto folder = enterScratch();
+    ASSERT_TRUE(upload("big.bin", std::string(4 << 20, 'b')));
+    HINTERNET file = FtpOpenFile(connection(), "big.bin", kRead, kBinary, 0);
+    ASSERT_NE(file, nullptr);
+    char chunk[4096];
+    std::uint32_t n = 0;
+    ASSERT_TRUE(InternetReadFile(file, chunk, sizeof chunk, &n));
+    EXPECT_TRUE(InternetCloseHandle(file));
+    // Whether or not the control connection survived, the client is where it was.
+    EXPECT_EQ(ftp->pwd(), "/" + folder);
+    ASSERT_TRUE(upload("after.txt", "after"));
+    EXPECT_EQ(readLocal(root() / folder / "after.txt"), "after");
+}
+
+TEST_P(FtpLayer, ListsTheFixtureTree)
+{
+    const auto entries = list();
+    auto find = [&](const char* name) -> const FindData* {
+        for (const auto& e : entries)
+            if (std::string(e.fileName) == name)
+                return &e;
+        return nullptr;
+    };
+    const std::set<std::string> expected{"cases",        "eight.bin", "empty",
+                                         "many",         "name with spaces.txt",
+                                         "readonly.txt", "scratch",   "sub",
+                                         "ten000.bin",   "zero.bin"};
+    std::set<std::string> names;
+    for (const auto& e : entries)
+        if (std::string(e.fileName) != "." && std::string(e.fileName) != "..")
+            names.insert(e.fileName);
+    EXPECT_EQ(names, expected);
+
+    const auto* ten = find("ten000.bin");
+    ASSERT_NE(ten, nullptr);
+    EXPECT_EQ(ten->attributes, 128u);
+    EXPECT_EQ(ten->sizeLow, 10000u);
+    EXPECT_EQ(ten->sizeHigh, 0u);
+    // The time as the server gives it: UTC here, to the minute at least.
+    struct stat info {};
+    ASSERT_EQ(::stat((root() / "ten000.bin").c_str(), &info), 0);
+    const auto written = (std::uint64_t{ten->lastWriteTime.high} << 32) | ten->lastWriteTime.low;
+    const auto seconds = static_cast<std::int64_t>(written / 10'000'000) - 11644473600;
+    EXPECT_LE(std::abs(seconds - (info.st_mtime - info.st_mtime % 60)), 60);
+
+    ASSERT_NE(find("readonly.txt"), nullptr);
+    EXPECT_EQ(find("readonly.txt")->attributes, 129u);
+    ASSERT_NE(find("empty"), nullptr);
+    EXPECT_EQ(find("empty")->attributes & 16u, 16u);
+    EXPECT_NE(find("name with spaces.txt"), nullptr);
+}
+
+TEST_P(FtpLayer, ListsTenThousandEntriesAndAnEmptyFolder)
+{
+    ASSERT_TRUE(FtpSetCurrentDirectory(connection(), "many"));
+    const auto entries = list();
+    std::set<std::string> names;
+    for (const auto& e : entries)
+        names.insert(e.fileName);
+    EXPECT_EQ(names.size(), 10000u);
+    EXPECT_TRUE(names.count("f00000.txt"));
+    EXPECT_TRUE(names.count("f09999.txt"));
+
+    ASSERT_TRUE(FtpSetCurrentDirectory(connection(), "/empty"));
+    FindData data;
+    EXPECT_EQ(FtpFindFirstFile(connection(), "*.*", &data, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), 18u);
+}
+
+TEST_P(FtpLayer, RefusesControlCharactersBeforeSending)
+{
+    const auto folder = enterScratch();
+    ASSERT_TRUE(upload("keep.txt", "keep"));
+    const char* hostile = "x\r\nDELE keep.txt";
+    EXPECT_FALSE(FtpDeleteFile(connection(), hostile));
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_FALSE(FtpSetCurrentDirectory(connection(), "a\nb"));
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_FALSE(FtpCreateDirectory(connection(), hostile));
+    EXPECT_FALSE(FtpRenameFile(connection(), "keep.txt", hostile));
+    EXPECT_EQ(FtpOpenFile(connection(), hostile, kWrite, kBinary, 0), nullptr);
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_TRUE(fs::exists(root() / folder / "keep.txt"));
+
+    FtpSession injected(port(), flags(), "anonymous\r\nDELE x", "x");
+    EXPECT_EQ(injected.connection, nullptr);
+    EXPECT_EQ(injected.error, 87u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpLayer,
+                         ::testing::Values(Target{"pyftpdlib", true}, Target{"pyftpdlib", false},
+                                           Target{"vsftpd", true}, Target{"vsftpd", false}),
+                         targetName);
+
+TEST(FtpLayerVsftpd, AnUploadTheServerRefusesFailsAtTheOpen)
+{
+    // The root of vsftpd's tree is not writable for its anonymous user.
+    FtpSession ftp(ftpPort("vsftpd"), kPassive);
+    ASSERT_NE(ftp.connection, nullptr);
+    EXPECT_EQ(FtpOpenFile(ftp.connection, "refused.bin", kWrite, kBinary, 0), nullptr);
+    EXPECT_EQ(GetLastError(), 12003u);
+    EXPECT_EQ(lastResponse().substr(0, 1), "5") << lastResponse();
+    EXPECT_FALSE(fs::exists(ftpRoot("vsftpd") / "refused.bin"));
+}
+
+TEST(FtpLayerConnect, RefusedConnectionIs12029)
+{
+    // A bound socket that does not listen: connections to its port are refused.
+    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    FtpSession ftp(ntohs(address.sin_port), kPassive);
+    ::close(blocker);
+    EXPECT_EQ(ftp.connection, nullptr);
+    EXPECT_EQ(ftp.error, 12029u);
+}
+
+} // namespace
