@@ -128,8 +128,6 @@ struct FTP::State {
     // The size of a file of the current list, 0 when no list has it.
     std::int64_t remoteFileSize(const std::string& name) const
     {
-        if (!files)
-            return 0;
         const auto found = fileSizes.find(collectionKey(name));
         return found == fileSizes.end() ? 0 : static_cast<std::int64_t>(found->second);
     }

@@ -70,19 +70,15 @@ TEST(FTPSession, UrlWithoutHostIsRaisedWhatTheSwitchSays)
 TEST(FTPSession, RefusedConnectionIsReportedWithTheConnectSource)
 {
     FTP ftp;
-    // A port that nothing listens on: one the system just handed out and that was closed again.
-    int closedPort = 0;
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-        closedPort = ntohs(address.sin_port);
-        ::close(s);
-    }
+    // A socket that is bound but does not listen: connections to its port are refused.
+    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int closedPort = ntohs(address.sin_port);
     const std::string url = "127.0.0.1:" + std::to_string(closedPort);
     EXPECT_NO_THROW(ftp.Connect(url)); // quiet: errors are off
     EXPECT_EQ(ftp.CurrentDirectory(), "");
@@ -93,6 +89,7 @@ TEST(FTPSession, RefusedConnectionIsReportedWithTheConnectSource)
     EXPECT_EQ(error.Source(), "FTP::Connect");
     EXPECT_FALSE(error.Description().empty());
     ftp.InternetStop();
+    ::close(blocker);
 }
 
 class FTPSessionOnServer : public testing::TestWithParam<FtpServer> {};
