@@ -148,6 +148,8 @@ TEST_F(HttpBodyTest, ChallengedUploadMustBeMadeAgain)
     const std::string body = pattern(300'000);
     HINTERNET anonymous = open(connect(scriptPort()), "/retry", "POST");
     EXPECT_EQ(upload(anonymous, body), 12032u);
+    EXPECT_FALSE(HttpEndRequest(anonymous, nullptr, 8, 0)); // the demand stands when asked again
+    EXPECT_EQ(GetLastError(), 12032u);
     EXPECT_EQ(status(anonymous), 401u); // the challenge stays readable
 
     // With credentials: the first upload learns the challenge, the next one answers it at once.

@@ -1,9 +1,8 @@
 # The HTTP test servers (nginx and the scripted server) as the CTest fixture `http_servers`.
 # Include this from every test folder whose tests need them; the fixture is defined once.
-# Tests get SKIFFLINE_HTTP_TEST_ENVIRONMENT as their ENVIRONMENT property.
+# Tests that need them get FIXTURES_REQUIRED http_servers, the environment variable
+# SKIFFLINE_HTTP_ENV=${SKIFFLINE_HTTP_ENV} and SSL_CERT_FILE=${SKIFFLINE_HTTP_ENV}/ca.pem.
 set(SKIFFLINE_HTTP_ENV "${CMAKE_BINARY_DIR}/test-env/http")
-set(SKIFFLINE_HTTP_TEST_ENVIRONMENT
-    "SKIFFLINE_HTTP_ENV=${SKIFFLINE_HTTP_ENV}" "SSL_CERT_FILE=${SKIFFLINE_HTTP_ENV}/ca.pem")
 include_guard(GLOBAL)
 
 set(_skiffline_http_servers "${CMAKE_CURRENT_LIST_DIR}/http_servers.py")

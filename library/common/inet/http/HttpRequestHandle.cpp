@@ -139,6 +139,7 @@ bool HttpRequestHandle::abandon()
 {
     m_transfer.reset();
     m_phase = Phase::Idle;
+    m_retryDemanded = false;
     return false;
 }
 
@@ -170,19 +171,24 @@ bool HttpRequestHandle::beginStreamed(std::uint64_t total)
 
 bool HttpRequestHandle::endStreamed()
 {
+    // Asked again after a demand to send the body again: the demand stands.
+    if (m_retryDemanded)
+        return fail(kForceRetry);
     if (m_phase != Phase::Streaming || !m_transfer)
         return fail(kIncorrectHandleState);
     if (!m_transfer->finishBody()) {
         const auto error = GetLastError();
         abandon();
+        m_retryDemanded = error == kForceRetry;
         return fail(error);
     }
-    if (!followRedirects(m_verb, true))
+    if (!followRedirects(m_verb, true)) {
+        m_retryDemanded = GetLastError() == kForceRetry;
         return false;
+    }
     const long status = statusCode();
-    if (status == 401 || status == 407)
-        return fail(kForceRetry);
-    return true;
+    m_retryDemanded = status == 401 || status == 407;
+    return m_retryDemanded ? fail(kForceRetry) : true;
 }
 
 bool HttpRequestHandle::followRedirects(std::string method, bool bodyStreamed)

@@ -36,7 +36,8 @@ public:
     // HttpSendRequestEx: starts an exchange whose body of total bytes follows by write().
     bool beginStreamed(std::uint64_t total);
     // HttpEndRequest: ends the streamed body and reads the response headers; 12032 when the
-    // server asks for credentials (the body would have to be sent again).
+    // server asks for credentials (the body would have to be sent again), also when asked
+    // again after that.
     bool endStreamed();
     // HttpQueryInfo on the final response (or, with 0x80000000, on the request sent).
     bool queryInfo(std::uint32_t level, void* buffer, std::uint32_t* bufferLength,
@@ -79,6 +80,7 @@ private:
     std::string m_body;     // the body of HttpSendRequest, kept to send it again
     std::unique_ptr<HttpTransfer> m_transfer;
     Phase m_phase = Phase::Idle;
+    bool m_retryDemanded = false; // the last streamed exchange ended in 12032
 };
 
 } // namespace Skiffline::inet
