@@ -581,8 +581,12 @@ void HTTP::State::endUploadRequest()
     }
     for (int calls = 0; calls < kEndRetries && !ok && inet::GetLastError() == kForceRetry; ++calls)
         ok = inet::HttpEndRequest(request, nullptr, kHsrInitiate, 0);
-    if (!ok && inet::GetLastError() == kForceRetry)
+    // A repeated end that fails otherwise (a request already ended is refused) leaves the
+    // server's demand standing.
+    if (!ok) {
+        inet::SetLastError(kForceRetry);
         check(true);
+    }
 }
 
 std::string HTTP::Upload(const std::string& FileName, bool, const std::string& DialogTitle,

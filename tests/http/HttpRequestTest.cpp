@@ -52,6 +52,11 @@ struct PreconditionCase {
     const char* description;
 };
 
+void PrintTo(const PreconditionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HttpPreconditionTest : public HttpTest,
                              public ::testing::WithParamInterface<PreconditionCase> {};
 

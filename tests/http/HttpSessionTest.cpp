@@ -70,6 +70,11 @@ struct SchemeCase {
     bool useHttps;
 };
 
+void PrintTo(const SchemeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HttpSchemeTest : public HttpTest, public ::testing::WithParamInterface<SchemeCase> {};
 
 TEST_P(HttpSchemeTest, ReachesTheServerOfTheUrlsPort)

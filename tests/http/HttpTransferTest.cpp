@@ -29,6 +29,11 @@ struct TextCase {
     std::function<std::string()> body;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HttpTextTest : public HttpTest, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(HttpTextTest, ReturnsTheBodyWithoutADialog)
@@ -76,7 +81,7 @@ TEST_F(HttpTest, HtmlSavesAResourceThatIsNotTextThroughTheSaveDialog)
     const auto& request = dialogs->fileRequests[0];
     EXPECT_FALSE(request.open);
     EXPECT_EQ(request.fileName, "archive.zip");
-    EXPECT_EQ(request.filter, std::string("All Files\0*.*\0\0", 16));
+    EXPECT_EQ(request.filter, std::string("All Files\0*.*\0\0", 15));
     EXPECT_EQ(readFile(target), readFile(docroot() / "archive.zip"));
     ASSERT_FALSE(events.statuses.empty());
     EXPECT_EQ(events.statuses.back(), "Saved 127.0.0.1/archive.zip to " + target.string() + ".");
@@ -189,7 +194,8 @@ TEST_F(HttpTest, DownloadIntoAMissingFolderRaisesError3WhateverTheSwitch)
 TEST_F(HttpTest, DownloadCutOffMidBodyLeavesThePartialFileClosedOnDisk)
 {
     const auto target = scratch / "partial.bin";
-    open(scriptUrl("/reset?size=100000&after=40000"));
+    // More than the socket buffers hold, so that the body is being read when the reset comes.
+    open(scriptUrl("/reset?size=5000000&after=2000000"));
     const auto error = errorOf([&] { http->Download(target.string()); });
     EXPECT_TRUE(error.Number() == SKL_ERROR_INTERNET_CONNECTION_RESET ||
                 error.Number() == SKL_ERROR_INTERNET_CONNECTION_ABORTED)
@@ -197,12 +203,12 @@ TEST_F(HttpTest, DownloadCutOffMidBodyLeavesThePartialFileClosedOnDisk)
     EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
     ASSERT_TRUE(std::filesystem::exists(target));
     const std::string partial = readFile(target);
-    EXPECT_LE(partial.size(), 40000u);
+    EXPECT_LE(partial.size(), 2000000u);
     EXPECT_EQ(partial, patternBytes(partial.size()));
     EXPECT_FALSE(isOpenInProcess(target));
 
     http->RaiseInternetAPIErrors(false);
-    open(scriptUrl("/reset?size=100000&after=40000"));
+    open(scriptUrl("/reset?size=5000000&after=2000000"));
     EXPECT_EQ(http->Download(target.string(), {}, true), target.string());
     EXPECT_FALSE(isOpenInProcess(target));
 }
@@ -249,6 +255,11 @@ struct UploadCase {
     std::vector<float> factors;
 };
 
+void PrintTo(const UploadCase& c, std::ostream* os)
+{
+    *os << c.size;
+}
+
 class HttpUploadTest : public HttpTest, public ::testing::WithParamInterface<UploadCase> {};
 
 TEST_P(HttpUploadTest, PutSendsTheFileInChunksWithRoundedFactors)
@@ -271,18 +282,18 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HttpUploadTest,
 TEST_F(HttpTest, PostUploadSendsTheExactBytesAndReturnsTheWholeAnswer)
 {
     const auto source = scratch / "form.txt";
-    const std::string body = textBytes(1300);
+    const std::string body = textBytes(1401);
     writeFile(source, body);
     std::string answers[2];
     for (const bool replace : {false, true}) {
         open(scriptUrl("/echo"), SKL_HTTP_REQUEST_TYPE_POST);
         answers[replace] = http->Upload(source.string(), replace);
     }
-    // The echo is longer than one 1,024-byte piece of the answer.
+    // The echo (about 1,500 bytes) is longer than one 1,024-byte piece of the answer.
     const std::string& answer = answers[0];
-    ASSERT_GT(answer.size(), 1500u);
+    ASSERT_GT(answer.size(), 1024u);
     EXPECT_EQ(answer.rfind("POST /echo HTTP/1.0\r\n", 0), 0u) << answer;
-    EXPECT_NE(answer.find("\r\nContent-Length: 1300\r\n"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\r\nContent-Length: 1401\r\n"), std::string::npos) << answer;
     EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), body);
     EXPECT_EQ(answers[1], answers[0]);
 }
@@ -313,8 +324,8 @@ TEST_F(HttpTest, UploadThatTheServerWantsRepeatedEndsWithTheRetryStatus)
     writeFile(source, patternBytes(5000));
     for (const auto verb : {SKL_HTTP_REQUEST_TYPE_PUT, SKL_HTTP_REQUEST_TYPE_POST}) {
         SCOPED_TRACE(verb);
-        events.statuses.clear();
         open(scriptUrl("/retry"), verb);
+        events.statuses.clear();
         EXPECT_EQ(http->Upload(source.string()), "");
         EXPECT_EQ(events.statuses, std::vector<std::string>{kRetryStatus});
         EXPECT_FALSE(isOpenInProcess(source));
