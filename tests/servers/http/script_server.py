@@ -221,14 +221,14 @@ class Handler(socketserver.BaseRequestHandler):
             return False
         return given == "%s:%s" % (user, password)
 
-    def basic(self, request):
+    def basic(self, request, code=401, asked="Authorization", challenge="WWW-Authenticate",
+              refusal=b"unauthorized"):
         self.drain_body(request)
         user, password = request.query.get("user", ""), request.query.get("pass", "")
-        if self.basic_ok(request, "Authorization", user, password):
+        if self.basic_ok(request, asked, user, password):
             self.send(200, b"authorized")
         else:
-            self.send(401, b"unauthorized", "text/plain",
-                      [("WWW-Authenticate", 'Basic realm="%s"' % REALM)])
+            self.send(code, refusal, "text/plain", [(challenge, 'Basic realm="%s"' % REALM)])
 
     def digest(self, request):
         self.drain_body(request)
@@ -265,13 +265,8 @@ class Handler(socketserver.BaseRequestHandler):
         return fields.get("qop") == "auth" and secrets.compare_digest(expected, fields.get("response", ""))
 
     def proxyauth(self, request):
-        self.drain_body(request)
-        user, password = request.query.get("user", ""), request.query.get("pass", "")
-        if self.basic_ok(request, "Proxy-Authorization", user, password):
-            self.send(200, b"authorized")
-        else:
-            self.send(407, b"proxy authentication required", "text/plain",
-                      [("Proxy-Authenticate", 'Basic realm="%s"' % REALM)])
+        self.basic(request, 407, "Proxy-Authorization", "Proxy-Authenticate",
+                   b"proxy authentication required")
 
     def retry(self, request):
         self.drain_body(request)

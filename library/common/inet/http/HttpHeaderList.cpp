@@ -1,5 +1,7 @@
 #include "HttpHeaderList.h"
 
+#include "HttpText.h"
+
 #include <algorithm>
 
 namespace Skiffline::inet {
@@ -9,23 +11,6 @@ namespace {
 constexpr std::uint32_t kHeaderNotFound = 12150;
 constexpr std::uint32_t kInvalidHeader = 12153;
 constexpr std::uint32_t kHeaderAlreadyExists = 12155;
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 } // namespace
 
@@ -58,10 +43,10 @@ std::uint32_t HttpHeaderList::apply(std::string_view text, std::uint32_t modifie
         const auto colon = line.find(':');
         if (colon == std::string_view::npos || !isSafeValue(line))
             return kInvalidHeader;
-        const auto name = trim(line.substr(0, colon));
+        const auto name = HttpText::trim(line.substr(0, colon));
         if (!isToken(name))
             return kInvalidHeader;
-        parsed.emplace_back(std::string(name), std::string(trim(line.substr(colon + 1))));
+        parsed.emplace_back(std::string(name), std::string(HttpText::trim(line.substr(colon + 1))));
     }
     for (auto& [name, value] : parsed) {
         if (const auto error = applyOne(std::move(name), std::move(value), modifiers))
@@ -73,7 +58,7 @@ std::uint32_t HttpHeaderList::apply(std::string_view text, std::uint32_t modifie
 std::uint32_t HttpHeaderList::applyOne(std::string name, std::string value, std::uint32_t modifiers)
 {
     auto existing = std::find_if(m_headers.begin(), m_headers.end(),
-                                 [&](const auto& header) { return sameName(header.first, name); });
+                                 [&](const auto& header) { return HttpText::equalsIgnoringCase(header.first, name); });
     const bool found = existing != m_headers.end();
     if (modifiers & kReplace) {
         if (!found)
@@ -108,13 +93,13 @@ std::vector<std::string> HttpHeaderList::lines() const
 bool HttpHeaderList::contains(std::string_view name) const
 {
     return std::any_of(m_headers.begin(), m_headers.end(),
-                       [&](const auto& header) { return sameName(header.first, name); });
+                       [&](const auto& header) { return HttpText::equalsIgnoringCase(header.first, name); });
 }
 
 void HttpHeaderList::remove(std::string_view name)
 {
     m_headers.erase(std::remove_if(m_headers.begin(), m_headers.end(),
-                                   [&](const auto& header) { return sameName(header.first, name); }),
+                                   [&](const auto& header) { return HttpText::equalsIgnoringCase(header.first, name); }),
                     m_headers.end());
 }
 

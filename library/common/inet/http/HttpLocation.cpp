@@ -1,5 +1,7 @@
 #include "HttpLocation.h"
 
+#include "HttpText.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -21,18 +23,6 @@ std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags = 
     std::string value(text);
     curl_free(text);
     return value;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -86,7 +76,7 @@ std::string HttpLocation::url() const
 
 bool HttpLocation::sameOrigin(const HttpLocation& other) const
 {
-    return secure == other.secure && port == other.port && equalIgnoringCase(host, other.host);
+    return secure == other.secure && port == other.port && HttpText::equalsIgnoringCase(host, other.host);
 }
 
 std::optional<HttpLocation> HttpLocation::resolve(std::string_view locationHeader) const
@@ -104,13 +94,13 @@ std::optional<HttpLocation> HttpLocation::resolve(std::string_view locationHeade
     const auto host = urlPart(url.get(), CURLUPART_HOST);
     if (!scheme || !host || host->empty())
         return std::nullopt;
-    if (!equalIgnoringCase(*scheme, "http") && !equalIgnoringCase(*scheme, "https"))
+    if (!HttpText::equalsIgnoringCase(*scheme, "http") && !HttpText::equalsIgnoringCase(*scheme, "https"))
         return std::nullopt;
     const auto port = urlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
     const auto path = urlPart(url.get(), CURLUPART_PATH);
     const auto query = urlPart(url.get(), CURLUPART_QUERY);
     HttpLocation location;
-    location.secure = equalIgnoringCase(*scheme, "https");
+    location.secure = HttpText::equalsIgnoringCase(*scheme, "https");
     location.host = *host;
     if (location.host.size() > 2 && location.host.front() == '[')
         location.host = location.host.substr(1, location.host.size() - 2);

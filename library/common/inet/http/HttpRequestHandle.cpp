@@ -2,6 +2,7 @@
 
 #include "../InternetApi.h"
 #include "../LastError.h"
+#include "HttpText.h"
 
 #include <cstring>
 
@@ -27,18 +28,6 @@ constexpr std::uint32_t kQueryNumber = 0x20000000;
 constexpr std::uint32_t kQueryCustom = 65535;
 constexpr int kMaxRedirects = 20;
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(text[i]) != lower(prefix[i]))
-            return false;
-    }
-    return true;
-}
-
 std::string_view headerName(std::string_view line)
 {
     return line.substr(0, line.find(':'));
@@ -47,14 +36,14 @@ std::string_view headerName(std::string_view line)
 // Headers the layer writes itself (body framing), or that belong to the first server only.
 bool isFramingHeader(std::string_view name)
 {
-    return (name.size() == 14 && startsWithIgnoringCase(name, "Content-Length")) ||
-           (name.size() == 17 && startsWithIgnoringCase(name, "Transfer-Encoding"));
+    return HttpText::equalsIgnoringCase(name, "Content-Length") ||
+           HttpText::equalsIgnoringCase(name, "Transfer-Encoding");
 }
 
 bool isOriginHeader(std::string_view name)
 {
     for (std::string_view origin : {"Host", "Authorization", "Cookie"})
-        if (name.size() == origin.size() && startsWithIgnoringCase(name, origin))
+        if (HttpText::equalsIgnoringCase(name, origin))
             return true;
     return false;
 }
@@ -237,9 +226,9 @@ void HttpRequestHandle::noteChallenge()
         return;
     bool basic = false;
     for (std::uint32_t i = 0; auto challenge = response.value("WWW-Authenticate", i); ++i) {
-        if (startsWithIgnoringCase(*challenge, "Digest"))
+        if (HttpText::startsWithIgnoringCase(*challenge, "Digest"))
             return m_connection->setServerWantsBasic(false);
-        basic = basic || startsWithIgnoringCase(*challenge, "Basic");
+        basic = basic || HttpText::startsWithIgnoringCase(*challenge, "Basic");
     }
     m_connection->setServerWantsBasic(basic);
 }
@@ -262,7 +251,7 @@ std::string HttpRequestHandle::challengeRealm() const
     for (std::size_t at = 0; (at = text.find('=', at)) != std::string_view::npos; ++at) {
         auto start = text.find_last_of(" ,", at);
         start = start == std::string_view::npos ? 0 : start + 1;
-        if (at - start != 5 || !startsWithIgnoringCase(text.substr(start), "realm"))
+        if (at - start != 5 || !HttpText::startsWithIgnoringCase(text.substr(start), "realm"))
             continue;
         std::string_view value = text.substr(at + 1);
         if (!value.empty() && value.front() == '"') {

@@ -1,31 +1,12 @@
 #include "HttpResponseHeaders.h"
 
+#include "HttpText.h"
+
 #include <array>
 
 namespace Skiffline::inet {
 
 namespace {
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 // Header names of the query levels 0..67; empty where a level is not a header.
 constexpr std::array<std::string_view, 68> kLevelNames = {
@@ -71,7 +52,7 @@ std::string HttpResponseHeaders::firstLinePart(int part) const
         line = line.substr(space + 1);
         // The last part (status text) keeps its inner spaces.
         if (i + 1 == 2)
-            return std::string(trim(line));
+            return std::string(HttpText::trim(line));
     }
     return std::string(line.substr(0, line.find(' ')));
 }
@@ -90,10 +71,10 @@ std::optional<std::string> HttpResponseHeaders::value(std::string_view name,
     for (std::size_t i = 1; i < m_lines.size(); ++i) {
         const std::string_view line = withoutLineEnd(m_lines[i]);
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos || !sameName(trim(line.substr(0, colon)), name))
+        if (colon == std::string_view::npos || !HttpText::equalsIgnoringCase(HttpText::trim(line.substr(0, colon)), name))
             continue;
         if (index-- == 0)
-            return std::string(trim(line.substr(colon + 1)));
+            return std::string(HttpText::trim(line.substr(colon + 1)));
     }
     return std::nullopt;
 }
