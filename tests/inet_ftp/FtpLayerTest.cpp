@@ -305,6 +305,45 @@ TEST(FtpLayerVsftpd, AnUploadTheServerRefusesFailsAtTheOpen)
     EXPECT_FALSE(fs::exists(ftpRoot("vsftpd") / "refused.bin"));
 }
 
+TEST(FtpLayerLargeFiles, AFileBeyondFourGibibytesIsListedAndReadWhole)
+{
+    // A sparse file on the server's disk: its size needs more than 32 bits.
+    FtpSession ftp(ftpPort("pyftpdlib"), kPassive);
+    ASSERT_NE(ftp.connection, nullptr);
+    const auto folder = "scratch/" + uniqueName("large");
+    ASSERT_TRUE(FtpCreateDirectory(ftp.connection, folder.c_str()));
+    const std::uint64_t size = (std::uint64_t{1} << 32) + 4097;
+    const auto huge = ftpRoot("pyftpdlib") / folder / "huge.bin";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, size);
+    ASSERT_TRUE(FtpSetCurrentDirectory(ftp.connection, folder.c_str()));
+
+    FindData entry;
+    HINTERNET find = FtpFindFirstFile(ftp.connection, "*.*", &entry, 0, 0);
+    ASSERT_NE(find, nullptr) << GetLastError();
+    InternetCloseHandle(find);
+    EXPECT_STREQ(entry.fileName, "huge.bin");
+    EXPECT_EQ(entry.sizeHigh, 1u);
+    EXPECT_EQ(entry.sizeLow, 4097u);
+
+    HINTERNET file = FtpOpenFile(ftp.connection, "huge.bin", kRead, kBinary, 0);
+    ASSERT_NE(file, nullptr) << GetLastError();
+    std::uint64_t total = 0;
+    bool ok = true;
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+        std::uint32_t n = 0;
+        ok = InternetReadFile(file, chunk.data(), static_cast<std::uint32_t>(chunk.size()), &n);
+        if (!ok || n == 0)
+            break;
+        total += n;
+    }
+    EXPECT_TRUE(ok) << GetLastError();
+    EXPECT_TRUE(InternetCloseHandle(file));
+    EXPECT_EQ(total, size);
+    fs::remove(huge);
+}
+
 TEST(FtpLayerConnect, RefusedConnectionIs12029)
 {
     // A bound socket that does not listen: connections to its port are refused.

@@ -105,6 +105,8 @@ std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(const SessionHand
     if (!(flags & kPassive))
         curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    // Large receive pieces: fewer callbacks per buffer filled.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &FtpConnectionHandle::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, connection.get());
 

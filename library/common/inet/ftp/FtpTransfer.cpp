@@ -120,6 +120,7 @@ void FtpTransfer::resume()
 
 void FtpTransfer::step()
 {
+    const auto eventsBefore = m_events;
     int running = 0;
     const auto status = curl_multi_perform(m_multi, &running);
     int left = 0;
@@ -143,7 +144,9 @@ void FtpTransfer::step()
         m_result = CURLE_OPERATION_TIMEDOUT;
         return;
     }
-    if (!m_paused || m_direction == Direction::None)
+    // Wait for the sockets only when this round moved nothing: a caller that got data
+    // comes back at once for more.
+    if (m_events == eventsBefore && (!m_paused || m_direction == Direction::None))
         curl_multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
 }
 

@@ -51,7 +51,11 @@ public:
     bool started() const noexcept { return m_started; }
     std::uint64_t bytes() const noexcept { return m_bytes; }
     // Called by the header callback: the control connection is alive.
-    void noteActivity() noexcept { m_lastActivity = std::chrono::steady_clock::now(); }
+    void noteActivity() noexcept
+    {
+        ++m_events;
+        m_lastActivity = std::chrono::steady_clock::now();
+    }
 
 private:
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
@@ -68,6 +72,7 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_head = 0; // first unread byte of m_buffer
     std::uint64_t m_bytes = 0;
+    std::uint64_t m_events = 0; // callbacks so far: a sign of progress
     bool m_added = false;
     bool m_paused = false;
     bool m_started = false;
