@@ -172,10 +172,16 @@ void HttpSamplePage::sHttpStart()
         throw HarnessErrors::fNoUrl();
     Skiffline::HTTP& http = m_window.HttpObject();
     m_window.sApplyErrorSwitch(http);
+    sOpenGetRequest(http);
+    sSetOpen(true);
+}
+
+void HttpSamplePage::sOpenGetRequest(Skiffline::HTTP& http)
+{
     http.Connect(txtURL->text().toStdString(), std::nullopt, std::nullopt, chkSecured->isChecked());
     http.OpenRequest(Skiffline::SKL_HTTP_REQUEST_TYPE_GET,
                      Skiffline::SKL_INTERNET_FLAG_RELOAD | Skiffline::SKL_INTERNET_FLAG_NO_CACHE_WRITE);
-    sSetOpen(true);
+    m_bodyRead = false;
 }
 
 void HttpSamplePage::cbxQueryOptions_Click()
@@ -214,6 +220,7 @@ void HttpSamplePage::sGetHtml()
     Skiffline::HTTP& http = m_window.HttpObject();
     m_window.sApplyErrorSwitch(http);
     txtResults->setPlainText(QString::fromStdString(http.HTML()));
+    m_bodyRead = true;
     m_window.sEnableButtons({4}, true);
 }
 
@@ -221,7 +228,11 @@ void HttpSamplePage::sSaveToDisk()
 {
     Skiffline::HTTP& http = m_window.HttpObject();
     m_window.sApplyErrorSwitch(http);
-    http.Download({}, {}, chkOverwrite->isChecked(), {}, 0, "All Files|*.*", {});
+    // The request's body can be read once: saving it after Get HTML would write an empty file.
+    if (m_bodyRead)
+        sOpenGetRequest(http);
+    if (!http.Download({}, {}, chkOverwrite->isChecked(), {}, 0, "All Files|*.*", {}).empty())
+        m_bodyRead = true;
 }
 
 void HttpSamplePage::sHttpEnd()

@@ -5,6 +5,10 @@
 #include <QMap>
 #include <QWidget>
 
+namespace Skiffline {
+class HTTP;
+}
+
 class HelpFrame;
 class QCheckBox;
 class QComboBox;
@@ -33,7 +37,8 @@ public:
     // value goes to txtResults, else the last failure to the message line.
     void cbxQueryOptions_Click();
     void sGetHtml();
-    // Downloads the resource to a file that the library's save dialog asks for.
+    // Downloads the resource to a file that the library's save dialog asks for. A body that
+    // Get HTML or an earlier Save has read is asked for again first (connect, a fresh GET).
     void sSaveToDisk();
     // Disconnects m_HTTP; the page turns Idle.
     void sHttpEnd();
@@ -56,6 +61,11 @@ private:
     // Idle: Start enabled, the other steps disabled, the address editable; Open the reverse.
     void sSetOpen(bool open);
 
+    // Connects http to the address and opens the page's GET request.
+    void sOpenGetRequest(Skiffline::HTTP& http);
+
     frmHTTP& m_window;
     QMap<QString, QString> m_colLevelDescriptions;
+    // Whether the open request's body has been read to its end.
+    bool m_bodyRead = false;
 };

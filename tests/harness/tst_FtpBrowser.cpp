@@ -1,0 +1,336 @@
+// The "FTP Sample" page and the file-details window, against the demo FTP server.
+#include "DemoServers.h"
+#include "ScriptedServices.h"
+#include "frmFileDetails.h"
+#include "frmHTTP.h"
+
+#include "../support/ScriptedDialogBackend.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+class tst_FtpBrowser : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<ScriptedServices> services;
+    std::shared_ptr<SkifflineTest::ScriptedDialogBackend> dialogs;
+    frmHTTP* window = nullptr;
+    QTemporaryDir local;
+    QString startFolder;
+
+    template <class T>
+    T* control(const char* name) const
+    {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QListWidget* folders() const { return control<QListWidget>("lbxFolders"); }
+    QListWidget* files() const { return control<QListWidget>("lbxFiles"); }
+    QString remoteDir() const { return control<QLineEdit>("txtRemoteDir")->text(); }
+
+    static QStringList entries(QListWidget* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    }
+
+    void verifyNoBox() const { QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText())); }
+
+    // Connect, Disconnect, Upload + Refresh, View + Delete + Download.
+    void verifyButtons(bool connectOn, bool disconnectOn, bool listOn, bool fileOn) const
+    {
+        QCOMPARE(window->Button(9)->isEnabled(), connectOn);
+        QCOMPARE(window->Button(10)->isEnabled(), disconnectOn);
+        for (int index : {13, 16})
+            QCOMPARE(window->Button(index)->isEnabled(), listOn);
+        for (int index : {15, 14, 12})
+            QCOMPARE(window->Button(index)->isEnabled(), fileOn);
+        QVERIFY(window->Button(11)->isEnabled());
+        QVERIFY(window->Button(17)->isEnabled());
+    }
+
+    void doubleClick(QListWidget* list, const QString& text)
+    {
+        const auto found = list->findItems(text, Qt::MatchExactly);
+        QVERIFY2(!found.isEmpty(), qPrintable(text + " not in " + entries(list).join(", ")));
+        const QPoint centre = list->visualItemRect(found.first()).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    }
+
+    void select(const QString& name)
+    {
+        const auto found = files()->findItems(name, Qt::MatchExactly);
+        QVERIFY2(!found.isEmpty(), qPrintable(name + " not in " + entries(files()).join(", ")));
+        QTest::mouseClick(files()->viewport(), Qt::LeftButton, {},
+                          files()->visualItemRect(found.first()).center());
+    }
+
+    void connectToDemo()
+    {
+        window->Button(9)->click();
+        verifyNoBox();
+        verifyButtons(false, true, true, false);
+    }
+
+    // Answers the input box of the remote Change with path (walked from the current folder).
+    void changeRemoteFolder(const QString& path, const QString& reached)
+    {
+        services->inputAnswers.push_back(path);
+        window->Button(17)->click();
+        verifyNoBox();
+        QCOMPARE(remoteDir(), reached);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!Demo::Available())
+            QFAIL(Demo::kMissing);
+        QVERIFY(local.isValid());
+        startFolder = QDir::currentPath();
+    }
+
+    void init()
+    {
+        QDir::setCurrent(startFolder);
+        services = std::make_shared<ScriptedServices>();
+        dialogs = std::make_shared<SkifflineTest::ScriptedDialogBackend>();
+        Skiffline::SetThreadDialogBackend(dialogs);
+        window = new frmHTTP(Demo::Defaults(), services);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void cleanup()
+    {
+        delete window;
+        window = nullptr;
+        delete frmFileDetails::Instance();
+        Skiffline::SetThreadDialogBackend(nullptr);
+        QDir::setCurrent(startFolder);
+    }
+
+    void connectBrowseAndDisconnect()
+    {
+        verifyButtons(true, false, false, false);
+        connectToDemo();
+        QCOMPARE(entries(folders()), QStringList({"..", "pub"}));
+        QCOMPARE(entries(files()), QStringList({"welcome.txt"}));
+        QCOMPARE(remoteDir(), QStringLiteral("/"));
+
+        // ".." at the root only lists again.
+        doubleClick(folders(), "..");
+        verifyNoBox();
+        QCOMPARE(remoteDir(), QStringLiteral("/"));
+
+        doubleClick(folders(), "pub");
+        verifyNoBox();
+        QCOMPARE(remoteDir(), QStringLiteral("/pub"));
+        QCOMPARE(entries(folders()), QStringList({"..", "docs"}));
+        QVERIFY(entries(files()).contains("readme.txt"));
+        select("readme.txt");
+        verifyButtons(false, true, true, true);
+
+        // Entering a folder clears the file buttons again.
+        doubleClick(folders(), "docs");
+        QCOMPARE(remoteDir(), QStringLiteral("/pub/docs"));
+        QCOMPARE(entries(files()), QStringList({"notes.txt"}));
+        verifyButtons(false, true, true, false);
+        doubleClick(folders(), "..");
+        QCOMPARE(remoteDir(), QStringLiteral("/pub"));
+
+        changeRemoteFolder("docs", "/pub/docs");
+        QCOMPARE(services->inputs.back().title, QStringLiteral("Change Current Directory on server"));
+        QCOMPARE(services->inputs.back().defaultText, QStringLiteral("/"));
+        QCOMPARE(entries(files()), QStringList({"notes.txt"}));
+
+        window->Button(10)->click();
+        verifyNoBox();
+        verifyButtons(true, false, false, false);
+        QVERIFY(folders()->count() == 0 && files()->count() == 0);
+        QCOMPARE(remoteDir(), QString());
+        QCOMPARE(control<QLineEdit>("txtLocalDir")->text(), QString());
+
+        // The next Connect shows the local folder again.
+        connectToDemo();
+        QCOMPARE(control<QLineEdit>("txtLocalDir")->text(), QDir::currentPath());
+    }
+
+    void viewDownloadUploadDelete()
+    {
+        const QString remoteReadme = Demo::FtpRoot() + "/pub/readme.txt";
+        connectToDemo();
+        changeRemoteFolder("/pub", "/pub");
+
+        // Refresh lists again with nothing selected, and the file buttons keep their state:
+        // View and Delete then ask for a selection.
+        select("readme.txt");
+        window->Button(16)->click();
+        verifyButtons(false, true, true, true);
+        window->Button(15)->click();
+        window->Button(14)->click();
+        QCOMPARE(services->boxes.size(), std::size_t(2));
+        QCOMPARE(services->boxes[0].title, QStringLiteral("No selection made."));
+        QCOMPARE(services->boxes[0].prompt, QStringLiteral("Please first select a file that you wish to view."));
+        QCOMPARE(services->boxes[1].title, QStringLiteral("Nothing to delete"));
+        QCOMPARE(services->boxes[1].prompt, QStringLiteral("Please select a file first."));
+        services->boxes.clear();
+
+        // View: a copy in the private temporary folder, opened as a document.
+        select("readme.txt");
+        window->Button(15)->click();
+        verifyNoBox();
+        QCOMPARE(services->opened.size(), std::size_t(1));
+        const QString copy = services->opened[0].toLocalFile();
+        QVERIFY2(copy.endsWith(QStringLiteral("/skifftest-%1/readme.txt").arg(getuid())), qPrintable(copy));
+        QCOMPARE(Demo::ReadFile(copy), Demo::ReadFile(remoteReadme));
+        QCOMPARE(QFile::permissions(copy) & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(window->txtErrMsg->toPlainText(), QStringLiteral("File transfer 100% done."));
+
+        // Change the local folder, then Download into it.
+        dialogs->folderAnswers.push_back(local.path().toStdString());
+        window->Button(11)->click();
+        verifyNoBox();
+        QCOMPARE(dialogs->folderRequests.back().title,
+                 std::string("Please select a new folder to set as the current local folder"));
+        QCOMPARE(QDir::currentPath(), QDir(local.path()).canonicalPath());
+        QCOMPARE(control<QLineEdit>("txtLocalDir")->text(), QDir::currentPath());
+        window->Button(12)->click();
+        verifyNoBox();
+        QCOMPARE(Demo::ReadFile(local.filePath("readme.txt")), Demo::ReadFile(remoteReadme));
+
+        // Without auto-save a save dialog names the file, and the transfer type is honoured.
+        control<QCheckBox>("chkAutoSaveInCurDir")->setChecked(false);
+        control<QRadioButton>("optASCII")->setChecked(true);
+        dialogs->fileAnswers.push_back(local.filePath("chosen.txt").toStdString());
+        window->Button(12)->click();
+        verifyNoBox();
+        QCOMPARE(dialogs->fileRequests.back().title, std::string("Please specify a filename and location"));
+        QCOMPARE(dialogs->fileRequests.back().fileName, std::string("readme.txt"));
+        QVERIFY(!dialogs->fileRequests.back().open);
+        QCOMPARE(Demo::ReadFile(local.filePath("chosen.txt")), Demo::ReadFile(remoteReadme));
+        control<QRadioButton>("optBinary")->setChecked(true);
+
+        // Upload into the current remote folder.
+        const QString name = QStringLiteral("uploaded-by-skifftest.txt");
+        const QByteArray bytes = "uploaded through the FTP page\n";
+        QVERIFY(Demo::WriteFile(local.filePath(name), bytes));
+        dialogs->fileAnswers.push_back(local.filePath(name).toStdString());
+        window->Button(13)->click();
+        verifyNoBox();
+        QVERIFY(entries(files()).contains(name));
+        QCOMPARE(Demo::ReadFile(Demo::FtpRoot() + "/pub/" + name), bytes);
+
+        // Upload elsewhere, answered by an empty input box: no upload, but a fresh listing.
+        control<QCheckBox>("chkUploadCurrentDir")->setChecked(false);
+        dialogs->fileAnswers.push_back(local.filePath("chosen.txt").toStdString());
+        window->Button(13)->click();
+        verifyNoBox();
+        QCOMPARE(services->inputs.back().title, QStringLiteral("Alternate save location"));
+        QVERIFY(!QFile::exists(Demo::FtpRoot() + "/pub/chosen.txt"));
+        QVERIFY(entries(files()).contains(name));
+
+        // Delete asks first: No keeps the file, Yes deletes it.
+        select(name);
+        services->answers = {WindowServices::Answer::No, WindowServices::Answer::Yes};
+        window->Button(14)->click();
+        QVERIFY(QFile::exists(Demo::FtpRoot() + "/pub/" + name));
+        select(name);
+        window->Button(14)->click();
+        QCOMPARE(services->boxes.size(), std::size_t(2));
+        QCOMPARE(services->boxes[1].title, QStringLiteral("Please confirm file deletion"));
+        QCOMPARE(services->boxes[1].prompt,
+                 "Are you sure you want to delete the selected file, \r\n/pub/" + name +
+                     "\r\non the server?\r\nYou will not be able to undelete the file!");
+        QVERIFY(services->boxes[1].yesNoCancel);
+        QVERIFY(!QFile::exists(Demo::FtpRoot() + "/pub/" + name));
+        QVERIFY(!entries(files()).contains(name));
+    }
+
+    void changeRemoteFolderBeforeConnectFailsOnTheMissingObject()
+    {
+        window->Button(17)->click();
+        QCOMPARE(services->boxes.size(), std::size_t(1));
+        QCOMPARE(services->boxes[0].title, QStringLiteral("Skifftest"));
+        QVERIFY2(services->boxes[0].prompt.startsWith("Error: 91\r\n"), qPrintable(services->boxes[0].prompt));
+        QCOMPARE(services->boxes[0].icon, WindowServices::Icon::Critical);
+        QVERIFY(services->inputs.empty());
+    }
+
+    void hostileNamesNeverLeaveTheirFolder()
+    {
+        // A folder of its own, so that the other tests' listings stay as they are.
+        const QString hostile = Demo::FtpRoot() + "/hostile";
+        QVERIFY(QDir().mkpath(hostile));
+        QVERIFY(Demo::WriteFile(hostile + "/..\\escape.txt", "backslash\n"));
+        QVERIFY(Demo::WriteFile(hostile + "/run-me.desktop", "[Desktop Entry]\nType=Application\nExec=false\n"));
+        QTemporaryDir empty;
+        dialogs->folderAnswers.push_back(empty.path().toStdString());
+        window->Button(11)->click();
+        connectToDemo();
+        changeRemoteFolder("/hostile", "/hostile");
+
+        select("..\\escape.txt");
+        window->Button(12)->click(); // Download
+        window->Button(15)->click(); // View
+        QCOMPARE(services->boxes.size(), std::size_t(2));
+        for (const auto& box : services->boxes) {
+            QCOMPARE(box.title, QStringLiteral("Skifftest"));
+            QVERIFY2(box.prompt.startsWith("Error: 52\r\n"), qPrintable(box.prompt));
+        }
+        QVERIFY(QDir(empty.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!QFile::exists(QDir(empty.path()).filePath("../escape.txt")));
+
+        services->boxes.clear();
+        select("run-me.desktop");
+        window->Button(15)->click();
+        QCOMPARE(services->boxes.size(), std::size_t(1));
+        QVERIFY2(services->boxes[0].prompt.startsWith("Error: 70\r\n"), qPrintable(services->boxes[0].prompt));
+        QVERIFY(services->opened.empty());
+        QVERIFY(!QFile::exists(QStringLiteral("%1/skifftest-%2/run-me.desktop").arg(QDir::tempPath()).arg(getuid())));
+        QDir(hostile).removeRecursively();
+    }
+
+    void fileDetailsShowTheListedFile()
+    {
+        connectToDemo();
+        changeRemoteFolder("/pub", "/pub");
+        select("readme.txt");
+        doubleClick(files(), "readme.txt");
+        verifyNoBox();
+        frmFileDetails* details = frmFileDetails::Instance();
+        QVERIFY(details->isVisible());
+        QCOMPARE(details->windowTitle(), QStringLiteral("File Details"));
+        const auto file = window->FtpObject().Files()->Item(std::string("readme.txt"));
+        QCOMPARE(details->txtName->text(), QStringLiteral("readme.txt"));
+        QCOMPARE(details->txtSize->text(), QString::number(QFileInfo(Demo::FtpRoot() + "/pub/readme.txt").size()));
+        QCOMPARE(details->txtTimeLastWritten->text(), QString::fromStdString(file->TimeLastWritten().ToText()));
+        QVERIFY(!details->txtTimeLastWritten->text().isEmpty());
+        QCOMPARE(details->txtAttributes->text(), QString::fromStdString(file->AttributesString()));
+
+        // A second file replaces every field in the same window.
+        doubleClick(files(), "sample.bin");
+        QCOMPARE(frmFileDetails::Instance(), details);
+        QCOMPARE(details->txtName->text(), QStringLiteral("sample.bin"));
+        QCOMPARE(details->txtSize->text(), QStringLiteral("262144"));
+    }
+};
+
+QTEST_MAIN(tst_FtpBrowser)
+#include "tst_FtpBrowser.moc"
