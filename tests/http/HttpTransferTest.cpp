@@ -191,6 +191,21 @@ TEST_F(HttpTest, DownloadIntoAMissingFolderRaisesError3WhateverTheSwitch)
     }
 }
 
+TEST_F(HttpTest, DownloadOntoAFullDiskRaisesTheSystemsCodeWhenErrorsAreRaised)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    open(nginxUrl("/text10000.txt"));
+    const auto error = errorOf([&] { http->Download("/dev/full", {}, true); });
+    EXPECT_EQ(error.Number(), 112); // the disk is full
+    EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+    EXPECT_FALSE(error.Description().empty());
+
+    http->RaiseInternetAPIErrors(false);
+    open(nginxUrl("/text10000.txt"));
+    EXPECT_EQ(http->Download("/dev/full", {}, true), "/dev/full");
+}
+
 TEST_F(HttpTest, DownloadCutOffMidBodyLeavesThePartialFileClosedOnDisk)
 {
     const auto target = scratch / "partial.bin";
