@@ -55,14 +55,23 @@ TEST(FtpFaults, AControlConnectionTheServerClosedComesBackInTheSameDirectory)
     EXPECT_EQ(ftp.pwd(), "/pub/incoming");
 }
 
-TEST(FtpFaults, AnUnterminatedDirectoryReplyIsInvalid)
+TEST(FtpFaults, AnUnterminatedOrOverlongReplyIsInvalid)
 {
-    auto ftp = faulty("noquote");
-    ASSERT_NE(ftp.connection, nullptr);
-    char buffer[260] = {};
-    std::uint32_t length = sizeof buffer;
-    EXPECT_FALSE(FtpGetCurrentDirectory(ftp.connection, buffer, &length));
-    EXPECT_EQ(GetLastError(), 12152u);
+    {
+        auto ftp = faulty("noquote");
+        ASSERT_NE(ftp.connection, nullptr);
+        char buffer[260] = {};
+        std::uint32_t length = sizeof buffer;
+        EXPECT_FALSE(FtpGetCurrentDirectory(ftp.connection, buffer, &length));
+        EXPECT_EQ(GetLastError(), 12152u);
+        EXPECT_EQ(length, sizeof buffer);
+    }
+    {
+        auto ftp = faulty("longreply");
+        ASSERT_NE(ftp.connection, nullptr);
+        EXPECT_FALSE(FtpCreateDirectory(ftp.connection, "folder"));
+        EXPECT_EQ(GetLastError(), 12152u);
+    }
 }
 
 TEST(FtpFaults, AShortTransferIsAnError)

@@ -14,6 +14,7 @@ The user name chosen at login picks the fault for that control connection:
   hugelist   LIST and MLSD send 65 MiB of listing lines
   longline   LIST sends one good line, a 20,000-byte line, and another good line
   idleclose  after a CWD, closes the control connection when it is idle for half a second
+  longreply  MKD replies with a line of 20,000 bytes
   echotype   RETR sends the argument of the last TYPE command as the file's content
 any other    a plain server with the file "data.bin" of 1,000 bytes and a short listing; CWD
              and PWD keep track of a current directory (no folder is ever missing)
@@ -78,6 +79,7 @@ class Session(socketserver.StreamRequestHandler):
     def do_PWD(self, _):
         if self.fault == "noquote":
             self.reply('257 "/unterminated/path')
+
         else:
             self.reply(f'257 "{self.cwd}" is the current directory')
 
@@ -91,6 +93,8 @@ class Session(socketserver.StreamRequestHandler):
         if self.fault == "stallcmd":
             time.sleep(STALL_SECONDS)
             return False
+        if self.fault == "longreply":
+            argument = "p" * 20000
         self.reply(f'257 "{argument}" created')
 
     def do_TYPE(self, argument):

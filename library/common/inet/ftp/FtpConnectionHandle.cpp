@@ -69,8 +69,7 @@ FtpConnectionHandle::~FtpConnectionHandle()
     curl_slist_free_all(m_quotes);
 }
 
-std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(const SessionHandle&,
-                                                               std::string_view server,
+std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(std::string_view server,
                                                                std::uint16_t port,
                                                                const char* userName,
                                                                const char* password,
@@ -105,6 +104,9 @@ std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(const SessionHand
     if (!(flags & kPassive))
         curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    // libcurl would not reuse a connection idle for two minutes and log in anew, in the
+    // login directory; an idle connection is given up only when the server ends it.
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 365L * 24 * 3600);
     // Large receive pieces: fewer callbacks per buffer filled.
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &FtpConnectionHandle::onHeader);

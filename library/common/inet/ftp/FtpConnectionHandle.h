@@ -18,8 +18,6 @@
 
 namespace Skiffline::inet {
 
-class SessionHandle;
-
 class FtpConnectionHandle final : public Handle {
 public:
     // Handle options of the time-outs, in milliseconds (also settable on a file handle).
@@ -28,12 +26,12 @@ public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
 
     // Connects and logs in (anonymously with the password "anonymous@" when userName is
-    // null or empty); port 0 means 21. flags 0x08000000: passive data connections (EPSV, then
+    // null or empty); port 0 means 21. The connection is always direct: a proxy could not
+    // keep the control connection's state. flags 0x08000000: passive data connections (EPSV, then
     // PASV), otherwise active ones (EPRT, then PORT). Null with the last error: 12015 for a
     // refused login (the server's reply kept for InternetGetLastResponseInfo), 12029 refused,
     // 12007 unknown host, 12002 no answer in time.
-    static std::shared_ptr<FtpConnectionHandle> open(const SessionHandle& session,
-                                                     std::string_view server, std::uint16_t port,
+    static std::shared_ptr<FtpConnectionHandle> open(std::string_view server, std::uint16_t port,
                                                      const char* userName, const char* password,
                                                      std::uint32_t flags);
     ~FtpConnectionHandle() override;

@@ -136,7 +136,7 @@ bool readListing(FtpConnectionHandle& connection, std::vector<FindData>& entries
 
 } // namespace
 
-std::shared_ptr<Handle> openFtpConnection(const SessionHandle& session, std::string_view server,
+std::shared_ptr<Handle> openFtpConnection(const SessionHandle&, std::string_view server,
                                           std::uint16_t port, const char* userName,
                                           const char* password, std::uint32_t flags)
 {
@@ -145,7 +145,7 @@ std::shared_ptr<Handle> openFtpConnection(const SessionHandle& session, std::str
         fail(kInvalidParameter);
         return nullptr;
     }
-    return FtpConnectionHandle::open(session, server, port, userName, password, flags);
+    return FtpConnectionHandle::open(server, port, userName, password, flags);
 }
 
 bool FtpGetCurrentDirectory(HINTERNET connection, char* buffer, std::uint32_t* length)
