@@ -79,7 +79,7 @@ FtpSamplePage::FtpSamplePage(frmHTTP& window) : QWidget(&window), m_window(windo
     connectInfo->addWidget(Label6, 1, 2);
     connectInfo->addWidget(Text3, 1, 3);
     connectInfo->addWidget(disconnectButton, 1, 4);
-    connectInfo->addWidget(chkAsync, 2, 1);
+    connectInfo->addWidget(chkAsync, 2, 1, 1, 2);
     connectInfo->addWidget(chkUsePassiveMode, 2, 3);
     connectInfo->setColumnStretch(1, 1);
     connectInfo->setColumnStretch(3, 1);

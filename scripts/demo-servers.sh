@@ -64,6 +64,8 @@ stop_pid() {
   kill -"$signal" "$pid" 2>/dev/null || return 0
   for i in $(seq 1 50); do
     kill -0 "$pid" 2>/dev/null || return 0
+    # An exited server whose parent has gone waits as a zombie until it is reaped.
+    [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = Z ] && return 0
     sleep 0.1
   done
   kill -KILL "$pid" 2>/dev/null || true

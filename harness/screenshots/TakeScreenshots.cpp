@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -62,6 +63,13 @@ int main(int argc, char* argv[])
     saved = fSave(window, 2, folder.filePath("upload-sample.png")) && saved;
 
     sClick(window, "cmdButtons_9"); // Connect
+    auto* folders = window.findChild<QListWidget*>(QStringLiteral("lbxFolders"));
+    const auto pub = folders->findItems(QStringLiteral("pub"), Qt::MatchExactly);
+    if (!pub.isEmpty())
+        emit folders->itemDoubleClicked(pub.first());
+    auto* files = window.findChild<QListWidget*>(QStringLiteral("lbxFiles"));
+    if (files->count() > 0)
+        files->setCurrentRow(0);
     saved = fSave(window, 3, folder.filePath("ftp-sample.png")) && saved;
     window.close();
     return saved ? 0 : 1;
