@@ -43,7 +43,7 @@ constexpr std::uint32_t kSecurityIgnoreRedirects =
     SKL_SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTPS | SKL_SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTP;
 constexpr std::uint32_t kHsrInitiate = 8; // HSR_INITIATE
 constexpr int kSecureSendCalls = 7;
-constexpr int kWriteRetriesBeforeEnd = 4; // the repeated write after the fifth retry is the last
+constexpr int kWritesPerChunk = 7; // a piece the server wants again is written seven times
 constexpr int kEndRetries = 5;
 constexpr std::int32_t kNoWindow = 0;      // the credentials prompt has no owner window here
 
@@ -445,7 +445,8 @@ std::string HTTP::HTML()
     return runOperation(d->source, [&] {
         if (!d->hasRequestHandles())
             d->cannotStart(std::string(kNotInitialized) + kUseConnectThenOpenRequest);
-        if (d->secure) {
+        // A POST was sent with its body by SendRequest; sending it again would lose that body.
+        if (d->secure && !d->post) {
             auto answer = d->sendSecureRequest(*this);
             for (int calls = 1; answer == kForceRetry && calls < kSecureSendCalls; ++calls)
                 answer = d->sendSecureRequest(*this);
@@ -560,9 +561,9 @@ void HTTP::State::writeUploadChunk(LocalFile& file, std::array<char, kChunkSize>
         check(!ok);
         return;
     }
-    for (int retries = 0; !ok && inet::GetLastError() == kForceRetry; ++retries) {
+    for (int writes = 1; !ok && inet::GetLastError() == kForceRetry;) {
         ok = inet::InternetWriteFile(request, chunk.data(), count, &written);
-        if (retries >= kWriteRetriesBeforeEnd && !ok && inet::GetLastError() == kForceRetry) {
+        if (++writes == kWritesPerChunk && !ok && inet::GetLastError() == kForceRetry) {
             endUploadRequest();
             inet::SetLastError(kForceRetry);
             check(true);

@@ -1,4 +1,5 @@
-// Secure sends to a server that asks for credentials: HTML asks once and sends again.
+// Secure sends: to a server that asks for credentials HTML asks once and sends again; a form
+// POST that was sent is read, not sent again.
 #include "HttpTestSupport.h"
 
 #include <Skiffline/Constants.h>
@@ -98,7 +99,8 @@ protected:
             GTEST_SKIP() << "the test servers keep no certificate for localhost in " << pki;
         server = std::make_unique<TlsAuthServer>(pki + "good.pem", pki + "good.key");
         ASSERT_NE(server->port(), 0) << "the TLS server did not start";
-        url = "https://localhost:" + std::to_string(server->port()) + "/secret";
+        base = "https://localhost:" + std::to_string(server->port());
+        url = base + "/secret";
     }
 
     void TearDown() override
@@ -108,6 +110,7 @@ protected:
     }
 
     std::unique_ptr<TlsAuthServer> server;
+    std::string base;
     std::string url;
 };
 
@@ -127,4 +130,11 @@ TEST_F(HttpSecureAuthTest, CancelledPromptsLeaveTheRefusalAsTheText)
     open(url);
     EXPECT_EQ(http->HTML(), "unauthorized");
     EXPECT_FALSE(dialogs->credentialRequests.empty());
+}
+
+TEST_F(HttpSecureAuthTest, SentFormPostIsReadWithoutAnotherSend)
+{
+    open(base + "/form", SKL_HTTP_REQUEST_TYPE_POST);
+    EXPECT_TRUE(http->SendRequest(std::string("name=skiff")));
+    EXPECT_EQ(http->HTML(), "name=skiff");
 }

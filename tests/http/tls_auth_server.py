@@ -2,7 +2,8 @@
 """A small HTTPS server that asks for Basic credentials, for the HTTP class's secure sends.
 
 Usage: tls_auth_server.py <certificate> <key> <user> <password>
-Prints its port on one line once it listens on 127.0.0.1, then answers every request with 401
+Prints its port on one line once it listens on 127.0.0.1. /form answers with the body it got;
+every other request gets 401
 (WWW-Authenticate: Basic realm="skiffline", body "unauthorized") until the request carries the
 credentials, then with 200 text/plain "authorized". Ends when its standard input closes, or
 after 120 seconds at the latest.
@@ -26,6 +27,17 @@ def answer(connection, expected):
         if not data:
             return
         head += data
+    head, _, body = head.partition(b"\r\n\r\n")
+    if head.split(b" ")[1:2] == [b"/form"]:
+        length = next((int(line.split(b":", 1)[1]) for line in head.split(b"\r\n")
+                       if line.lower().startswith(b"content-length:")), 0)
+        while len(body) < length:
+            data = connection.recv(4096)
+            if not data:
+                break
+            body += data
+        reply(connection, b"200 OK", b"", body[:length])
+        return
     authorized = any(line.lower().startswith(b"authorization: basic ") and
                      line.split(b" ", 2)[2].strip() == expected
                      for line in head.split(b"\r\n"))
@@ -34,6 +46,10 @@ def answer(connection, expected):
     else:
         status, extra, body = (b"401 Unauthorized", b'WWW-Authenticate: Basic realm="skiffline"\r\n',
                                b"unauthorized")
+    reply(connection, status, extra, body)
+
+
+def reply(connection, status, extra, body):
     connection.sendall(b"HTTP/1.0 " + status + b"\r\n" + extra +
                        b"Content-Type: text/plain\r\nContent-Length: " + str(len(body)).encode() +
                        b"\r\nConnection: close\r\n\r\n" + body)
