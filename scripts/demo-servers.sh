@@ -126,6 +126,11 @@ cmd_start() {
     chmod 755 "$state"
     chmod -R a+rX "$state/www"
     chown nobody "$state/www/junk"
+    if ! runuser -u nobody -- test -r "$state/www/index.html" -a -w "$state/www/junk" 2>/dev/null; then
+      # A folder above STATE_DIR is closed to other users (a root's home, say): the workers
+      # stay root. They listen on 127.0.0.1 only.
+      user_line="user root $(id -gn root);"
+    fi
   fi
 
   "$python" "$demo/form_server.py" "$state/form.port" "$state/form.log" \
