@@ -145,11 +145,19 @@ def start_vsftpd(state, root):
     raise SystemExit("vsftpd did not start; see vsftpd.log")
 
 
+def ours(pid, state):
+    """True when the process still is a server of this state directory (not a reused pid)."""
+    try:
+        return str(state).encode() in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
+    except OSError:
+        return False
+
+
 def stop(state):
     pids_file = state / "pids"
     if not pids_file.exists():
         return
-    pids = [int(p) for p in pids_file.read_text().split()]
+    pids = [int(p) for p in pids_file.read_text().split() if ours(int(p), state)]
     for pid in pids:
         try:
             os.kill(pid, signal.SIGTERM)
