@@ -91,10 +91,11 @@ TEST_F(HttpWireTest, MalformedHeaderTextIsRefusedWhole)
 TEST_F(HttpWireTest, ControlCharactersInObjectNameAreEncoded)
 {
     HINTERNET connection = connect(scriptPort());
-    const std::string wire =
-        echo(open(connection, "/echo?x=1 HTTP/1.0\r\nInjected: yes\r\n\r\nGET /\x7f\xc3\xa9"));
-    EXPECT_EQ(wire.rfind("GET /echo?x=1%20HTTP/1.0%0D%0AInjected:%20yes%0D%0A%0D%0AGET%20/%7F%C3%A9 "
-                         "HTTP/1.0\r\n",
+    std::string object = "/echo?x=1 HTTP/1.0\r\nInjected: yes\r\n\r\nGET /\x7f\xc3\xa9";
+    object += std::string("\0z\t", 3);
+    const std::string wire = echo(open(connection, object));
+    EXPECT_EQ(wire.rfind("GET /echo?x=1%20HTTP/1.0%0D%0AInjected:%20yes%0D%0A%0D%0AGET%20/%7F%C3%A9"
+                         "%00z%09 HTTP/1.0\r\n",
                          0),
               0u)
         << wire;
