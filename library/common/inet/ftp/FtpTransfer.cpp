@@ -90,8 +90,9 @@ bool FtpTransfer::write(const char* data, std::size_t size)
     while (size > 0) {
         if (m_done)
             return false;
-        if (m_head > 0 && m_head == m_buffer.size()) {
-            m_buffer.clear();
+        // Drop what libcurl has taken once the rest would not fit behind it.
+        if (m_head > 0 && m_buffer.size() + size > kBufferLimit) {
+            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(m_head));
             m_head = 0;
         }
         const auto room = kBufferLimit - std::min(kBufferLimit, m_buffer.size());
