@@ -181,7 +181,7 @@ void HttpSamplePage::sOpenGetRequest(Skiffline::HTTP& http)
     http.Connect(txtURL->text().toStdString(), std::nullopt, std::nullopt, chkSecured->isChecked());
     http.OpenRequest(Skiffline::SKL_HTTP_REQUEST_TYPE_GET,
                      Skiffline::SKL_INTERNET_FLAG_RELOAD | Skiffline::SKL_INTERNET_FLAG_NO_CACHE_WRITE);
-    m_bodyRead = false;
+    m_bodyReadSerial = 0;
 }
 
 void HttpSamplePage::cbxQueryOptions_Click()
@@ -220,7 +220,7 @@ void HttpSamplePage::sGetHtml()
     Skiffline::HTTP& http = m_window.HttpObject();
     m_window.sApplyErrorSwitch(http);
     txtResults->setPlainText(QString::fromStdString(http.HTML()));
-    m_bodyRead = true;
+    m_bodyReadSerial = m_window.HttpSerial();
     m_window.sEnableButtons({4}, true);
 }
 
@@ -229,10 +229,10 @@ void HttpSamplePage::sSaveToDisk()
     Skiffline::HTTP& http = m_window.HttpObject();
     m_window.sApplyErrorSwitch(http);
     // The request's body can be read once: saving it after Get HTML would write an empty file.
-    if (m_bodyRead)
+    if (m_bodyReadSerial == m_window.HttpSerial())
         sOpenGetRequest(http);
     if (!http.Download({}, {}, chkOverwrite->isChecked(), {}, 0, "All Files|*.*", {}).empty())
-        m_bodyRead = true;
+        m_bodyReadSerial = m_window.HttpSerial();
 }
 
 void HttpSamplePage::sHttpEnd()

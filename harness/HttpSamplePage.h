@@ -66,6 +66,7 @@ private:
 
     frmHTTP& m_window;
     QMap<QString, QString> m_colLevelDescriptions;
-    // Whether the open request's body has been read to its end.
-    bool m_bodyRead = false;
+    // The serial of the m_HTTP object whose open request's body has been read to its end
+    // (0: none), so that a new object that the upload put in is not taken for it.
+    int m_bodyReadSerial = 0;
 };

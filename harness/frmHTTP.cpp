@@ -104,8 +104,7 @@ frmHTTP::~frmHTTP()
 void frmHTTP::Form_Load()
 {
     sRun([this] {
-        m_HTTP = std::make_unique<Skiffline::HTTP>();
-        m_HTTP->SetEventSink(static_cast<Skiffline::HTTPEvents*>(this));
+        sNewHttp();
         const Skiffline::sklInternetOpenFlags accessType = Skiffline::SKL_INTERNET_OPEN_TYPE_PRECONFIG;
         const std::string proxyName;
         const std::string proxyBypass;
@@ -149,6 +148,7 @@ void frmHTTP::sNewHttp()
 {
     m_HTTP = std::make_unique<Skiffline::HTTP>();
     m_HTTP->SetEventSink(static_cast<Skiffline::HTTPEvents*>(this));
+    ++m_httpSerial;
 }
 
 Skiffline::FTP& frmHTTP::FtpObject()

@@ -42,6 +42,8 @@ public:
     void sDisconnectAndReleaseHttp();
     // Puts a new HTTP object, whose progress this window shows, into m_HTTP.
     void sNewHttp();
+    // The number of the object in m_HTTP: 1 for the first, one more for each new one.
+    int HttpSerial() const { return m_httpSerial; }
     // The window's FTP object (m_FTP); raises Error 91 when there is none yet.
     Skiffline::FTP& FtpObject();
     bool HasFtp() const { return static_cast<bool>(m_FTP); }
@@ -94,6 +96,7 @@ private:
     DefaultAddresses m_defaults;
     std::shared_ptr<WindowServices> m_services;
     std::unique_ptr<Skiffline::HTTP> m_HTTP;
+    int m_httpSerial = 0;
     std::unique_ptr<Skiffline::FTP> m_FTP;
     QButtonGroup* cmdButtons;
     HttpSamplePage* m_httpPage;
