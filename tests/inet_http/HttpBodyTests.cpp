@@ -152,12 +152,18 @@ TEST_F(HttpBodyTest, ChallengedUploadMustBeMadeAgain)
     EXPECT_EQ(GetLastError(), 12032u);
     EXPECT_EQ(status(anonymous), 401u); // the challenge stays readable
 
-    // With credentials: the first upload learns the challenge, the next one answers it at once.
-    HINTERNET connection = connect(scriptPort(), "127.0.0.1", "u", "p");
-    EXPECT_EQ(upload(open(connection, "/retry?user=u&pass=p", "POST"), body), 12032u);
-    HINTERNET again = open(connection, "/retry?user=u&pass=p", "POST");
-    ASSERT_EQ(upload(again, body), 0u);
-    EXPECT_EQ(readAll(again).bytes, "accepted");
+    // With credentials: the first upload learns the challenge, the next one answers it
+    // without sending the body twice.
+    const std::pair<const char*, const char*> servers[] = {{"/retry?user=u&pass=p", "accepted"},
+                                                           {"/digest?user=u&pass=p", "authorized"}};
+    for (const auto& [path, answer] : servers) {
+        SCOPED_TRACE(path);
+        HINTERNET connection = connect(scriptPort(), "127.0.0.1", "u", "p");
+        EXPECT_EQ(upload(open(connection, path, "POST"), body), 12032u);
+        HINTERNET again = open(connection, path, "POST");
+        ASSERT_EQ(upload(again, body), 0u);
+        EXPECT_EQ(readAll(again).bytes, answer);
+    }
 }
 
 } // namespace

@@ -42,16 +42,16 @@ void HttpConnectionHandle::setProxyCredentials(Credentials credentials)
     m_proxyCredentials = std::move(credentials);
 }
 
-bool HttpConnectionHandle::serverWantsBasic() const
+HttpConnectionHandle::AuthScheme HttpConnectionHandle::serverAuthScheme() const
 {
     std::lock_guard lock(m_mutex);
-    return m_serverWantsBasic;
+    return m_serverAuthScheme;
 }
 
-void HttpConnectionHandle::setServerWantsBasic(bool basic)
+void HttpConnectionHandle::setServerAuthScheme(AuthScheme scheme)
 {
     std::lock_guard lock(m_mutex);
-    m_serverWantsBasic = basic;
+    m_serverAuthScheme = scheme;
 }
 
 bool HttpConnectionHandle::queryOption(std::uint32_t option, void* buffer,

@@ -35,10 +35,12 @@ public:
     std::optional<Credentials> proxyCredentials() const;
     void setServerCredentials(Credentials credentials);
     void setProxyCredentials(Credentials credentials);
-    // True once the server challenged with Basic only: later requests send it at once, so
-    // that a streamed body needs no second round.
-    bool serverWantsBasic() const;
-    void setServerWantsBasic(bool basic);
+    // The scheme of the server's last challenge. Once known, later requests use only it:
+    // Basic goes out at once, Digest first probes without the body, so that a streamed body
+    // is never needed twice.
+    enum class AuthScheme { Unknown, Basic, Digest };
+    AuthScheme serverAuthScheme() const;
+    void setServerAuthScheme(AuthScheme scheme);
 
     // Options 2 (connect time-out) and 6 (receive time-out); requests opened later start
     // with these values.
@@ -53,7 +55,7 @@ private:
     mutable std::mutex m_mutex;
     std::optional<Credentials> m_serverCredentials;
     std::optional<Credentials> m_proxyCredentials;
-    bool m_serverWantsBasic = false;
+    AuthScheme m_serverAuthScheme = AuthScheme::Unknown;
     HttpTimeoutOptions m_timeouts;
 };
 

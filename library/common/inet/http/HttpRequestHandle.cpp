@@ -105,7 +105,16 @@ bool HttpRequestHandle::startHop(const std::string& method, bool hasBody, std::u
     if (m_current.sameOrigin(m_origin)) {
         if (auto credentials = m_connection->serverCredentials())
             setup.server = HttpTransfer::Credentials{credentials->userName, credentials->password};
-        setup.serverBasicOnly = m_connection->serverWantsBasic();
+        switch (m_connection->serverAuthScheme()) {
+        case HttpConnectionHandle::AuthScheme::Basic:
+            setup.serverAuth = CURLAUTH_BASIC;
+            break;
+        case HttpConnectionHandle::AuthScheme::Digest:
+            setup.serverAuth = CURLAUTH_DIGEST;
+            break;
+        case HttpConnectionHandle::AuthScheme::Unknown:
+            break;
+        }
     }
     if (auto credentials = m_connection->proxyCredentials())
         setup.proxy = HttpTransfer::Credentials{credentials->userName, credentials->password};
@@ -224,13 +233,15 @@ void HttpRequestHandle::noteChallenge()
     const auto& response = m_transfer->response();
     if (response.statusCode() != 401 || !m_current.sameOrigin(m_origin))
         return;
-    bool basic = false;
+    using Scheme = HttpConnectionHandle::AuthScheme;
+    Scheme scheme = Scheme::Unknown;
     for (std::uint32_t i = 0; auto challenge = response.value("WWW-Authenticate", i); ++i) {
         if (HttpText::startsWithIgnoringCase(*challenge, "Digest"))
-            return m_connection->setServerWantsBasic(false);
-        basic = basic || HttpText::startsWithIgnoringCase(*challenge, "Basic");
+            scheme = Scheme::Digest; // the stronger one when both are offered
+        else if (scheme == Scheme::Unknown && HttpText::startsWithIgnoringCase(*challenge, "Basic"))
+            scheme = Scheme::Basic;
     }
-    m_connection->setServerWantsBasic(basic);
+    m_connection->setServerAuthScheme(scheme);
 }
 
 long HttpRequestHandle::statusCode() const

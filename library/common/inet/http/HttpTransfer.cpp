@@ -109,8 +109,7 @@ HttpTransfer::HttpTransfer(const Setup& setup)
     if (setup.server) {
         curl_easy_setopt(e, CURLOPT_USERNAME, setup.server->userName.c_str());
         curl_easy_setopt(e, CURLOPT_PASSWORD, setup.server->password.c_str());
-        curl_easy_setopt(e, CURLOPT_HTTPAUTH,
-                         setup.serverBasicOnly ? CURLAUTH_BASIC : (CURLAUTH_BASIC | CURLAUTH_DIGEST));
+        curl_easy_setopt(e, CURLOPT_HTTPAUTH, setup.serverAuth);
     }
     if (setup.session)
         applySessionProxy(e, *setup.session);

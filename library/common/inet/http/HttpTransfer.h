@@ -34,7 +34,7 @@ public:
         std::string userAgent;            // empty: no User-Agent
         std::optional<Credentials> server;
         std::optional<Credentials> proxy;
-        bool serverBasicOnly = false;     // send Basic at once (the server asked for it before)
+        unsigned long serverAuth = CURLAUTH_BASIC | CURLAUTH_DIGEST; // schemes to answer with
         const SessionHandle* session = nullptr; // proxy settings
         bool hasBody = false;             // a Content-Length goes out, even of 0
         std::uint64_t bodyLength = 0;
