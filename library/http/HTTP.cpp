@@ -310,6 +310,9 @@ std::string HTTP::OpenRequest(sklHttpRequestType RequestVerbType, std::int32_t F
             RequestVerbType == SKL_HTTP_REQUEST_TYPE_POST ? nullptr : anyType;
         d->request = inet::HttpOpenRequest(d->connection, verb, objectName, "HTTP/1.0", nullptr,
                                            acceptTypes, flags, 0);
+        // The new request has not been sent, whatever the one it replaces went through, so a
+        // QueryInfo, Download or HTML that follows sends it rather than reading an unsent request.
+        d->requestSent = false;
         d->check(d->request == nullptr);
         return std::string();
     });

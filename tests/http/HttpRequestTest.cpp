@@ -190,9 +190,16 @@ TEST_P(HttpCredentialsTest, EnteredCredentialsAreSentWithTheFreshRequest)
     ASSERT_EQ(dialogs->credentialRequests.size(), 1u);
     EXPECT_EQ(dialogs->credentialRequests[0].realm, "skiffline");
     EXPECT_FALSE(dialogs->credentialRequests[0].proxy);
-    // The fresh request has not been sent: it has no status yet.
-    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "unsent"), Variant("unsent"));
+    // The fresh request has not been sent; the client's next send carries the credentials.
+    EXPECT_TRUE(http->SendRequest());
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("200"));
+    EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
+}
 
+TEST_P(HttpCredentialsTest, AQueryOfTheFreshRequestSendsItWithTheCredentials)
+{
+    dialogs->credentialAnswers.push_back(Credentials{"skipper", "s3cret"});
+    open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
     EXPECT_TRUE(http->SendRequest());
     EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("200"));
     EXPECT_EQ(dialogs->credentialRequests.size(), 1u);

@@ -130,6 +130,16 @@ TEST_F(HttpTest, DownloadWithoutLengthReportsSize100AndClaims100OnlyAtTheEnd)
     EXPECT_TRUE(allBelowHundred(events.factors));
 }
 
+TEST_F(HttpTest, ARequestOpenedAfterARequestWasReadIsSentByTheDownload)
+{
+    open(nginxUrl("/text10000.txt"));
+    EXPECT_EQ(http->HTML().size(), 10000u);
+    http->OpenRequest();
+    const auto target = scratch / "again.txt";
+    EXPECT_EQ(http->Download(target.string()), target.string());
+    EXPECT_EQ(readFile(target), readFile(docroot() / "text10000.txt"));
+}
+
 TEST_F(HttpTest, DownloadOfAnEmptyBodyCreatesAnEmptyFile)
 {
     const auto target = scratch / "empty.txt";
