@@ -1,13 +1,9 @@
 #include "Handle.h"
 
+#include "ErrorCodes.h"
 #include "LastError.h"
 
 namespace Skiffline::inet {
-
-namespace {
-constexpr std::uint32_t kIncorrectHandleType = 12018;
-constexpr std::uint32_t kInvalidOption = 12009;
-} // namespace
 
 Handle::~Handle() = default;
 

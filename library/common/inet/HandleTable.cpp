@@ -1,5 +1,6 @@
 #include "HandleTable.h"
 
+#include "ErrorCodes.h"
 #include "LastError.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 namespace Skiffline::inet {
 
 namespace {
-constexpr std::uint32_t kInvalidHandle = 6;
-constexpr std::uint32_t kIncorrectHandleType = 12018;
 
 struct Entry {
     std::shared_ptr<Handle> handle;

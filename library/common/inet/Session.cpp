@@ -1,6 +1,7 @@
 // The session-level operations of the Internet layer and the calls that dispatch on a handle.
 #include "Connections.h"
 #include "CurlGlobal.h"
+#include "ErrorCodes.h"
 #include "HandleTable.h"
 #include "InternetApi.h"
 #include "LastError.h"
@@ -9,14 +10,6 @@
 #include <cstring>
 
 namespace Skiffline::inet {
-
-namespace {
-constexpr std::uint32_t kInvalidParameter = 87;
-constexpr std::uint32_t kInsufficientBuffer = 122;
-constexpr std::uint32_t kInvalidOption = 12009;
-constexpr std::uint32_t kBadOptionLength = 12010;
-constexpr std::uint32_t kProtocolNotFound = 12008;
-} // namespace
 
 HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const char* proxy,
                        const char* proxyBypass, std::uint32_t flags)

@@ -1,6 +1,7 @@
 #include "FtpConnectionHandle.h"
 
 #include "../CurlGlobal.h"
+#include "../ErrorCodes.h"
 #include "../LastError.h"
 
 #include <cstring>
@@ -11,13 +12,6 @@ namespace Skiffline::inet {
 namespace {
 
 constexpr std::uint32_t kPassive = 0x08000000;
-constexpr std::uint32_t kInvalidParameter = 87;
-constexpr std::uint32_t kBadOptionLength = 12010;
-constexpr std::uint32_t kInvalidOption = 12009;
-constexpr std::uint32_t kTimeout = 12002;
-constexpr std::uint32_t kInvalidServerResponse = 12152;
-constexpr std::uint32_t kLoginFailure = 12015;
-constexpr std::uint32_t kInternalError = 12004;
 constexpr std::uint16_t kDefaultPort = 21;
 
 // Whole seconds, rounded up, for the libcurl options that take no milliseconds.

@@ -1,14 +1,10 @@
 #include "FtpFileHandle.h"
 
+#include "../ErrorCodes.h"
 #include "../LastError.h"
 #include "FtpConnectionHandle.h"
 
 namespace Skiffline::inet {
-
-namespace {
-constexpr std::uint32_t kIncorrectHandleState = 12019;
-constexpr std::uint32_t kIncorrectHandleType = 12018;
-} // namespace
 
 FtpFileHandle::FtpFileHandle(std::shared_ptr<FtpConnectionHandle> connection,
                              std::unique_ptr<FtpTransfer> transfer, bool upload)

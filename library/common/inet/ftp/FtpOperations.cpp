@@ -5,6 +5,7 @@
 // text would end the command early and smuggle in one of its own. (A NUL cannot occur: the
 // texts arrive NUL-terminated; a server name is also refused with 87 when it holds one.)
 #include "../Connections.h"
+#include "../ErrorCodes.h"
 #include "../HandleTable.h"
 #include "../InternetApi.h"
 #include "../LastError.h"
@@ -22,11 +23,6 @@ namespace Skiffline::inet {
 
 namespace {
 
-constexpr std::uint32_t kNoMoreFiles = 18;
-constexpr std::uint32_t kInvalidParameter = 87;
-constexpr std::uint32_t kInsufficientBuffer = 122;
-constexpr std::uint32_t kTransferInProgress = 12110;
-constexpr std::uint32_t kInvalidServerResponse = 12152;
 constexpr std::uint32_t kGenericRead = 0x80000000;
 constexpr std::uint32_t kGenericWrite = 0x40000000;
 constexpr std::uint32_t kTransferAscii = 1;

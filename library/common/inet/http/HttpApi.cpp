@@ -1,6 +1,7 @@
 // The HTTP operations of the Internet layer: thin entry points that check their arguments
 // and hand the work to the connection and request handles.
 #include "../Connections.h"
+#include "../ErrorCodes.h"
 #include "../HandleTable.h"
 #include "../InternetApi.h"
 #include "../LastError.h"
@@ -17,10 +18,6 @@ namespace Skiffline::inet {
 
 namespace {
 
-constexpr std::uint32_t kInvalidParameter = 87;
-constexpr std::uint32_t kInvalidUrl = 12005;
-constexpr std::uint32_t kForceRetry = 12032;
-constexpr std::uint32_t kInvalidHeader = 12153;
 constexpr std::uint32_t kWholeText = 0xFFFFFFFF;
 
 // A host name or address as it may stand in a URL: no spaces, controls or delimiters.

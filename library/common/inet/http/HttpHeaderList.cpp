@@ -1,18 +1,11 @@
 #include "HttpHeaderList.h"
 
+#include "../ErrorCodes.h"
 #include "HttpText.h"
 
 #include <algorithm>
 
 namespace Skiffline::inet {
-
-namespace {
-
-constexpr std::uint32_t kHeaderNotFound = 12150;
-constexpr std::uint32_t kInvalidHeader = 12153;
-constexpr std::uint32_t kHeaderAlreadyExists = 12155;
-
-} // namespace
 
 bool HttpHeaderList::isSafeValue(std::string_view text)
 {

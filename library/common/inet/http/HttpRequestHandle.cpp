@@ -1,5 +1,6 @@
 #include "HttpRequestHandle.h"
 
+#include "../ErrorCodes.h"
 #include "../InternetApi.h"
 #include "../LastError.h"
 #include "HttpText.h"
@@ -10,17 +11,6 @@ namespace Skiffline::inet {
 
 namespace {
 
-constexpr std::uint32_t kInvalidParameter = 87;
-constexpr std::uint32_t kInsufficientBuffer = 122;
-constexpr std::uint32_t kBadOptionLength = 12010;
-constexpr std::uint32_t kIncorrectHandleState = 12019;
-constexpr std::uint32_t kForceRetry = 12032;
-constexpr std::uint32_t kHttpToHttpsOnRedirect = 12039;
-constexpr std::uint32_t kHttpsToHttpOnRedirect = 12040;
-constexpr std::uint32_t kHeaderNotFound = 12150;
-constexpr std::uint32_t kInvalidHeader = 12153;
-constexpr std::uint32_t kInvalidQueryRequest = 12154;
-constexpr std::uint32_t kRedirectFailed = 12156;
 
 constexpr std::uint32_t kOptionSecurityFlagsNumber = 31;
 constexpr std::uint32_t kQueryRequestHeaders = 0x80000000;

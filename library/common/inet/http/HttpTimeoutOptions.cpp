@@ -1,15 +1,11 @@
 #include "HttpTimeoutOptions.h"
 
+#include "../ErrorCodes.h"
 #include "../LastError.h"
 
 #include <cstring>
 
 namespace Skiffline::inet {
-
-namespace {
-constexpr std::uint32_t kInsufficientBuffer = 122;
-constexpr std::uint32_t kBadOptionLength = 12010;
-} // namespace
 
 bool HttpTimeoutOptions::query(std::uint32_t option, void* buffer, std::uint32_t* bufferLength,
                                bool& result) const

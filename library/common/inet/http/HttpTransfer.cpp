@@ -1,6 +1,7 @@
 #include "HttpTransfer.h"
 
 #include "../CurlGlobal.h"
+#include "../ErrorCodes.h"
 #include "../LastError.h"
 #include "../SessionHandle.h"
 
@@ -19,17 +20,6 @@ constexpr long kEngineChunk = 64 * 1024;            // libcurl's own read and se
 constexpr std::size_t kMaxHeaderLine = 64 * 1024;
 constexpr std::size_t kMaxHeaderBlock = 256 * 1024; // below libcurl's own limit, so ours decides
 
-constexpr std::uint32_t kInvalidParameter = 87;
-constexpr std::uint32_t kInternalError = 12004;
-constexpr std::uint32_t kTimeout = 12002;
-constexpr std::uint32_t kIncorrectHandleState = 12019;
-constexpr std::uint32_t kConnectionAborted = 12030;
-constexpr std::uint32_t kForceRetry = 12032;
-constexpr std::uint32_t kCertDateInvalid = 12037;
-constexpr std::uint32_t kCertNameInvalid = 12038;
-constexpr std::uint32_t kInvalidCa = 12045;
-constexpr std::uint32_t kInvalidServerResponse = 12152;
-constexpr std::uint32_t kSecurityChannelError = 12157;
 
 // OpenSSL's X509 verification results that have an Internet code of their own.
 std::uint32_t errorOfVerifyResult(long result)
