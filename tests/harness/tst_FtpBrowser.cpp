@@ -1,10 +1,6 @@
 // The "FTP Sample" page and the file-details window, against the demo FTP server.
-#include "DemoServers.h"
-#include "ScriptedServices.h"
+#include "HarnessWindowTest.h"
 #include "frmFileDetails.h"
-#include "frmHTTP.h"
-
-#include "../support/ScriptedDialogBackend.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,23 +15,12 @@
 
 #include <unistd.h>
 
-class tst_FtpBrowser : public QObject {
+class tst_FtpBrowser : public HarnessWindowTest {
     Q_OBJECT
 
-    std::shared_ptr<ScriptedServices> services;
-    std::shared_ptr<SkifflineTest::ScriptedDialogBackend> dialogs;
-    frmHTTP* window = nullptr;
     QTemporaryDir local;
     QString startFolder;
 
-    template <class T>
-    T* control(const char* name) const
-    {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
     QListWidget* folders() const { return control<QListWidget>("lbxFolders"); }
     QListWidget* files() const { return control<QListWidget>("lbxFiles"); }
     QString remoteDir() const { return control<QLineEdit>("txtRemoteDir")->text(); }
@@ -108,20 +93,13 @@ private slots:
     void init()
     {
         QDir::setCurrent(startFolder);
-        services = std::make_shared<ScriptedServices>();
-        dialogs = std::make_shared<SkifflineTest::ScriptedDialogBackend>();
-        Skiffline::SetThreadDialogBackend(dialogs);
-        window = new frmHTTP(Demo::Defaults(), services);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(openWindow());
     }
 
     void cleanup()
     {
-        delete window;
-        window = nullptr;
+        closeWindow();
         delete frmFileDetails::Instance();
-        Skiffline::SetThreadDialogBackend(nullptr);
         QDir::setCurrent(startFolder);
     }
 

@@ -1,9 +1,5 @@
 // The "POST Sample" and "Upload Sample" pages, against the demo web server and its form handler.
-#include "DemoServers.h"
-#include "ScriptedServices.h"
-#include "frmHTTP.h"
-
-#include "../support/ScriptedDialogBackend.h"
+#include "HarnessWindowTest.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -18,23 +14,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-class tst_PostUpload : public QObject {
+class tst_PostUpload : public HarnessWindowTest {
     Q_OBJECT
 
-    std::shared_ptr<ScriptedServices> services;
-    std::shared_ptr<SkifflineTest::ScriptedDialogBackend> dialogs;
-    frmHTTP* window = nullptr;
     QTemporaryDir folder;
 
-    template <class T>
-    T* control(const char* name) const
-    {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    QString messageLine() const { return window->txtErrMsg->toPlainText(); }
 
     // A loopback port that nothing listens on.
     static int closedPort()
@@ -60,19 +44,12 @@ private slots:
 
     void init()
     {
-        services = std::make_shared<ScriptedServices>();
-        dialogs = std::make_shared<SkifflineTest::ScriptedDialogBackend>();
-        Skiffline::SetThreadDialogBackend(dialogs);
-        window = new frmHTTP(Demo::Defaults(), services);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(openWindow());
     }
 
     void cleanup()
     {
-        delete window;
-        window = nullptr;
-        Skiffline::SetThreadDialogBackend(nullptr);
+        closeWindow();
     }
 
     void postShowsTheFieldsTheHandlerGotAndKeepsTheMessageLine()

@@ -1,11 +1,7 @@
 // The main window and its "HTTP Sample" page, against the demo web server.
-#include "DemoServers.h"
+#include "HarnessWindowTest.h"
 #include "DesktopServices.h"
 #include "QueryLevels.h"
-#include "ScriptedServices.h"
-#include "frmHTTP.h"
-
-#include "../support/ScriptedDialogBackend.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,22 +17,10 @@
 #include <QTest>
 #include <QTimer>
 
-class tst_frmHTTP : public QObject {
+class tst_frmHTTP : public HarnessWindowTest {
     Q_OBJECT
 
-    std::shared_ptr<ScriptedServices> services;
-    std::shared_ptr<SkifflineTest::ScriptedDialogBackend> dialogs;
-    frmHTTP* window = nullptr;
 
-    template <class T>
-    T* control(const char* name) const
-    {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    QString messageLine() const { return window->txtErrMsg->toPlainText(); }
     QString results() const { return control<QPlainTextEdit>("txtResults")->toPlainText(); }
 
     // Chooses entry level of the combo box with the keyboard, as a user does.
@@ -73,19 +57,12 @@ private slots:
 
     void init()
     {
-        services = std::make_shared<ScriptedServices>();
-        dialogs = std::make_shared<SkifflineTest::ScriptedDialogBackend>();
-        Skiffline::SetThreadDialogBackend(dialogs);
-        window = new frmHTTP(Demo::Defaults(), services);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(openWindow());
     }
 
     void cleanup()
     {
-        delete window;
-        window = nullptr;
-        Skiffline::SetThreadDialogBackend(nullptr);
+        closeWindow();
     }
 
     void opensOnFtpSampleAfterAQuietStartUp()
