@@ -1,14 +1,11 @@
 // The FTP session and the remote directory operations, against both test servers.
 #include "FtpTestSupport.h"
 
+#include "../support/RefusedPort.h"
+
 #include <Skiffline/Constants.h>
 
 #include <functional>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace SkifflineTest;
 using Skiffline::FTP;
@@ -70,16 +67,8 @@ TEST(FTPSession, UrlWithoutHostIsRaisedWhatTheSwitchSays)
 TEST(FTPSession, RefusedConnectionIsReportedWithTheConnectSource)
 {
     FTP ftp;
-    // A socket that is bound but does not listen: connections to its port are refused.
-    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    const int closedPort = ntohs(address.sin_port);
-    const std::string url = "127.0.0.1:" + std::to_string(closedPort);
+    const SkifflineTest::RefusedPort refused;
+    const std::string url = "127.0.0.1:" + std::to_string(refused.port());
     EXPECT_NO_THROW(ftp.Connect(url)); // quiet: errors are off
     EXPECT_EQ(ftp.CurrentDirectory(), "");
 
@@ -89,7 +78,6 @@ TEST(FTPSession, RefusedConnectionIsReportedWithTheConnectSource)
     EXPECT_EQ(error.Source(), "FTP::Connect");
     EXPECT_FALSE(error.Description().empty());
     ftp.InternetStop();
-    ::close(blocker);
 }
 
 class FTPSessionOnServer : public testing::TestWithParam<FtpServer> {};

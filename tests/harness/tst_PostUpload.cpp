@@ -1,6 +1,8 @@
 // The "POST Sample" and "Upload Sample" pages, against the demo web server and its form handler.
 #include "HarnessWindowTest.h"
 
+#include "../support/RefusedPort.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,30 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 class tst_PostUpload : public HarnessWindowTest {
     Q_OBJECT
 
     QTemporaryDir folder;
-
-
-    // A loopback port that nothing listens on.
-    static int closedPort()
-    {
-        const int probe = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(probe, reinterpret_cast<sockaddr*>(&address), length);
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-        close(probe);
-        return ntohs(address.sin_port);
-    }
 
 private slots:
     void initTestCase()
@@ -64,7 +46,7 @@ private slots:
         QVERIFY(services->boxes.empty());
 
         // A failed POST reports in the message line and leaves the answer in place.
-        control<QLineEdit>("txtPostURL")->setText(QStringLiteral("http://127.0.0.1:%1/search/results").arg(closedPort()));
+        control<QLineEdit>("txtPostURL")->setText(QStringLiteral("http://127.0.0.1:%1/search/results").arg(SkifflineTest::RefusedPort().port()));
         control<QPushButton>("cmdPost")->click();
         QVERIFY2(messageLine().startsWith("Error: 12029 - "), qPrintable(messageLine()));
         QCOMPARE(control<QPlainTextEdit>("txtPostResults")->toPlainText(), answer);

@@ -2,14 +2,12 @@
 // active mode.
 #include "FtpLayerFixture.h"
 #include "inet/LastError.h"
+#include "../support/RefusedPort.h"
 
 #include <algorithm>
 #include <chrono>
 #include <random>
 #include <set>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 using namespace SkifflineTest;
@@ -346,16 +344,8 @@ TEST(FtpLayerLargeFiles, AFileBeyondFourGibibytesIsListedAndReadWhole)
 
 TEST(FtpLayerConnect, RefusedConnectionIs12029)
 {
-    // A bound socket that does not listen: connections to its port are refused.
-    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    FtpSession ftp(ntohs(address.sin_port), kPassive);
-    ::close(blocker);
+    const SkifflineTest::RefusedPort refused;
+    FtpSession ftp(static_cast<std::uint16_t>(refused.port()), kPassive);
     EXPECT_EQ(ftp.connection, nullptr);
     EXPECT_EQ(ftp.error, 12029u);
 }
