@@ -244,7 +244,9 @@ void HTTP::Connect(const std::string& URL, const std::optional<std::string>& Use
                        "Unknown error occurred while trying to connect to the specified "
                        "location '" + maskUrlPassword(url) + "'.\r\n"
                        "Please verify that the URL is valid.");
-        if (d->url.hostName.empty() && inet::GetLastError() == 0)
+        // A URL without a host cracks without an error code of its own; report it as invalid
+        // rather than with whatever an earlier call left.
+        if (d->url.hostName.empty())
             inet::SetLastError(SKL_ERROR_INTERNET_INVALID_URL);
         d->check(d->url.hostName.empty());
         if (hasWrittenPort(url))
