@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ make cmake pkg-config
   libcurl4-openssl-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
   nginx vsftpd python3-pyftpdlib openssl ca-certificates
   xvfb xauth fonts-liberation xdg-utils
