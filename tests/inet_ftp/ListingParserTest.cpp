@@ -79,6 +79,11 @@ const Case kCases[] = {
      3221225472ull, ticksOf(2024, 2, 29)},
     // No group column, and a size in a server that pads with a single space.
     {"-rw-r--r-- 1 owner 5 Nov 11  2011 nogroup", false, "nogroup", 128, 5, ticksOf(2011, 11, 11)},
+    // An owner or group named like a month after a number is no date.
+    {"-rw-r--r--    1 jan      users          42 Mar 01  2020 owner.txt", false, "owner.txt", 128,
+     42, ticksOf(2020, 3, 1)},
+    {"-rw-r--r--    1 1000     dec            42 Mar 01 10:00 group.txt", false, "group.txt", 128,
+     42, ticksOf(2026, 3, 1, 10, 0)},
     {"drwxr-xr-x    2 0        0            4096 Dec 22 01:58 .", false, ".", 16, 4096,
      ticksOf(2026, 12, 22, 1, 58)},
     // MS-DOS/IIS form.

@@ -161,6 +161,53 @@ bool clockTime(std::string_view text, unsigned& hour, unsigned& minute)
            parseNumber(text.substr(colon + 1), minute) && hour < 24 && minute < 60;
 }
 
+// The date and name of a Unix line from its size on: "4096 Dec 31 10:15 name" with month
+// already read from "Dec", rest holding what follows it.
+std::optional<FindData> unixEntry(std::string_view mode, std::string_view sizeText, int month,
+                                  std::string_view rest, std::int64_t now)
+{
+    std::uint64_t size = 0;
+    if (!parseNumber(sizeText, size))
+        return std::nullopt;
+
+    CivilTime t;
+    t.month = static_cast<unsigned>(month);
+    if (!parseNumber(nextToken(rest), t.day))
+        return std::nullopt;
+    const auto yearOrTime = nextToken(rest);
+    if (yearOrTime.find(':') != std::string_view::npos) {
+        if (!clockTime(yearOrTime, t.hour, t.minute))
+            return std::nullopt;
+        // Without a year the date lies in the last twelve months. A day of slack keeps a file
+        // written "today" in a zone ahead of ours in this year.
+        using namespace std::chrono;
+        const auto today = year_month_day{floor<days>(sys_seconds{seconds{now}})};
+        t.year = static_cast<int>(today.year());
+        const auto stamp = toUnixSeconds(t);
+        if (stamp && *stamp > now + 86400)
+            --t.year;
+    } else {
+        unsigned year = 0;
+        if (!parseNumber(yearOrTime, year))
+            return std::nullopt;
+        t.year = static_cast<int>(year);
+    }
+    const auto written = toFileTime(t);
+    if (!written || rest.size() < 2 || rest[0] != ' ')
+        return std::nullopt;
+
+    std::string_view name = rest.substr(1);
+    if (mode[0] == 'l') {
+        const auto arrow = name.find(" -> ");
+        if (arrow != std::string_view::npos)
+            name = name.substr(0, arrow);
+    }
+    const bool folder = mode[0] == 'd' || mode[0] == 'D';
+    const bool readOnly = mode[2] != 'w';
+    return entry(name, (folder ? kDirectory : kNormal) | (readOnly ? kReadOnly : 0), size,
+                 *written);
+}
+
 } // namespace
 
 std::vector<FindData> ListingParser::parse(std::string_view listing, bool mlsd) const
@@ -259,7 +306,8 @@ std::optional<FindData> ListingParser::parseListLine(std::string_view line) cons
 }
 
 // "drwxr-xr-x  2 owner group  4096 Dec 31 10:15 name" or "... Dec 31  2020 name"; the owner
-// and group columns vary between servers, so the date is found by its month name.
+// and group columns vary between servers, and may be named like a month, so the date is the
+// first month name after a number that a day and a year or time follow.
 std::optional<FindData> ListingParser::parseUnixLine(std::string_view line) const
 {
     std::string_view rest = line;
@@ -268,57 +316,14 @@ std::optional<FindData> ListingParser::parseUnixLine(std::string_view line) cons
         return std::nullopt;
 
     std::string_view previous;
-    std::string_view token;
-    int month = 0;
-    while (!(token = nextToken(rest)).empty()) {
-        month = monthNumber(token);
-        if (month && isDigits(previous))
-            break;
-        month = 0;
-        previous = token;
+    for (std::string_view token; !(token = nextToken(rest)).empty(); previous = token) {
+        const int month = monthNumber(token);
+        if (!month || !isDigits(previous))
+            continue;
+        if (auto parsed = unixEntry(mode, previous, month, rest, m_now))
+            return parsed;
     }
-    if (!month)
-        return std::nullopt;
-    std::uint64_t size = 0;
-    if (!parseNumber(previous, size))
-        return std::nullopt;
-
-    CivilTime t;
-    t.month = static_cast<unsigned>(month);
-    if (!parseNumber(nextToken(rest), t.day))
-        return std::nullopt;
-    const auto yearOrTime = nextToken(rest);
-    if (yearOrTime.find(':') != std::string_view::npos) {
-        if (!clockTime(yearOrTime, t.hour, t.minute))
-            return std::nullopt;
-        // Without a year the date lies in the last twelve months. A day of slack keeps a file
-        // written "today" in a zone ahead of ours in this year.
-        using namespace std::chrono;
-        const auto today = year_month_day{floor<days>(sys_seconds{seconds{m_now}})};
-        t.year = static_cast<int>(today.year());
-        const auto stamp = toUnixSeconds(t);
-        if (stamp && *stamp > m_now + 86400)
-            --t.year;
-    } else {
-        unsigned year = 0;
-        if (!parseNumber(yearOrTime, year))
-            return std::nullopt;
-        t.year = static_cast<int>(year);
-    }
-    const auto written = toFileTime(t);
-    if (!written || rest.size() < 2 || rest[0] != ' ')
-        return std::nullopt;
-
-    std::string_view name = rest.substr(1);
-    if (mode[0] == 'l') {
-        const auto arrow = name.find(" -> ");
-        if (arrow != std::string_view::npos)
-            name = name.substr(0, arrow);
-    }
-    const bool folder = mode[0] == 'd' || mode[0] == 'D';
-    const bool readOnly = mode[2] != 'w';
-    return entry(name, (folder ? kDirectory : kNormal) | (readOnly ? kReadOnly : 0), size,
-                 *written);
+    return std::nullopt;
 }
 
 // "12-31-20  10:15AM       <DIR>          name" or "... 10:15AM  1234 name".
