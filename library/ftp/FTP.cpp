@@ -31,6 +31,7 @@ constexpr std::uint32_t kFlagNoCacheWrite = 0x04000000;
 constexpr std::uint32_t kFlagResynchronize = 0x800;
 constexpr std::uint32_t kNoMoreFiles = SKL_ERROR_NO_MORE_FILES;
 constexpr std::uint32_t kExtendedError = SKL_ERROR_INTERNET_EXTENDED_ERROR;
+constexpr std::uint32_t kInvalidParameter = SKL_ERROR_INVALID_PARAMETER;
 constexpr std::uint32_t kCurrentDirectoryBuffer = 260;
 
 constexpr const char* kPrefix = "FTP -- ";
@@ -105,6 +106,17 @@ struct FTP::State {
             quietStop();
     }
     void check(bool failed) const { check(failed, source); }
+
+    // A text for the server holding a NUL would reach it cut short at the NUL, naming
+    // something else: it is refused (87) and checked, as the layer refuses CR and LF.
+    void refuseNul(const std::string& text, const std::string& checkSource) const
+    {
+        if (text.find('\0') != std::string::npos) {
+            inet::SetLastError(kInvalidParameter);
+            check(true, checkSource);
+        }
+    }
+    void refuseNul(const std::string& text) const { refuseNul(text, source); }
 
     // A failed local file call, checked like an Internet call with its system code.
     void checkLocal(std::int32_t error) const
@@ -241,6 +253,10 @@ void FTP::Connect(const std::string& URL, bool UsePassiveMode,
         // A port written in the URL is used; without one the record holds 0 or 21, and 0
         // means the FTP default.
         const auto port = static_cast<std::uint16_t>(d->url.port);
+        for (const auto* text : {&UserName, &Password}) {
+            if (*text)
+                d->refuseNul(**text, kConnectSource);
+        }
         d->connection = inet::InternetConnect(
             d->session, d->url.hostName, port, UserName ? UserName->c_str() : nullptr,
             Password ? Password->c_str() : nullptr, inet::kServiceFtp,
@@ -271,6 +287,7 @@ void FTP::Disconnect()
 void FTP::ChangeDirectory(const std::string& NewPath, bool AutoCreateMissingFolders)
 {
     runOperation(d->begin("ChangeDirectory"), [&] {
+        d->refuseNul(NewPath);
         std::vector<std::string> segments;
         if (NewPath == "/") {
             segments.push_back("/");
@@ -313,7 +330,10 @@ std::string FTP::CurrentDirectory()
 void FTP::CreateDirectory(const std::string& Path)
 {
     runOperation(d->begin("CreateDirectory"),
-                 [&] { d->check(!inet::FtpCreateDirectory(d->connection, Path.c_str())); });
+                 [&] {
+                     d->refuseNul(Path);
+                     d->check(!inet::FtpCreateDirectory(d->connection, Path.c_str()));
+                 });
 }
 
 void FTP::Delete(const std::string& FileName)
@@ -322,6 +342,7 @@ void FTP::Delete(const std::string& FileName)
         if (FileName.empty())
             raiseError(SKL_ERROR_FILE_NOT_FOUND, kDeleteSource,
                        "The system cannot find the path specified.");
+        d->refuseNul(FileName);
         d->check(!inet::FtpDeleteFile(d->connection, FileName.c_str()));
     });
 }
@@ -329,6 +350,8 @@ void FTP::Delete(const std::string& FileName)
 void FTP::Rename(const std::string& OldFileName, const std::string& NewFileName)
 {
     runOperation(d->begin("Rename"), [&] {
+        d->refuseNul(OldFileName);
+        d->refuseNul(NewFileName);
         d->check(
             !inet::FtpRenameFile(d->connection, OldFileName.c_str(), NewFileName.c_str()));
     });
@@ -375,6 +398,7 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
         if (!file.openForReading(localName, error))
             d->raiseLocal(error);
 
+        d->refuseNul(UploadURL);
         HandleCloser closeTransfer(d->transfer);
         d->transfer = inet::FtpOpenFile(d->connection, UploadURL.c_str(), kGenericWrite,
                                         static_cast<std::uint32_t>(TransferType) | kFlagReload, 0);
@@ -427,6 +451,7 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
         if (localName.empty())
             quietStop();
 
+        d->refuseNul(URL);
         HandleCloser closeTransfer(d->transfer);
         d->transfer = inet::FtpOpenFile(d->connection, URL.c_str(), kGenericRead,
                                         static_cast<std::uint32_t>(TransferType) | kFlagNoCacheWrite,

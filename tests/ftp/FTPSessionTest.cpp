@@ -235,6 +235,66 @@ TEST_P(FTPSessionOnServer, EveryFailedCallRaisesOrStopsQuietly)
     }
 }
 
+// A text with a NUL would reach the server cut short at the NUL, naming another file: it is
+// refused before anything is sent, as one with CR or LF is.
+TEST_P(FTPSessionOnServer, TextsWithANulAreRefusedBeforeAnythingIsSent)
+{
+    using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
+    const std::string keep("keep.txt\0.bak", 13);
+    const std::string other("other\0.txt", 10);
+    LocalFolder local;
+    writeFile(local / "keep.txt", "keep");
+    writeFile(local / "other.txt", "other");
+    const struct {
+        const char* source;
+        std::function<void(FTP&)> call;
+    } calls[] = {
+        {"FTP -- Delete", [&](FTP& f) { f.Delete(keep); }},
+        {"FTP -- Rename", [&](FTP& f) { f.Rename(keep, "gone.txt"); }},
+        {"FTP -- Rename", [&](FTP& f) { f.Rename("keep.txt", other); }},
+        {"FTP -- CreateDirectory", [&](FTP& f) { f.CreateDirectory(other); }},
+        {"FTP -- ChangeDirectory", [&](FTP& f) { f.ChangeDirectory(std::string("..\0/x", 5)); }},
+        {"FTP -- Upload",
+         [&](FTP& f) { f.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "other.txt", keep); }},
+        {"FTP -- Download",
+         [&](FTP& f) {
+             f.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, keep, false, local / "got.txt");
+         }},
+        {"FTP::Connect",
+         [&](FTP& f) { f.Connect(GetParam().address(), true, std::string("anonymous\0x", 11)); }},
+        {"FTP::Connect",
+         [&](FTP& f) {
+             f.Connect(GetParam().address(), true, std::string("anonymous"), other);
+         }},
+    };
+    ConnectedFtp c(GetParam());
+    const ScratchFolder scratch(c.ftp, GetParam());
+    c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "keep.txt", "keep.txt");
+    for (const bool raise : {true, false}) {
+        for (const auto& refused : calls) {
+            SCOPED_TRACE(std::string(refused.source) + (raise ? " raised" : " quiet"));
+            FTP ftp;
+            ftp.RaiseInternetAPIErrors(true);
+            ftp.Connect(GetParam().address());
+            ftp.ChangeDirectory(scratch.relative);
+            ftp.RaiseInternetAPIErrors(raise);
+            if (raise) {
+                const auto error = raisedBy([&] { refused.call(ftp); });
+                EXPECT_EQ(error.Number(), Skiffline::SKL_ERROR_INVALID_PARAMETER);
+                EXPECT_EQ(error.Source(), refused.source);
+            } else {
+                EXPECT_NO_THROW(refused.call(ftp));
+            }
+            ftp.InternetStop();
+            EXPECT_EQ(readFile(scratch.local / "keep.txt"), "keep");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.local),
+                                    std::filesystem::directory_iterator()),
+                      1);
+            EXPECT_FALSE(std::filesystem::exists(local / "got.txt"));
+        }
+    }
+}
+
 TEST_P(FTPSessionOnServer, OperationsWithoutAConnectionFailLikeAnyOtherCall)
 {
     FTP ftp;
