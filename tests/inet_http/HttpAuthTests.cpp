@@ -77,6 +77,27 @@ TEST_F(HttpAuthTest, PromptAnswersZeroWhenCancelledOrNotAsked)
     EXPECT_EQ(backend->credentialRequests.size(), 1u);
 }
 
+TEST_F(HttpAuthTest, AnotherHostsChallengeAfterARedirectIsNotPromptedFor)
+{
+    // Credentials typed for the host a redirect led to would be kept for the connection's
+    // own server and answer its challenges: the prompt is not shown for another host.
+    auto backend = std::make_shared<ScriptedDialogBackend>();
+    backend->credentialAnswers.push_back(Skiffline::Credentials{"ann", "pw"});
+    Skiffline::SetThreadDialogBackend(backend);
+    HINTERNET connection = connect(scriptPort());
+    const std::string elsewhere =
+        "http://localhost:" + std::to_string(scriptPort()) + "/basic?user=ann%26pass=pw";
+    HINTERNET redirected = open(connection, "/redirect?code=302&to=" + elsewhere);
+    ASSERT_EQ(send(redirected), 0u);
+    ASSERT_EQ(status(redirected), 401u);
+    EXPECT_EQ(InternetErrorDlg(0, redirected, 12271, 7, nullptr), 0u);
+    EXPECT_TRUE(backend->credentialRequests.empty());
+
+    HINTERNET own = open(connection, "/basic?user=ann&pass=pw");
+    ASSERT_EQ(send(own), 0u);
+    EXPECT_EQ(status(own), 401u);
+}
+
 TEST_F(HttpAuthTest, ProxyChallengeIsAnsweredWithProxyCredentials)
 {
     // The scripted server acts as the proxy: it sees absolute request targets.

@@ -151,6 +151,10 @@ std::uint32_t InternetErrorDlg(std::int32_t, HINTERNET request, std::uint32_t, s
     if (status != 401 && status != 407)
         return 0;
     const bool proxy = status == 407;
+    // Server credentials belong to the connection's own server: typed in for the other host
+    // of a redirect, they would answer that server instead.
+    if (!proxy && !target->answeredByOrigin())
+        return 0;
     auto answer = Skiffline::ThreadDialogBackend().PromptForCredentials(
         {target->answeringAuthority(), target->challengeRealm(), proxy});
     if (!answer)

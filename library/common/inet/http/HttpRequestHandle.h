@@ -47,6 +47,9 @@ public:
     // of its challenge, for the credentials prompt.
     long statusCode() const;
     std::string answeringAuthority() const { return m_current.authority(); }
+    // Whether the last response came from where the request was opened (not a redirect's
+    // other host, port or scheme), so that server credentials would be sent back there.
+    bool answeredByOrigin() const { return m_current.sameOrigin(m_origin); }
     std::string challengeRealm() const;
     HttpConnectionHandle& connection() noexcept { return *m_connection; }
 
