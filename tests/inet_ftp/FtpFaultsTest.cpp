@@ -128,6 +128,14 @@ TEST(FtpFaults, AStalledReplyOrDataConnectionTimesOut)
         EXPECT_EQ(GetLastError(), 12002u);
         InternetCloseHandle(file);
     }
+    {
+        // An active data connection the server never makes.
+        auto ftp = faulty("noconnect", 0);
+        ASSERT_NE(ftp.connection, nullptr);
+        ftp.receiveTimeout(1500);
+        EXPECT_EQ(FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary, 0), nullptr);
+        EXPECT_EQ(GetLastError(), 12002u);
+    }
 }
 
 TEST(FtpFaults, ListingsAreBounded)

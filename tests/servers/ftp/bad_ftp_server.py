@@ -11,6 +11,7 @@ The user name chosen at login picks the fault for that control connection:
   failclose  RETR sends all its data, STOR reads all of it, and both then reply 451
   stallcmd   MKD is never answered
   stalldata  RETR sends 150 and 1,000 bytes, then neither sends more nor closes
+  noconnect  RETR sends 150 and then never makes the active data connection it was given
   hugelist   LIST and MLSD send 65 MiB of listing lines
   longline   LIST sends one good line, a 20,000-byte line, and another good line
   idleclose  after a CWD, closes the control connection when it is idle for half a second
@@ -164,6 +165,10 @@ class Session(socketserver.StreamRequestHandler):
         return True
 
     def do_RETR(self, _):
+        if self.fault == "noconnect":
+            self.reply("150 Opening BINARY mode data connection")
+            time.sleep(STALL_SECONDS)
+            return False
         if self.fault == "stalldata":
             self.reply(f"150 Opening BINARY mode data connection ({len(DATA)} bytes)")
             data = self.open_data()

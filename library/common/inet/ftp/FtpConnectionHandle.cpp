@@ -211,7 +211,8 @@ bool FtpConnectionHandle::endTransfer(std::unique_ptr<FtpTransfer> transfer)
 
 bool FtpConnectionHandle::failTransfer(CURLcode result)
 {
-    if (result == CURLE_OPERATION_TIMEDOUT)
+    // An active data connection the server never made is a time-out like any other.
+    if (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FTP_ACCEPT_TIMEOUT)
         return fail(kTimeout);
     if (m_replies.overflowed())
         return fail(kInvalidServerResponse);
