@@ -18,6 +18,9 @@ frmPopup::frmPopup() : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::Win
 {
     setObjectName(QStringLiteral("frmPopup"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A tool window does not keep the program running by default; this one does, as the
+    // program's other windows do, until the user closes it.
+    setAttribute(Qt::WA_QuitOnClose);
     setFont(ControlLooks::fSansFont(8.25));
     resize(256, 167);
 

@@ -5,10 +5,12 @@
 #include "frmPopup.h"
 #include "modMain.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 class tst_Popups : public QObject {
     Q_OBJECT
@@ -93,6 +95,28 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         modMain::sShowHelpPopup(107, "third");
         QCOMPARE(frmPopup::Instance()->size(), design);
+    }
+
+    void programRunsUntilAnOpenPopupIsClosed()
+    {
+        // The program's own loop: closing the main window must not end it while the pop-up
+        // is open; closing the pop-up then does.
+        bool runningWithPopupAlone = false;
+        QTimer::singleShot(0, this, [&] {
+            modMain::sShowHelpPopup(107, "open");
+            window->close();
+            QTimer::singleShot(200, this, [&] {
+                runningWithPopupAlone = true;
+                frmPopup::Instance()->close();
+            });
+        });
+        QTimer safety;
+        safety.setSingleShot(true);
+        connect(&safety, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        safety.start(10000);
+        QApplication::exec();
+        QVERIFY(safety.isActive());
+        QVERIFY(runningWithPopupAlone);
     }
 };
 
