@@ -4,7 +4,8 @@
 Usage: ftp_server.py ROOT PORT PORT_FILE LOG_FILE
 
 Serves ROOT on 127.0.0.1 to the anonymous user with read and write rights (the demo uploads
-and deletes). PORT 0 takes a free port; either way the port it listens on is written to
+and deletes), and ROOT/pub, read only, to the user "skiff" with the password "demo" (a login
+with a user name and a password). PORT 0 takes a free port; either way the port it listens on is written to
 PORT_FILE once it listens.
 """
 import logging
@@ -22,6 +23,7 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_anonymous(root, perm="elradfmwMT")
+    authorizer.add_user("skiff", "demo", os.path.join(root, "pub"), perm="elr")
 
     handler = FTPHandler
     handler.authorizer = authorizer

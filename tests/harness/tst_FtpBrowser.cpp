@@ -149,6 +149,39 @@ private slots:
         QCOMPARE(control<QLineEdit>("txtLocalDir")->text(), QDir::currentPath());
     }
 
+    void connectLogsInWithTheUserNameAndPassword_data()
+    {
+        // The demo server's user "skiff" (password "demo") sees the tree's pub folder as "/".
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("rootFiles"); // empty: the login is refused
+        QTest::newRow("anonymous") << "anonymous" << "" << QStringList({"welcome.txt"});
+        QTest::newRow("empty boxes: omitted, anonymous") << "" << "" << QStringList({"welcome.txt"});
+        QTest::newRow("user and password") << "skiff" << "demo" << QStringList({"readme.txt", "sample.bin"});
+        QTest::newRow("wrong password") << "skiff" << "wrong" << QStringList();
+    }
+
+    void connectLogsInWithTheUserNameAndPassword()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QStringList, rootFiles);
+        control<QLineEdit>("Text2")->setText(user);
+        control<QLineEdit>("Text3")->setText(password);
+        window->Button(9)->click();
+        if (rootFiles.isEmpty()) {
+            QCOMPARE(services->boxes.size(), std::size_t(1));
+            QVERIFY2(services->boxes[0].prompt.startsWith("Error: "), qPrintable(services->BoxesText()));
+            verifyButtons(true, false, false, false);
+            QCOMPARE(files()->count(), 0);
+            return;
+        }
+        verifyNoBox();
+        verifyButtons(false, true, true, false);
+        QCOMPARE(remoteDir(), QStringLiteral("/"));
+        QCOMPARE(entries(files()), rootFiles);
+    }
+
     void viewDownloadUploadDelete()
     {
         const QString remoteReadme = Demo::FtpRoot() + "/pub/readme.txt";
