@@ -345,15 +345,23 @@ TEST_F(HttpTest, UploadOfAMissingFileRaisesTheFileSystemsError)
 
 TEST_F(HttpTest, UploadThatTheServerWantsRepeatedEndsWithTheRetryStatus)
 {
-    const auto source = scratch / "retry.bin";
-    writeFile(source, patternBytes(5000));
-    for (const auto verb : {SKL_HTTP_REQUEST_TYPE_PUT, SKL_HTTP_REQUEST_TYPE_POST}) {
-        SCOPED_TRACE(verb);
-        open(scriptUrl("/retry"), verb);
-        events.statuses.clear();
-        EXPECT_EQ(http->Upload(source.string()), "");
-        EXPECT_EQ(events.statuses, std::vector<std::string>{kRetryStatus});
-        EXPECT_FALSE(isOpenInProcess(source));
+    // A small body is refused once it is all sent; a large one (beyond what the layer
+    // buffers) by a server that answers before it has read the body, while pieces are written.
+    struct Case {
+        const char* target;
+        std::size_t size;
+    };
+    for (const Case& c : {Case{"/retry", 5000}, Case{"/retry?early=1", 4 * 1024 * 1024}}) {
+        const auto source = scratch / "retry.bin";
+        writeFile(source, patternBytes(c.size));
+        for (const auto verb : {SKL_HTTP_REQUEST_TYPE_PUT, SKL_HTTP_REQUEST_TYPE_POST}) {
+            SCOPED_TRACE(std::string(c.target) + " " + std::to_string(verb));
+            open(scriptUrl(c.target), verb);
+            events.statuses.clear();
+            EXPECT_EQ(http->Upload(source.string()), "");
+            EXPECT_EQ(events.statuses, std::vector<std::string>{kRetryStatus});
+            EXPECT_FALSE(isOpenInProcess(source));
+        }
     }
 }
 

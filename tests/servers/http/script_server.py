@@ -269,6 +269,12 @@ class Handler(socketserver.BaseRequestHandler):
                    b"proxy authentication required")
 
     def retry(self, request):
+        if "early" in request.query and request.content_length() > 0:
+            # Refuses before it has read the body, as a server that checks credentials first.
+            self.send(401, b"unauthorized", "text/plain",
+                      [("WWW-Authenticate", 'Basic realm="%s"' % REALM)])
+            self.drain_body(request)
+            return
         self.drain_body(request)
         has_body = request.content_length() > 0
         if not has_body:

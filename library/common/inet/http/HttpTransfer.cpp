@@ -403,6 +403,10 @@ bool HttpTransfer::write(const void* data, std::uint32_t size, std::uint32_t* wr
 
 bool HttpTransfer::finishBody()
 {
+    // A server that asked for credentials before it took the whole body wants it again.
+    if (m_done && m_headersFinal &&
+        (m_response.statusCode() == 401 || m_response.statusCode() == 407))
+        return fail(kForceRetry);
     if (!m_bodyBytes && m_pushed != m_bodyLength)
         return fail(kIncorrectHandleState);
     if (m_sendPaused) {

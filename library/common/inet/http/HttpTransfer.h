@@ -56,7 +56,8 @@ public:
     // Pushes body bytes; waits only while the send buffer is full. False with the last error
     // (12032 when the server answered 401/407 before the body was taken, 87 past the length).
     bool write(const void* data, std::uint32_t size, std::uint32_t* written);
-    // Waits until the whole pushed body has gone out. False with the last error.
+    // Waits until the whole pushed body has gone out. False with the last error (12032 when
+    // the server answered 401/407 before it took the whole body).
     bool finishBody();
     // Pulls body bytes; *read 0 with true at the body's end. False with the last error.
     bool read(void* buffer, std::uint32_t size, std::uint32_t* read);
