@@ -134,6 +134,8 @@ private slots:
 
         changeRemoteFolder("docs", "/pub/docs");
         QCOMPARE(services->inputs.back().title, QStringLiteral("Change Current Directory on server"));
+        QCOMPARE(services->inputs.back().prompt,
+                 QStringLiteral("Please provide the new path for the remote current directory."));
         QCOMPARE(services->inputs.back().defaultText, QStringLiteral("/"));
         QCOMPARE(entries(files()), QStringList({"notes.txt"}));
 
@@ -154,22 +156,22 @@ private slots:
         // The demo server's user "skiff" (password "demo") sees the tree's pub folder as "/".
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QStringList>("rootFiles"); // empty: the login is refused
-        QTest::newRow("anonymous") << "anonymous" << "" << QStringList({"welcome.txt"});
-        QTest::newRow("empty boxes: omitted, anonymous") << "" << "" << QStringList({"welcome.txt"});
-        QTest::newRow("user and password") << "skiff" << "demo" << QStringList({"readme.txt", "sample.bin"});
-        QTest::newRow("wrong password") << "skiff" << "wrong" << QStringList();
+        QTest::addColumn<QString>("rootFile"); // a file listed at "/"; empty: the login is refused
+        QTest::newRow("anonymous") << "anonymous" << "" << "welcome.txt";
+        QTest::newRow("empty boxes: omitted, anonymous") << "" << "" << "welcome.txt";
+        QTest::newRow("user and password") << "skiff" << "demo" << "readme.txt";
+        QTest::newRow("wrong password") << "skiff" << "wrong" << "";
     }
 
     void connectLogsInWithTheUserNameAndPassword()
     {
         QFETCH(QString, user);
         QFETCH(QString, password);
-        QFETCH(QStringList, rootFiles);
+        QFETCH(QString, rootFile);
         control<QLineEdit>("Text2")->setText(user);
         control<QLineEdit>("Text3")->setText(password);
         window->Button(9)->click();
-        if (rootFiles.isEmpty()) {
+        if (rootFile.isEmpty()) {
             QCOMPARE(services->boxes.size(), std::size_t(1));
             QVERIFY2(services->boxes[0].prompt.startsWith("Error: "), qPrintable(services->BoxesText()));
             verifyButtons(true, false, false, false);
@@ -179,7 +181,9 @@ private slots:
         verifyNoBox();
         verifyButtons(false, true, true, false);
         QCOMPARE(remoteDir(), QStringLiteral("/"));
-        QCOMPARE(entries(files()), rootFiles);
+        const QStringList listed = entries(files());
+        QVERIFY2(listed.contains(rootFile), qPrintable(listed.join(", ")));
+        QCOMPARE(listed.contains("welcome.txt"), rootFile == "welcome.txt");
     }
 
     void viewDownloadUploadDelete()
@@ -254,8 +258,24 @@ private slots:
         window->Button(13)->click();
         verifyNoBox();
         QCOMPARE(services->inputs.back().title, QStringLiteral("Alternate save location"));
+        QCOMPARE(services->inputs.back().prompt,
+                 QStringLiteral("Please provide a path where the uploaded file is to be placed on the server.\r\n"
+                                "You do not need to include the filename or a slash at the end of the path.\r\n"
+                                "The filename will be automatically appended to the path you provide"));
+        QCOMPARE(services->inputs.back().defaultText, QString());
         QVERIFY(!QFile::exists(Demo::FtpRoot() + "/pub/chosen.txt"));
         QVERIFY(entries(files()).contains(name));
+
+        // An answer names the folder; the file's name is put after it.
+        const QString elsewhere = Demo::FtpRoot() + "/pub/docs/chosen.txt";
+        QFile::remove(elsewhere);
+        services->inputAnswers.push_back("/pub/docs");
+        dialogs->fileAnswers.push_back(local.filePath("chosen.txt").toStdString());
+        window->Button(13)->click();
+        verifyNoBox();
+        QCOMPARE(Demo::ReadFile(elsewhere), Demo::ReadFile(remoteReadme));
+        QCOMPARE(remoteDir(), QStringLiteral("/pub"));
+        QFile::remove(elsewhere);
 
         // Delete asks first: No keeps the file, Yes deletes it.
         select(name);

@@ -3,10 +3,12 @@
 #include "DesktopServices.h"
 #include "QueryLevels.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -118,6 +120,95 @@ private slots:
         QCOMPARE(window->Button(index), button);
         QCOMPARE(button->text(), caption);
         QCOMPARE(button->isEnabled(), enabled);
+    }
+
+    void controlsCarryTheirCaptionsAndDefaults_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text"); // caption, title or content
+        QTest::addColumn<int>("checked");  // -1: not a check box or option button
+        const struct {
+            const char* name;
+            const char* text;
+            int checked;
+        } rows[] = {
+            {"Label15", "Skiffline: HTTP and FTP Tester", -1},
+            {"chkRaiseInetErrors", "Raise WinInet Errors?", 1},
+            {"Label3", "WinInet version:", -1},
+            {"Frame1_0", "Address (HTTP):", -1},
+            {"Label1_0", "URL:", -1},
+            {"chkSecured", "Secured?", 0},
+            {"Frame1_1", "Query Options:", -1},
+            {"Frame3", "Execution Steps:", -1},
+            {"chkOverwrite", "Overwrite by default?", 0},
+            {"Frame2", "Results:", -1},
+            {"lblURL_0", "URL:", -1},
+            {"lblURL_1", "Arguments:", -1},
+            {"cmdPost", "P&ost", -1},
+            {"Label1_2", "Server:", -1},
+            {"Label1_3", "Local File to upload:", -1},
+            {"txtUploadFIleName", "", -1},
+            {"Label14", "Use \"PUT\":", -1},
+            {"chkUsePUT", "", 0},
+            {"Label2", "URL:", -1},
+            {"Label4", "User Name:", -1},
+            {"Text2", "anonymous", -1},
+            {"Label6", "Password:", -1},
+            {"Text3", "", -1},
+            {"chkAsync", "Use Asynchronous Mode?", 1},
+            {"chkUsePassiveMode", "Passive FTP Semantics?", 0},
+            {"Label7", "Local Current Directory:", -1},
+            {"Label8", "Remote Current Directory:", -1},
+            {"txtRemoteDir", "", -1},
+            {"Label9", "Auto Save downloads in current local directory?", -1},
+            {"chkAutoSaveInCurDir", "", 1},
+            {"Label13", "Auto Save uploads in current remote directory?", -1},
+            {"chkUploadCurrentDir", "", 1},
+            {"Label11", "Transfer Type:", -1},
+            {"optBinary", "Binary", 1},
+            {"optASCII", "ASCII", 0},
+            {"Label10", "Subfolders in the current folder on the server:", -1},
+            {"Label12", "Files in the current folder on the server:", -1},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.name) << row.name << row.text << row.checked;
+    }
+
+    void controlsCarryTheirCaptionsAndDefaults()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(int, checked);
+        QWidget* widget = window->findChild<QWidget*>(name);
+        QVERIFY2(widget, qPrintable(name));
+        QString shown;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            shown = button->text();
+            QCOMPARE(checked == -1 ? -1 : int(button->isChecked()), checked);
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            shown = label->text();
+        } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+            shown = frame->title();
+        } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+            shown = box->text();
+        }
+        QCOMPARE(shown, text);
+    }
+
+    void linksTooltipsAndMaskedPassword()
+    {
+        QCOMPARE(control<QLabel>("lblContact")->toolTip(), QStringLiteral("Launch internet browser with this link"));
+        QCOMPARE(control<QLabel>("lblWininetVersion")->toolTip(),
+                 QStringLiteral("1.0 => Internet Explorer 3;1.1 => Internet Explorer 4;1.2 => Internet Explorer 5"));
+        // The asynchronous box changes nothing, and says so.
+        QVERIFY(control<QCheckBox>("chkAsync")->toolTip().startsWith("Has no effect"));
+        QCOMPARE(control<QLineEdit>("Text3")->echoMode(), QLineEdit::Password);
+        for (const char* readOnly : {"txtLocalDir", "txtRemoteDir"})
+            QVERIFY2(control<QLineEdit>(readOnly)->isReadOnly(), readOnly);
+
+        QTest::mouseClick(control<QLabel>("lblContact"), Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(services->opened.size(), std::size_t(1));
+        QCOMPARE(services->opened[0], QUrl(Demo::Defaults().ContactUrl()));
     }
 
     void emptyAddressShowsTheConnectErrorBox()
