@@ -3,6 +3,8 @@
 #include "DesktopServices.h"
 #include "QueryLevels.h"
 
+#include "../support/RefusedPort.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -320,6 +323,34 @@ private slots:
         QCOMPARE(results(), QString());
         QVERIFY2(messageLine().startsWith("Error: "), qPrintable(messageLine()));
         QVERIFY(services->boxes.empty());
+    }
+
+    void errorSwitchDecidesWhetherFailedCallsShowTheBox_data()
+    {
+        QTest::addColumn<bool>("raise");
+        QTest::newRow("checked") << true;
+        QTest::newRow("cleared") << false;
+    }
+
+    void errorSwitchDecidesWhetherFailedCallsShowTheBox()
+    {
+        // Both objects read the box when an operation runs, not when it is clicked.
+        QFETCH(bool, raise);
+        const SkifflineTest::RefusedPort refused;
+        window->chkRaiseInetErrors->setChecked(raise);
+        control<QLineEdit>("txtURL")->setText(QStringLiteral("127.0.0.1:%1/index.html").arg(refused.port()));
+        window->Button(1)->click();
+        window->Button(3)->click();
+        QCOMPARE(services->boxes.size(), std::size_t(raise ? 1 : 0));
+        QCOMPARE(results(), QString());
+        services->boxes.clear();
+
+        control<QLineEdit>("txtFTPUrl")->setText(QStringLiteral("ftp://127.0.0.1:%1/").arg(refused.port()));
+        window->Button(9)->click();
+        QCOMPARE(services->boxes.size(), std::size_t(raise ? 1 : 0));
+        if (raise)
+            QVERIFY2(services->boxes[0].prompt.startsWith("Error: 12029\r\n"), qPrintable(services->BoxesText()));
+        QCOMPARE(control<QListWidget>("lbxFiles")->count(), 0);
     }
 
     void closingWithOpenObjectsShowsNothing()
