@@ -43,6 +43,41 @@ TEST_F(HttpTest, FormPostIsSentOnceAndItsAnswerReadWithoutProgress)
     EXPECT_TRUE(events.factors.empty());
 }
 
+// POST and PUT open with flags of their own; GET and a verb type outside 1 to 3 (the default
+// verb, GET) use the given ones. NO_AUTO_REDIRECT shows which: a 307 is followed or returned.
+TEST_F(HttpTest, OnlyGetAndUnknownVerbTypesUseTheGivenFlags)
+{
+    struct Case {
+        std::int32_t verbType;
+        const char* method;
+        const char* status;
+    };
+    for (const Case& c : {Case{SKL_HTTP_REQUEST_TYPE_GET, "GET", "307"},
+                          Case{SKL_HTTP_REQUEST_TYPE_POST, "POST", "200"},
+                          Case{SKL_HTTP_REQUEST_TYPE_PUT, "PUT", "200"}, Case{7, "GET", "307"}}) {
+        SCOPED_TRACE(c.verbType);
+        open(scriptUrl("/redirect?code=307&to=/echo"),
+             static_cast<sklHttpRequestType>(c.verbType), SKL_INTERNET_FLAG_NO_AUTO_REDIRECT);
+        EXPECT_TRUE(http->SendRequest());
+        EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant(c.status));
+        EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_REQUEST_METHOD), Variant(c.method));
+    }
+}
+
+// A verb type outside 1 to 3 leaves the POST state as it was: after a POST, HTML neither
+// sends the request again nor reports progress.
+TEST_F(HttpTest, UnknownVerbTypeKeepsThePostStateOfTheRequestBefore)
+{
+    for (const auto previous : {SKL_HTTP_REQUEST_TYPE_POST, SKL_HTTP_REQUEST_TYPE_GET}) {
+        SCOPED_TRACE(previous);
+        events.factors.clear();
+        open(scriptUrl("/echo"), previous);
+        EXPECT_EQ(http->OpenRequest(static_cast<sklHttpRequestType>(7)), "");
+        EXPECT_EQ(http->HTML().rfind("GET /echo HTTP/1.0\r\n", 0), 0u);
+        EXPECT_EQ(events.factors.empty(), previous == SKL_HTTP_REQUEST_TYPE_POST);
+    }
+}
+
 // Operations that need handles refuse to run without them, whatever the error switch says.
 struct PreconditionCase {
     const char* name;
