@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -354,6 +355,9 @@ private slots:
         QCOMPARE(details->txtTimeLastWritten->text(), QString::fromStdString(file->TimeLastWritten().ToText()));
         QVERIFY(!details->txtTimeLastWritten->text().isEmpty());
         QCOMPARE(details->txtAttributes->text(), QString::fromStdString(file->AttributesString()));
+        const QStringList captions = {"Name:", "Time Created:", "Time Last Accessed:", "Time Last Written:", "Size:", "Attributes:"};
+        for (int i = 0; i < captions.size(); ++i)
+            QCOMPARE(details->findChild<QLabel*>(QStringLiteral("Label1_%1").arg(i))->text(), captions[i]);
 
         // A second file replaces every field in the same window.
         doubleClick(files(), "sample.bin");
