@@ -108,15 +108,16 @@ struct FTP::State {
     void check(bool failed) const { check(failed, source); }
 
     // A text for the server holding a NUL would reach it cut short at the NUL, naming
-    // something else: it is refused (87) and checked, as the layer refuses CR and LF.
-    void refuseNul(const std::string& text, const std::string& checkSource) const
+    // something else, and one holding CR or LF would end its command early: such a text is
+    // refused (87) and checked before anything of the operation is sent.
+    void refuseUnsendable(const std::string& text, const std::string& checkSource) const
     {
-        if (text.find('\0') != std::string::npos) {
+        if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
             inet::SetLastError(kInvalidParameter);
             check(true, checkSource);
         }
     }
-    void refuseNul(const std::string& text) const { refuseNul(text, source); }
+    void refuseUnsendable(const std::string& text) const { refuseUnsendable(text, source); }
 
     // A failed local file call, checked like an Internet call with its system code.
     void checkLocal(std::int32_t error) const
@@ -255,7 +256,7 @@ void FTP::Connect(const std::string& URL, bool UsePassiveMode,
         const auto port = static_cast<std::uint16_t>(d->url.port);
         for (const auto* text : {&UserName, &Password}) {
             if (*text)
-                d->refuseNul(**text, kConnectSource);
+                d->refuseUnsendable(**text, kConnectSource);
         }
         d->connection = inet::InternetConnect(
             d->session, d->url.hostName, port, UserName ? UserName->c_str() : nullptr,
@@ -287,7 +288,7 @@ void FTP::Disconnect()
 void FTP::ChangeDirectory(const std::string& NewPath, bool AutoCreateMissingFolders)
 {
     runOperation(d->begin("ChangeDirectory"), [&] {
-        d->refuseNul(NewPath);
+        d->refuseUnsendable(NewPath);
         std::vector<std::string> segments;
         if (NewPath == "/") {
             segments.push_back("/");
@@ -331,7 +332,7 @@ void FTP::CreateDirectory(const std::string& Path)
 {
     runOperation(d->begin("CreateDirectory"),
                  [&] {
-                     d->refuseNul(Path);
+                     d->refuseUnsendable(Path);
                      d->check(!inet::FtpCreateDirectory(d->connection, Path.c_str()));
                  });
 }
@@ -342,7 +343,7 @@ void FTP::Delete(const std::string& FileName)
         if (FileName.empty())
             raiseError(SKL_ERROR_FILE_NOT_FOUND, kDeleteSource,
                        "The system cannot find the path specified.");
-        d->refuseNul(FileName);
+        d->refuseUnsendable(FileName);
         d->check(!inet::FtpDeleteFile(d->connection, FileName.c_str()));
     });
 }
@@ -350,8 +351,8 @@ void FTP::Delete(const std::string& FileName)
 void FTP::Rename(const std::string& OldFileName, const std::string& NewFileName)
 {
     runOperation(d->begin("Rename"), [&] {
-        d->refuseNul(OldFileName);
-        d->refuseNul(NewFileName);
+        d->refuseUnsendable(OldFileName);
+        d->refuseUnsendable(NewFileName);
         d->check(
             !inet::FtpRenameFile(d->connection, OldFileName.c_str(), NewFileName.c_str()));
     });
@@ -398,7 +399,7 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
         if (!file.openForReading(localName, error))
             d->raiseLocal(error);
 
-        d->refuseNul(UploadURL);
+        d->refuseUnsendable(UploadURL);
         HandleCloser closeTransfer(d->transfer);
         d->transfer = inet::FtpOpenFile(d->connection, UploadURL.c_str(), kGenericWrite,
                                         static_cast<std::uint32_t>(TransferType) | kFlagReload, 0);
@@ -451,7 +452,7 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
         if (localName.empty())
             quietStop();
 
-        d->refuseNul(URL);
+        d->refuseUnsendable(URL);
         HandleCloser closeTransfer(d->transfer);
         d->transfer = inet::FtpOpenFile(d->connection, URL.c_str(), kGenericRead,
                                         static_cast<std::uint32_t>(TransferType) | kFlagNoCacheWrite,

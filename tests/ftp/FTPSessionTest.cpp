@@ -235,9 +235,9 @@ TEST_P(FTPSessionOnServer, EveryFailedCallRaisesOrStopsQuietly)
     }
 }
 
-// A text with a NUL would reach the server cut short at the NUL, naming another file: it is
-// refused before anything is sent, as one with CR or LF is.
-TEST_P(FTPSessionOnServer, TextsWithANulAreRefusedBeforeAnythingIsSent)
+// A text with a NUL would reach the server cut short at the NUL, naming another file, and one
+// with CR or LF would end its command early: it is refused before anything is sent.
+TEST_P(FTPSessionOnServer, TextsWithANulOrALineBreakAreRefusedBeforeAnythingIsSent)
 {
     using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
     const std::string keep("keep.txt\0.bak", 13);
@@ -254,6 +254,7 @@ TEST_P(FTPSessionOnServer, TextsWithANulAreRefusedBeforeAnythingIsSent)
         {"FTP -- Rename", [&](FTP& f) { f.Rename("keep.txt", other); }},
         {"FTP -- CreateDirectory", [&](FTP& f) { f.CreateDirectory(other); }},
         {"FTP -- ChangeDirectory", [&](FTP& f) { f.ChangeDirectory(std::string("..\0/x", 5)); }},
+        {"FTP -- ChangeDirectory", [&](FTP& f) { f.ChangeDirectory("../x\r\nDELE keep.txt"); }},
         {"FTP -- Upload",
          [&](FTP& f) { f.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "other.txt", keep); }},
         {"FTP -- Download",
@@ -285,6 +286,8 @@ TEST_P(FTPSessionOnServer, TextsWithANulAreRefusedBeforeAnythingIsSent)
             } else {
                 EXPECT_NO_THROW(refused.call(ftp));
             }
+            if (std::string(refused.source) != "FTP::Connect") // which closed the connection
+                EXPECT_EQ(ftp.CurrentDirectory(), "/" + scratch.relative);
             ftp.InternetStop();
             EXPECT_EQ(readFile(scratch.local / "keep.txt"), "keep");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.local),
