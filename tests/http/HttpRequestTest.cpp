@@ -128,6 +128,31 @@ INSTANTIATE_TEST_SUITE_P(
                          "Connect and then the OpenRequest methods first."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// With the switch off a failed call raises nothing: the operation goes on with what the call
+// left, and a later request operation finds the handle missing.
+TEST_F(HttpTest, WithErrorsSwitchedOffFailedCallsGoOnWithWhatTheyLeft)
+{
+    const std::string shortText = "/reset?size=5000&after=3000&graceful=1&type=text/plain";
+    open(scriptUrl(shortText));
+    const auto error = errorOf([&] { http->HTML(); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_CONNECTION_RESET);
+    EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+
+    http->RaiseInternetAPIErrors(false);
+    open(scriptUrl(shortText));
+    EXPECT_EQ(http->HTML(), patternBytes(3000));
+
+    open("http://127.0.0.1:1/refused");
+    EXPECT_TRUE(http->SendRequest());
+    EXPECT_TRUE(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE).IsMissing());
+
+    events.statuses.clear();
+    http->InternetStop();
+    http->Connect("http://bad~host/page.html");
+    EXPECT_EQ(events.statuses.size(), 3u); // stopped, starting, started
+    EXPECT_EQ(errorOf([&] { http->OpenRequest(); }).Number(), SKL_ERROR_CANNOT_START_TRANSFER);
+}
+
 TEST_F(HttpTest, QueryInfoWithADefaultNeverRaises)
 {
     http->Connect(nginxUrl("/page.html"));

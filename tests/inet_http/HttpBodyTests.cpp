@@ -72,6 +72,13 @@ TEST_F(HttpBodyTest, ShortBodyIsAReadErrorNotAnEnd)
     EXPECT_TRUE(body.error == 12031u || body.error == 12030u) << body.error;
     EXPECT_LE(body.bytes.size(), 5000u);
     EXPECT_TRUE(body.bytes == pattern(body.bytes.size()));
+
+    // An orderly close before the announced length: every byte sent arrives, then the error.
+    HINTERNET closed = open(connect(scriptPort()), "/reset?size=100000&after=5000&graceful=1");
+    ASSERT_EQ(send(closed), 0u);
+    const auto shortBody = readAll(closed);
+    EXPECT_EQ(shortBody.error, 12031u);
+    EXPECT_TRUE(shortBody.bytes == pattern(5000));
 }
 
 TEST_F(HttpBodyTest, StalledServerTimesOut)

@@ -308,10 +308,14 @@ class Handler(socketserver.BaseRequestHandler):
         self.drain_body(request)
         size = self.size_argument(request)
         after = min(self.size_argument(request, "after"), size)
-        self.send_head(200, [("Content-Type", "application/octet-stream"),
-                             ("Content-Length", str(size))])
+        head = [("Content-Length", str(size))]
+        if self.content_type(request):
+            head.append(("Content-Type", self.content_type(request)))
+        self.send_head(200, head)
         for chunk in pattern_chunks(after):
             self.request.sendall(chunk)
+        if "graceful" in request.query:
+            return  # an orderly close: the body just ends short
         self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         self.request.close()
 
