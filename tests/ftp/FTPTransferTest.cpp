@@ -195,8 +195,27 @@ TEST_P(FTPTransfer, FactorsOfFilesOfFourGibibytesUseTheirFullSize)
 
 INSTANTIATE_TEST_SUITE_P(Servers, FTPTransfer, kAllCases, caseName);
 
-// A server that answers a transfer it has fully sent or received with 451: the transfer has
-// failed, however much data went through.
+// vsftpd stores and sends the bytes of the wire as they are in both types, so its disk shows
+// what went: an ASCII transfer carries CR LF line ends on the wire and LF ones locally, a
+// binary one the bytes unchanged.
+TEST(FTPTransferTypes, AsciiTransfersCarryCrLfOnTheWire)
+{
+    using Skiffline::SKL_INTERNET_FLAG_TRANSFER_ASCII;
+    ConnectedFtp c(kVsftpd);
+    const ScratchFolder scratch(c.ftp, kVsftpd);
+    LocalFolder local;
+    writeFile(local / "lines.txt", "a\nb\n");
+    c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_ASCII, local / "lines.txt", "ascii.txt");
+    c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "lines.txt", "binary.txt");
+    EXPECT_EQ(readFile(scratch.local / "ascii.txt"), "a\r\nb\r\n");
+    EXPECT_EQ(readFile(scratch.local / "binary.txt"), "a\nb\n");
+
+    c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_ASCII, "ascii.txt", false, local / "ascii.txt");
+    c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "ascii.txt", false, local / "binary.txt");
+    EXPECT_EQ(readFile(local / "ascii.txt"), "a\nb\n");
+    EXPECT_EQ(readFile(local / "binary.txt"), "a\r\nb\r\n");
+}
+
 TEST(FTPTransferFaults, ATransferTheServerReportsAsFailedIsNotASuccess)
 {
     const std::string address = "127.0.0.1:" + std::to_string(envPort(kFtpEnv, "pyftpdlib_bad_port"));
