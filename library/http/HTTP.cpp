@@ -376,10 +376,10 @@ Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndRetur
         try {
             if (!d->hasRequestHandles())
                 d->cannotStart(kNotInitialized);
-            if (!d->requestSent) {
+            // SendRequest marks the request sent, unless credentials entered at its prompt
+            // left a fresh request, which the next query is to send.
+            if (!d->requestSent)
                 SendRequest();
-                d->requestSent = true;
-            }
             const auto level = static_cast<std::uint32_t>(InfoLevel);
             std::vector<char> buffer(kQueryBufferSize, '\0');
             std::uint32_t length = kQueryBufferSize - 1;

@@ -265,6 +265,16 @@ TEST_P(HttpCredentialsTest, AQueryOfTheFreshRequestSendsItWithTheCredentials)
     EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
 }
 
+TEST_P(HttpCredentialsTest, AQueryThatMetTheChallengeLeavesTheFreshRequestToTheNextQuery)
+{
+    dialogs->credentialAnswers.push_back(Credentials{"skipper", "s3cret"});
+    open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
+    // The query's own send met the challenge; the fresh request it left is not yet sent.
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "unsent"), Variant("unsent"));
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("200"));
+    EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
+}
+
 TEST_P(HttpCredentialsTest, CancelledPromptLeavesTheRefusal)
 {
     open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
