@@ -9,6 +9,18 @@
 
 namespace Skiffline {
 
+namespace {
+
+// A name the file system would read only up to its NUL names another file: refuse it.
+constexpr std::int32_t kInvalidName = 123;
+
+bool holdsNul(const std::string& path)
+{
+    return path.find('\0') != std::string::npos;
+}
+
+} // namespace
+
 LocalFile::~LocalFile()
 {
     std::int32_t ignored = 0;
@@ -18,12 +30,16 @@ LocalFile::~LocalFile()
 bool LocalFile::exists(const std::string& path)
 {
     struct stat info{};
-    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+    return !path.empty() && !holdsNul(path) && ::lstat(path.c_str(), &info) == 0;
 }
 
 bool LocalFile::create(const std::string& path, std::int32_t& error)
 {
     close(error);
+    if (holdsNul(path)) {
+        error = kInvalidName;
+        return false;
+    }
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         error = systemErrorFromErrno(errno, true);
@@ -36,6 +52,10 @@ bool LocalFile::create(const std::string& path, std::int32_t& error)
 bool LocalFile::openForReading(const std::string& path, std::int32_t& error)
 {
     close(error);
+    if (holdsNul(path)) {
+        error = kInvalidName;
+        return false;
+    }
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
         error = systemErrorFromErrno(errno);

@@ -20,7 +20,8 @@ public:
     static bool exists(const std::string& path);
 
     // Creates path for reading and writing, emptying a file that exists. On failure returns
-    // false with the system code in error (3 for a missing folder, 5 for access denied, ...).
+    // false with the system code in error (3 for a missing folder, 5 for access denied, 123 for
+    // a name holding a NUL, ...).
     bool create(const std::string& path, std::int32_t& error);
     // Opens path for reading; false with the system code (2 when it does not exist).
     bool openForReading(const std::string& path, std::int32_t& error);
