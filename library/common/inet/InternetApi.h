@@ -116,7 +116,8 @@ bool InternetGetLastResponseInfo(std::uint32_t* error, char* buffer, std::uint32
 // Asks the user through the thread's dialog backend. For a request whose response asked for
 // credentials (401/407), returns 12032 (make the request again) once credentials were entered,
 // and the next send of that request carries them; 0 (ERROR_SUCCESS) otherwise, also when
-// cancelled.
+// cancelled, and without asking for a 401 from another server than the one the request was
+// opened for (after a redirect), since credentials never go there.
 std::uint32_t InternetErrorDlg(std::int32_t window, HINTERNET request, std::uint32_t error,
                                std::uint32_t flags, void** data);
 
