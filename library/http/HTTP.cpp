@@ -377,9 +377,13 @@ Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndRetur
             if (!d->hasRequestHandles())
                 d->cannotStart(kNotInitialized);
             // SendRequest marks the request sent, unless credentials entered at its prompt
-            // left a fresh request, which the next query is to send.
-            if (!d->requestSent)
+            // left a fresh request: that one is sent once more, carrying them, so that the
+            // query (and a Download that starts with it) reads the answer to the credentials.
+            if (!d->requestSent) {
                 SendRequest();
+                if (!d->requestSent)
+                    SendRequest();
+            }
             const auto level = static_cast<std::uint32_t>(InfoLevel);
             std::vector<char> buffer(kQueryBufferSize, '\0');
             std::uint32_t length = kQueryBufferSize - 1;

@@ -265,14 +265,33 @@ TEST_P(HttpCredentialsTest, AQueryOfTheFreshRequestSendsItWithTheCredentials)
     EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
 }
 
-TEST_P(HttpCredentialsTest, AQueryThatMetTheChallengeLeavesTheFreshRequestToTheNextQuery)
+TEST_P(HttpCredentialsTest, AQueryThatMetTheChallengeSendsTheFreshRequestWithTheCredentials)
 {
     dialogs->credentialAnswers.push_back(Credentials{"skipper", "s3cret"});
     open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
-    // The query's own send met the challenge; the fresh request it left is not yet sent.
-    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "unsent"), Variant("unsent"));
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "none"), Variant("200"));
     EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("200"));
     EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
+}
+
+TEST_P(HttpCredentialsTest, ADownloadThatMetTheChallengeSavesTheAnswerToTheCredentials)
+{
+    dialogs->credentialAnswers.push_back(Credentials{"skipper", "s3cret"});
+    open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
+    const auto target = scratch / "authorized.txt";
+    EXPECT_EQ(http->Download(target.string()), target.string());
+    EXPECT_EQ(readFile(target), "authorized");
+    EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
+}
+
+TEST_P(HttpCredentialsTest, WrongCredentialsAreAskedForAgainByTheNextSendOnly)
+{
+    dialogs->credentialAnswers.push_back(Credentials{"skipper", "wrong"});
+    dialogs->credentialAnswers.push_back(Credentials{"skipper", "wrong again"});
+    open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
+    // One query sends at most twice: the request, then the fresh one with what was entered.
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "none"), Variant("none"));
+    EXPECT_EQ(dialogs->credentialRequests.size(), 2u);
 }
 
 TEST_P(HttpCredentialsTest, CancelledPromptLeavesTheRefusal)
