@@ -355,7 +355,10 @@ bool HttpTransfer::begin()
         return fail(kInternalError);
     m_started = true;
     drive([this] { return m_requestOut || m_sendAsked; });
-    if (m_done && m_error)
+    // A fast peer may answer and end the whole exchange within this first drive. A failure
+    // after a complete response (a body cut short) belongs to the reads of that body, not to
+    // the send.
+    if (m_done && m_error && !m_headersFinal)
         return fail(m_error);
     return true;
 }
