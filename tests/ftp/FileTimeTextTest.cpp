@@ -1,12 +1,14 @@
 // The text form of listing times.
 #include "ftp/FileTimeText.h"
 
+#include "../support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
-#include <optional>
 #include <string>
+
+using SkifflineTest::ScopedEnv;
 
 namespace {
 
@@ -20,28 +22,6 @@ FileTime fileTime(std::uint64_t unixSeconds, std::uint64_t extraTicks = 0)
     const std::uint64_t ticks = (unixSeconds + 11'644'473'600ull) * 10'000'000ull + extraTicks;
     return {static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32)};
 }
-
-// Sets an environment variable for the scope of one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST(FileTimeText, ShowsTheLocalesShortDateAndTimeWithSeconds)
 {

@@ -2,6 +2,7 @@
 // local folder, a private remote folder under scratch/, and a recorder of progress events.
 #pragma once
 
+#include "../support/RaisedError.h"
 #include "../support/TestEnv.h"
 
 #include <Skiffline/Error.h>
@@ -117,19 +118,6 @@ public:
     std::vector<float> factors;
     void FileProgress(float Factor) override { factors.push_back(Factor); }
 };
-
-// Runs call, which must raise Skiffline::Error; returns that error.
-template <class Call>
-Skiffline::Error raisedBy(Call&& call)
-{
-    try {
-        call();
-    } catch (const Skiffline::Error& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return Skiffline::Error(0, {}, {});
-}
 
 // An FTP object connected anonymously to a server, in the server's login directory.
 class ConnectedFtp {

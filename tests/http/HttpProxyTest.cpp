@@ -5,41 +5,16 @@
 #include "HttpTestSupport.h"
 
 #include "../support/RefusedPort.h"
+#include "../support/ScopedEnv.h"
 
 #include <Skiffline/Constants.h>
 
-#include <cstdlib>
 #include <optional>
 
 using namespace Skiffline;
 using namespace SkifflineTest;
 
 namespace {
-
-// Sets (or clears) an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 std::string requestLine(const std::string& wire)
 {

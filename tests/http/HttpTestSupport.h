@@ -2,6 +2,7 @@
 // the test's thread, a scratch folder, and the addresses of the local test servers.
 #pragma once
 
+#include "../support/RaisedError.h"
 #include "../support/ScriptedDialogBackend.h"
 #include "../support/TestEnv.h"
 
@@ -154,13 +155,7 @@ protected:
     // Runs work and returns the error it raised; fails the test when it raised none.
     static Skiffline::Error errorOf(const std::function<void()>& work)
     {
-        try {
-            work();
-        } catch (const Skiffline::Error& error) {
-            return error;
-        }
-        ADD_FAILURE() << "no error was raised";
-        return Skiffline::Error(0, {}, {});
+        return raisedBy(work);
     }
 };
 
