@@ -9,6 +9,7 @@
 #include "Resources.h"
 #include "UrlRecord.h"
 #include "dialogs/DialogHelpers.h"
+#include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 
 #include <algorithm>
@@ -23,14 +24,6 @@ namespace Skiffline {
 namespace {
 
 constexpr std::size_t kChunk = 4096;
-constexpr std::uint32_t kFlagPassive = 0x08000000;
-constexpr std::uint32_t kGenericRead = 0x80000000;
-constexpr std::uint32_t kGenericWrite = 0x40000000;
-constexpr std::uint32_t kFlagReload = 0x80000000;
-constexpr std::uint32_t kFlagNoCacheWrite = 0x04000000;
-constexpr std::uint32_t kFlagResynchronize = 0x800;
-constexpr std::uint32_t kNoMoreFiles = SKL_ERROR_NO_MORE_FILES;
-constexpr std::uint32_t kExtendedError = SKL_ERROR_INTERNET_EXTENDED_ERROR;
 constexpr std::uint32_t kInvalidParameter = SKL_ERROR_INVALID_PARAMETER;
 constexpr std::uint32_t kCurrentDirectoryBuffer = 260;
 
@@ -175,9 +168,9 @@ struct FTP::State {
     {
         inet::FindData entry{};
         inet::HINTERNET find =
-            inet::FtpFindFirstFile(connection, "*.*", &entry, kFlagResynchronize, 0);
+            inet::FtpFindFirstFile(connection, "*.*", &entry, SKL_INTERNET_FLAG_RESYNCHRONIZE, 0);
         if (!find) {
-            if (inet::GetLastError() == kNoMoreFiles) {
+            if (inet::GetLastError() == inet::kNoMoreFiles) {
                 ensureLists();
                 folders->sClear();
                 files->sClear();
@@ -195,7 +188,7 @@ struct FTP::State {
             addEntry(entry);
             entry = {};
             more = inet::InternetFindNextFile(find, &entry);
-            check(!more && inet::GetLastError() != kNoMoreFiles);
+            check(!more && inet::GetLastError() != inet::kNoMoreFiles);
         }
     }
 };
@@ -261,7 +254,7 @@ void FTP::Connect(const std::string& URL, bool UsePassiveMode,
         d->connection = inet::InternetConnect(
             d->session, d->url.hostName, port, UserName ? UserName->c_str() : nullptr,
             Password ? Password->c_str() : nullptr, inet::kServiceFtp,
-            UsePassiveMode ? kFlagPassive : 0, 0);
+            UsePassiveMode ? inet::kFlagPassive : 0, 0);
         d->check(d->connection == nullptr, kConnectSource);
     });
 }
@@ -310,7 +303,7 @@ void FTP::ChangeDirectory(const std::string& NewPath, bool AutoCreateMissingFold
                 continue;
             // Only a folder the server refused with a reply is created.
             const bool create =
-                AutoCreateMissingFolders && inet::GetLastError() == kExtendedError;
+                AutoCreateMissingFolders && inet::GetLastError() == inet::kExtendedError;
             d->check(!create);
             d->check(!inet::FtpCreateDirectory(d->connection, segment.c_str()));
             d->check(!inet::FtpSetCurrentDirectory(d->connection, directory.c_str()));
@@ -401,8 +394,9 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
 
         d->refuseUnsendable(UploadURL);
         HandleCloser closeTransfer(d->transfer);
-        d->transfer = inet::FtpOpenFile(d->connection, UploadURL.c_str(), kGenericWrite,
-                                        static_cast<std::uint32_t>(TransferType) | kFlagReload, 0);
+        const auto storeFlags = static_cast<std::uint32_t>(TransferType | SKL_INTERNET_FLAG_RELOAD);
+        d->transfer =
+            inet::FtpOpenFile(d->connection, UploadURL.c_str(), inet::kGenericWrite, storeFlags, 0);
         d->check(d->transfer == nullptr);
         const std::int64_t length = file.length();
         const auto sendChunk = [&](std::size_t size) {
@@ -419,7 +413,8 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
             sendChunk(kChunk);
             d->progress(progressFactor(i * static_cast<std::int64_t>(kChunk), length));
         }
-        if (const auto rest = static_cast<std::size_t>(length % static_cast<std::int64_t>(kChunk))) {
+        if (const auto rest =
+                static_cast<std::size_t>(length % static_cast<std::int64_t>(kChunk))) {
             sendChunk(rest);
             d->progress(100.0f);
         }
@@ -454,9 +449,10 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
 
         d->refuseUnsendable(URL);
         HandleCloser closeTransfer(d->transfer);
-        d->transfer = inet::FtpOpenFile(d->connection, URL.c_str(), kGenericRead,
-                                        static_cast<std::uint32_t>(TransferType) | kFlagNoCacheWrite,
-                                        0);
+        const auto retrieveFlags =
+            static_cast<std::uint32_t>(TransferType | SKL_INTERNET_FLAG_NO_CACHE_WRITE);
+        d->transfer =
+            inet::FtpOpenFile(d->connection, URL.c_str(), inet::kGenericRead, retrieveFlags, 0);
         d->check(d->transfer == nullptr);
         const std::int64_t transferSize = d->remoteFileSize(URL);
 

@@ -11,6 +11,7 @@
 #include "UrlRecord.h"
 #include "UrlText.h"
 #include "dialogs/DialogHelpers.h"
+#include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 
 #include <algorithm>
@@ -34,14 +35,11 @@ constexpr std::uint32_t kChunkSize = 4096;
 constexpr std::uint32_t kAnswerPieceSize = 1024;
 constexpr std::uint32_t kQueryBufferSize = 4096;
 constexpr std::uint32_t kSecureDrainSize = 50;
-constexpr std::uint32_t kInsufficientBuffer = 122;
-constexpr std::uint32_t kForceRetry = SKL_ERROR_INTERNET_FORCE_RETRY;
 constexpr std::uint32_t kCredentialsErrorSend = 12271;
 constexpr std::uint32_t kCredentialsErrorSecure = SKL_ERROR_INTERNET_INCORRECT_PASSWORD;
 constexpr std::uint32_t kErrorDialogFlags = 7; // filter for errors, change options, generate data
 constexpr std::uint32_t kSecurityIgnoreRedirects =
     SKL_SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTPS | SKL_SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTP;
-constexpr std::uint32_t kHsrInitiate = 8; // HSR_INITIATE
 constexpr int kSecureSendCalls = 7;
 constexpr int kWritesPerChunk = 7; // a piece the server wants again is written seven times
 constexpr int kEndRetries = 5;
@@ -358,7 +356,7 @@ bool HTTP::SendRequest(const std::optional<std::string>& OptionalData)
         case SKL_HTTP_STATUS_DENIED:
         case SKL_HTTP_STATUS_PROXY_AUTH_REQ:
             if (inet::InternetErrorDlg(kNoWindow, d->request, kCredentialsErrorSend,
-                                       kErrorDialogFlags, nullptr) == kForceRetry)
+                                       kErrorDialogFlags, nullptr) == inet::kForceRetry)
                 OpenRequest(static_cast<sklHttpRequestType>(d->verbType), 0);
             break;
         default:
@@ -389,7 +387,7 @@ Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndRetur
             std::uint32_t length = kQueryBufferSize - 1;
             std::uint32_t index = 0;
             const bool ok = inet::HttpQueryInfo(d->request, level, buffer.data(), &length, &index);
-            if (!ok && inet::GetLastError() == kInsufficientBuffer) {
+            if (!ok && inet::GetLastError() == inet::kInsufficientBuffer) {
                 buffer.assign(std::max<std::uint32_t>(length, 1), '\0');
                 index = 0;
                 inet::HttpQueryInfo(d->request, level, buffer.data(), &length, &index);
@@ -428,7 +426,7 @@ std::uint32_t HTTP::State::sendSecureRequest(HTTP& self)
     // Credentials entered at the prompt of the send have opened a fresh request that was not
     // sent: it has no status to read, and it is to be sent again.
     if (request != sent)
-        return kForceRetry;
+        return inet::kForceRetry;
     std::uint32_t status = 0;
     std::uint32_t length = sizeof status;
     std::uint32_t index = 0;
@@ -457,7 +455,7 @@ std::string HTTP::HTML()
         // A POST was sent with its body by SendRequest; sending it again would lose that body.
         if (d->secure && !d->post) {
             auto answer = d->sendSecureRequest(*this);
-            for (int calls = 1; answer == kForceRetry && calls < kSecureSendCalls; ++calls)
+            for (int calls = 1; answer == inet::kForceRetry && calls < kSecureSendCalls; ++calls)
                 answer = d->sendSecureRequest(*this);
         }
         if (!d->post)
@@ -566,15 +564,15 @@ void HTTP::State::writeUploadChunk(LocalFile& file, std::array<char, kChunkSize>
     if (!file.read(chunk.data(), chunk.size(), got, fileError))
         raiseError(fileError, source, fSystemErrorText(fileError));
     bool ok = inet::InternetWriteFile(request, chunk.data(), count, &written);
-    if (ok || inet::GetLastError() != kForceRetry) {
+    if (ok || inet::GetLastError() != inet::kForceRetry) {
         check(!ok);
         return;
     }
-    for (int writes = 1; !ok && inet::GetLastError() == kForceRetry;) {
+    for (int writes = 1; !ok && inet::GetLastError() == inet::kForceRetry;) {
         ok = inet::InternetWriteFile(request, chunk.data(), count, &written);
-        if (++writes == kWritesPerChunk && !ok && inet::GetLastError() == kForceRetry) {
+        if (++writes == kWritesPerChunk && !ok && inet::GetLastError() == inet::kForceRetry) {
             endUploadRequest();
-            inet::SetLastError(kForceRetry);
+            inet::SetLastError(inet::kForceRetry);
             check(true);
             return;
         }
@@ -583,18 +581,19 @@ void HTTP::State::writeUploadChunk(LocalFile& file, std::array<char, kChunkSize>
 
 void HTTP::State::endUploadRequest()
 {
-    bool ok = inet::HttpEndRequest(request, nullptr, kHsrInitiate, 0);
-    if (ok || inet::GetLastError() != kForceRetry) {
+    bool ok = inet::HttpEndRequest(request, nullptr, inet::kHsrInitiate, 0);
+    if (ok || inet::GetLastError() != inet::kForceRetry) {
         // A request that could not be ended is reported here: a PUT reads nothing after it.
         check(!ok);
         return;
     }
-    for (int calls = 0; calls < kEndRetries && !ok && inet::GetLastError() == kForceRetry; ++calls)
-        ok = inet::HttpEndRequest(request, nullptr, kHsrInitiate, 0);
+    for (int calls = 0; calls < kEndRetries && !ok && inet::GetLastError() == inet::kForceRetry;
+         ++calls)
+        ok = inet::HttpEndRequest(request, nullptr, inet::kHsrInitiate, 0);
     // A repeated end that fails otherwise (a request already ended is refused) leaves the
     // server's demand standing.
     if (!ok) {
-        inet::SetLastError(kForceRetry);
+        inet::SetLastError(inet::kForceRetry);
         check(true);
     }
 }
@@ -621,7 +620,8 @@ std::string HTTP::Upload(const std::string& FileName, bool, const std::string& D
             const auto rest = static_cast<std::uint32_t>(length - chunks * kChunkSize);
             inet::InternetBuffers buffers;
             buffers.bufferTotal = static_cast<std::uint64_t>(length);
-            d->check(!inet::HttpSendRequestEx(d->request, &buffers, nullptr, kHsrInitiate, 0));
+            d->check(
+                !inet::HttpSendRequestEx(d->request, &buffers, nullptr, inet::kHsrInitiate, 0));
             std::array<char, kChunkSize> chunk{};
             std::uint32_t written = 0;
             for (std::int64_t i = 1; i <= chunks; ++i) {

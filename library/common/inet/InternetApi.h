@@ -26,8 +26,20 @@ inline constexpr std::uint32_t kServiceHttp = 3;
 inline constexpr std::uint32_t kOptionSecurityFlags = 31;
 inline constexpr std::uint32_t kOptionVersion = 40;
 
-// Query-info modifier: deliver the value as a 32-bit number.
+// Query-info modifiers: deliver the value as a 32-bit number; query the request's headers.
 inline constexpr std::uint32_t kQueryFlagNumber = 0x20000000;
+inline constexpr std::uint32_t kQueryFlagRequestHeaders = 0x80000000;
+
+// Connection flag of InternetConnect: passive FTP data connections.
+inline constexpr std::uint32_t kFlagPassive = 0x08000000;
+
+// Access of FtpOpenFile (read: RETR, write: STOR) and its transfer types (flags & 3).
+inline constexpr std::uint32_t kGenericRead = 0x80000000;
+inline constexpr std::uint32_t kGenericWrite = 0x40000000;
+inline constexpr std::uint32_t kTransferAscii = 1;
+
+// Flags of HttpSendRequestEx and HttpEndRequest (HSR_INITIATE).
+inline constexpr std::uint32_t kHsrInitiate = 8;
 
 // Streamed-request description of HttpSendRequestEx; only the total body length is used.
 struct InternetBuffers {

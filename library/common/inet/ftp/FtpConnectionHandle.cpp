@@ -2,6 +2,7 @@
 
 #include "../CurlGlobal.h"
 #include "../ErrorCodes.h"
+#include "../InternetApi.h"
 #include "../LastError.h"
 
 #include <cstring>
@@ -11,7 +12,6 @@ namespace Skiffline::inet {
 
 namespace {
 
-constexpr std::uint32_t kPassive = 0x08000000;
 constexpr std::uint16_t kDefaultPort = 21;
 
 // Whole seconds, rounded up, for the libcurl options that take no milliseconds.
@@ -95,7 +95,7 @@ std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(std::string_view 
     curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 1L);
-    if (!(flags & kPassive))
+    if (!(flags & kFlagPassive))
         curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     // libcurl would not reuse a connection idle for two minutes and log in anew, in the

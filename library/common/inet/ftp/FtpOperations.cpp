@@ -23,9 +23,6 @@ namespace Skiffline::inet {
 
 namespace {
 
-constexpr std::uint32_t kGenericRead = 0x80000000;
-constexpr std::uint32_t kGenericWrite = 0x40000000;
-constexpr std::uint32_t kTransferAscii = 1;
 // A listing longer than this is refused rather than held in memory.
 constexpr std::size_t kMaxListingLength = 64u << 20;
 

@@ -11,10 +11,6 @@ namespace Skiffline::inet {
 
 namespace {
 
-
-constexpr std::uint32_t kOptionSecurityFlagsNumber = 31;
-constexpr std::uint32_t kQueryRequestHeaders = 0x80000000;
-constexpr std::uint32_t kQueryNumber = 0x20000000;
 constexpr std::uint32_t kQueryCustom = 65535;
 constexpr int kMaxRedirects = 20;
 
@@ -135,7 +131,8 @@ bool HttpRequestHandle::send(std::string_view headers, const void* body, std::ui
 {
     abandon();
     if (!headers.empty()) {
-        if (const auto error = m_headers.apply(headers, HttpHeaderList::kAdd | HttpHeaderList::kReplace))
+        if (const auto error =
+                m_headers.apply(headers, HttpHeaderList::kAdd | HttpHeaderList::kReplace))
             return fail(error);
     }
     m_body.assign(static_cast<const char*>(body), body ? bodyLength : 0);
@@ -269,12 +266,13 @@ bool HttpRequestHandle::queryInfo(std::uint32_t level, void* buffer, std::uint32
 {
     const std::uint32_t modifiers = level & 0xFFFF0000u;
     const std::uint32_t base = level & 0xFFFFu;
-    if (modifiers & ~(kQueryRequestHeaders | kQueryNumber))
+    if (modifiers & ~(kQueryFlagRequestHeaders | kQueryFlagNumber))
         return fail(kInvalidQueryRequest);
-    if (!m_transfer || (m_phase != Phase::Responded && !(modifiers & kQueryRequestHeaders)))
+    if (!m_transfer || (m_phase != Phase::Responded && !(modifiers & kQueryFlagRequestHeaders)))
         return fail(kIncorrectHandleState);
-    const bool request = (modifiers & kQueryRequestHeaders) != 0;
-    const HttpResponseHeaders& headers = request ? m_transfer->requestSent() : m_transfer->response();
+    const bool request = (modifiers & kQueryFlagRequestHeaders) != 0;
+    const HttpResponseHeaders& headers =
+        request ? m_transfer->requestSent() : m_transfer->response();
     const std::uint32_t wanted = index ? *index : 0;
     std::optional<std::string> value;
     bool nulSeparated = false;
@@ -318,9 +316,10 @@ bool HttpRequestHandle::queryInfo(std::uint32_t level, void* buffer, std::uint32
     if (!value || (!header && wanted > 0) || (!header && !nulSeparated && value->empty()) ||
         (nulSeparated && headers.empty()))
         return fail(kHeaderNotFound);
-    if (modifiers & kQueryNumber) {
+    if (modifiers & kQueryFlagNumber) {
         const auto& text = *value;
-        if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos ||
+        if (text.empty() || text.size() > 10 ||
+            text.find_first_not_of("0123456789") != std::string::npos ||
             std::stoull(text) > 0xFFFFFFFFull)
             return fail(kHeaderNotFound);
         if (!buffer || *bufferLength < sizeof(std::uint32_t)) {
@@ -366,7 +365,7 @@ bool HttpRequestHandle::queryOption(std::uint32_t option, void* buffer, std::uin
     bool result = false;
     if (m_timeouts.query(option, buffer, bufferLength, result))
         return result;
-    if (option != kOptionSecurityFlagsNumber)
+    if (option != kOptionSecurityFlags)
         return Handle::queryOption(option, buffer, bufferLength);
     if (!buffer || *bufferLength < sizeof(std::uint32_t)) {
         *bufferLength = sizeof(std::uint32_t);
@@ -377,12 +376,13 @@ bool HttpRequestHandle::queryOption(std::uint32_t option, void* buffer, std::uin
     return true;
 }
 
-bool HttpRequestHandle::setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength)
+bool HttpRequestHandle::setOption(std::uint32_t option, const void* buffer,
+                                  std::uint32_t bufferLength)
 {
     bool result = false;
     if (m_timeouts.set(option, buffer, bufferLength, result))
         return result;
-    if (option != kOptionSecurityFlagsNumber)
+    if (option != kOptionSecurityFlags)
         return Handle::setOption(option, buffer, bufferLength);
     if (!buffer || bufferLength != sizeof(std::uint32_t))
         return fail(kBadOptionLength);

@@ -20,7 +20,6 @@ constexpr long kEngineChunk = 64 * 1024;            // libcurl's own read and se
 constexpr std::size_t kMaxHeaderLine = 64 * 1024;
 constexpr std::size_t kMaxHeaderBlock = 256 * 1024; // below libcurl's own limit, so ours decides
 
-
 // OpenSSL's X509 verification results that have an Internet code of their own.
 std::uint32_t errorOfVerifyResult(long result)
 {
