@@ -25,6 +25,20 @@ std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags = 
     return value;
 }
 
+// An IPv6 address as a URL writes it, in brackets; any other host as it is.
+std::string bracketed(const std::string& host)
+{
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+// A host as the layer keeps it: an IPv6 address without its brackets.
+std::string unbracketed(std::string host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        return host.substr(1, host.size() - 2);
+    return host;
+}
+
 } // namespace
 
 std::string HttpLocation::encodeUnsafe(std::string_view text)
@@ -49,9 +63,7 @@ HttpLocation HttpLocation::forObject(bool secure, std::string host, std::uint16_
 {
     HttpLocation location;
     location.secure = secure;
-    location.host = std::move(host);
-    if (location.host.size() > 2 && location.host.front() == '[' && location.host.back() == ']')
-        location.host = location.host.substr(1, location.host.size() - 2);
+    location.host = unbracketed(std::move(host));
     location.port = port;
     location.target = encodeUnsafe(objectName);
     if (location.target.empty() || location.target.front() != '/')
@@ -61,7 +73,7 @@ HttpLocation HttpLocation::forObject(bool secure, std::string host, std::uint16_
 
 std::string HttpLocation::authority() const
 {
-    std::string text = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    std::string text = bracketed(host);
     if (port != (secure ? 443 : 80))
         text += ":" + std::to_string(port);
     return text;
@@ -69,9 +81,8 @@ std::string HttpLocation::authority() const
 
 std::string HttpLocation::url() const
 {
-    std::string text = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    return std::string(secure ? "https://" : "http://") + text + ":" + std::to_string(port) +
-           target;
+    return std::string(secure ? "https://" : "http://") + bracketed(host) + ":" +
+           std::to_string(port) + target;
 }
 
 bool HttpLocation::sameOrigin(const HttpLocation& other) const
@@ -101,9 +112,7 @@ std::optional<HttpLocation> HttpLocation::resolve(std::string_view locationHeade
     const auto query = urlPart(url.get(), CURLUPART_QUERY);
     HttpLocation location;
     location.secure = HttpText::equalsIgnoringCase(*scheme, "https");
-    location.host = *host;
-    if (location.host.size() > 2 && location.host.front() == '[')
-        location.host = location.host.substr(1, location.host.size() - 2);
+    location.host = unbracketed(*host);
     try {
         const unsigned long number = port ? std::stoul(*port) : (location.secure ? 443 : 80);
         if (number == 0 || number > 65535)
