@@ -129,12 +129,13 @@ void FtpConnectionHandle::prepare(std::string url, const std::vector<std::string
     curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(m_connectTimeout.count()));
-    curl_easy_setopt(m_easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, ceilSeconds(m_receiveTimeout));
+                     static_cast<long>(m_timeouts.connectTimeout().count()));
+    curl_easy_setopt(m_easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     ceilSeconds(m_timeouts.receiveTimeout()));
     curl_easy_setopt(m_easy, CURLOPT_ACCEPTTIMEOUT_MS,
-                     static_cast<long>(m_receiveTimeout.count()));
+                     static_cast<long>(m_timeouts.receiveTimeout().count()));
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, ceilSeconds(m_receiveTimeout));
+    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, ceilSeconds(m_timeouts.receiveTimeout()));
 }
 
 bool FtpConnectionHandle::controlConnectionUsable() const
@@ -150,7 +151,7 @@ bool FtpConnectionHandle::controlConnectionUsable() const
 
 std::chrono::milliseconds FtpConnectionHandle::stallLimit() const
 {
-    return m_connectTimeout + 2 * m_receiveTimeout + std::chrono::seconds(5);
+    return m_timeouts.connectTimeout() + 2 * m_timeouts.receiveTimeout() + std::chrono::seconds(5);
 }
 
 bool FtpConnectionHandle::commands(const std::vector<std::string>& lines,
@@ -251,33 +252,28 @@ bool FtpConnectionHandle::offersMlsd(bool& ok)
 bool FtpConnectionHandle::queryOption(std::uint32_t option, void* buffer,
                                       std::uint32_t* bufferLength)
 {
-    if (option != kOptionConnectTimeout && option != kOptionReceiveTimeout)
-        return fail(kInvalidOption);
-    if (!buffer || *bufferLength < sizeof(std::uint32_t)) {
-        *bufferLength = sizeof(std::uint32_t);
-        return fail(122);
-    }
-    const auto value = static_cast<std::uint32_t>(
-        (option == kOptionConnectTimeout ? m_connectTimeout : m_receiveTimeout).count());
-    std::memcpy(buffer, &value, sizeof value);
-    *bufferLength = sizeof value;
-    return true;
+    bool result = false;
+    if (m_timeouts.query(option, buffer, bufferLength, result))
+        return result;
+    return fail(kInvalidOption);
 }
 
 bool FtpConnectionHandle::setOption(std::uint32_t option, const void* buffer,
                                     std::uint32_t bufferLength)
 {
-    if (option != kOptionConnectTimeout && option != kOptionReceiveTimeout)
-        return fail(kInvalidOption);
-    if (bufferLength != sizeof(std::uint32_t))
-        return fail(kBadOptionLength);
-    std::uint32_t value = 0;
-    std::memcpy(&value, buffer, sizeof value);
-    if (value == 0)
-        return fail(kInvalidParameter);
-    (option == kOptionConnectTimeout ? m_connectTimeout : m_receiveTimeout) =
-        std::chrono::milliseconds(value);
-    return true;
+    // A time-out of 0 would end every exchange at once.
+    const bool timeout = option == TimeoutOptions::kConnectTimeout ||
+                         option == TimeoutOptions::kReceiveTimeout;
+    if (timeout && buffer && bufferLength == sizeof(std::uint32_t)) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, buffer, sizeof value);
+        if (value == 0)
+            return fail(kInvalidParameter);
+    }
+    bool result = false;
+    if (m_timeouts.set(option, buffer, bufferLength, result))
+        return result;
+    return fail(kInvalidOption);
 }
 
 std::size_t FtpConnectionHandle::onHeader(char* data, std::size_t size, std::size_t count,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../Handle.h"
+#include "../TimeoutOptions.h"
 #include "FtpReplyLog.h"
 #include "FtpTransfer.h"
 
@@ -20,11 +21,6 @@ namespace Skiffline::inet {
 
 class FtpConnectionHandle final : public Handle {
 public:
-    // Handle options of the time-outs, in milliseconds (also settable on a file handle).
-    static constexpr std::uint32_t kOptionConnectTimeout = 2;
-    static constexpr std::uint32_t kOptionReceiveTimeout = 6;
-    static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
-
     // Connects and logs in (anonymously with the password "anonymous@" when userName is
     // null or empty); port 0 means 21. The connection is always direct: a proxy could not
     // keep the control connection's state. flags 0x08000000: passive data connections (EPSV, then
@@ -78,8 +74,7 @@ private:
     CURL* m_easy = nullptr;
     curl_slist* m_quotes = nullptr;
     std::string m_baseUrl; // "ftp://host:port/"
-    std::chrono::milliseconds m_connectTimeout = kDefaultTimeout;
-    std::chrono::milliseconds m_receiveTimeout = kDefaultTimeout;
+    TimeoutOptions m_timeouts; // options 2 and 6, also settable on a file handle
     FtpReplyLog m_replies;
     FtpTransfer* m_active = nullptr; // the exchange under way, for the header callback
     std::string m_directory;         // empty: the login directory

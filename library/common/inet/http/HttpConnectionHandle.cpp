@@ -74,7 +74,7 @@ bool HttpConnectionHandle::setOption(std::uint32_t option, const void* buffer,
     return Handle::setOption(option, buffer, bufferLength);
 }
 
-HttpTimeoutOptions HttpConnectionHandle::timeouts() const
+TimeoutOptions HttpConnectionHandle::timeouts() const
 {
     std::lock_guard lock(m_mutex);
     return m_timeouts;

@@ -5,7 +5,7 @@
 
 #include "../Handle.h"
 #include "../SessionHandle.h"
-#include "HttpTimeoutOptions.h"
+#include "../TimeoutOptions.h"
 
 #include <cstdint>
 #include <mutex>
@@ -46,7 +46,7 @@ public:
     // with these values.
     bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength) override;
     bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength) override;
-    HttpTimeoutOptions timeouts() const;
+    TimeoutOptions timeouts() const;
 
 private:
     SessionHandle m_session;
@@ -56,7 +56,7 @@ private:
     std::optional<Credentials> m_serverCredentials;
     std::optional<Credentials> m_proxyCredentials;
     AuthScheme m_serverAuthScheme = AuthScheme::Unknown;
-    HttpTimeoutOptions m_timeouts;
+    TimeoutOptions m_timeouts;
 };
 
 } // namespace Skiffline::inet

@@ -7,7 +7,7 @@
 #include "HttpConnectionHandle.h"
 #include "HttpHeaderList.h"
 #include "HttpLocation.h"
-#include "HttpTimeoutOptions.h"
+#include "../TimeoutOptions.h"
 #include "HttpTransfer.h"
 
 #include <cstdint>
@@ -76,7 +76,7 @@ private:
     std::string m_accept;
     std::uint32_t m_flags;
     std::uint32_t m_securityFlags;
-    HttpTimeoutOptions m_timeouts;
+    TimeoutOptions m_timeouts;
     HttpHeaderList m_headers;
     HttpLocation m_origin;  // where the request was opened
     HttpLocation m_current; // where the last hop went

@@ -1,13 +1,13 @@
-#include "HttpTimeoutOptions.h"
+#include "TimeoutOptions.h"
 
-#include "../ErrorCodes.h"
-#include "../LastError.h"
+#include "ErrorCodes.h"
+#include "LastError.h"
 
 #include <cstring>
 
 namespace Skiffline::inet {
 
-bool HttpTimeoutOptions::query(std::uint32_t option, void* buffer, std::uint32_t* bufferLength,
+bool TimeoutOptions::query(std::uint32_t option, void* buffer, std::uint32_t* bufferLength,
                                bool& result) const
 {
     if (option != kConnectTimeout && option != kReceiveTimeout)
@@ -24,7 +24,7 @@ bool HttpTimeoutOptions::query(std::uint32_t option, void* buffer, std::uint32_t
     return true;
 }
 
-bool HttpTimeoutOptions::set(std::uint32_t option, const void* buffer, std::uint32_t bufferLength,
+bool TimeoutOptions::set(std::uint32_t option, const void* buffer, std::uint32_t bufferLength,
                              bool& result)
 {
     if (option != kConnectTimeout && option != kReceiveTimeout)
