@@ -1,7 +1,7 @@
 #include <Skiffline/DialogBackend.h>
 
 #include "NoDialogBackend.h"
-#include "QtDialogBackend.h"
+#include "QtDialogLookup.h"
 
 namespace Skiffline {
 namespace {
@@ -27,10 +27,8 @@ DialogBackend& ThreadDialogBackend()
     if (t_installed)
         return *t_installed;
     // Decided on every call: the application may start or end after this thread first asked.
-    if (QtDialogBackend::available()) {
-        static thread_local QtDialogBackend qt;
-        return qt;
-    }
+    if (DialogBackend* qt = qtDialogBackend())
+        return *qt;
     static thread_local NoDialogBackend none;
     return none;
 }
