@@ -32,9 +32,10 @@ void FtpReplyLog::clear()
 
 bool FtpReplyLog::addLine(std::string_view line)
 {
+    // Counted with its line end: a flood of empty lines grows the reply text too.
+    m_total += line.size();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
-    m_total += line.size();
     if (line.size() > kMaxLineLength || m_total > kMaxTotalLength) {
         m_overflow = true;
         return false;

@@ -1,6 +1,6 @@
 // The replies of an FTP server on the control connection, as libcurl's header callback hands
 // them over line by line. Bounded: a line longer than kMaxLineLength or more than
-// kMaxTotalLength of text in one exchange makes the exchange fail.
+// kMaxTotalLength of text in one exchange (line ends included) makes the exchange fail.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,10 @@ struct FtpReply {
 class FtpReplyLog {
 public:
     static constexpr std::size_t kMaxLineLength = 8 * 1024;
-    static constexpr std::size_t kMaxTotalLength = 1024 * 1024;
+    // Below libcurl's own limit on the reply text of one exchange (300 KiB, counted up to a
+    // receive buffer of 128 KiB ahead of the lines handed over), so that ours decides and the
+    // failure reads as the invalid reply it is.
+    static constexpr std::size_t kMaxTotalLength = 128 * 1024;
 
     // Forgets the replies of the last exchange.
     void clear();
