@@ -62,7 +62,8 @@ bool sendCommand(FtpConnectionHandle& connection, const std::string& line, unsig
 }
 
 // The directory of a 257 reply: the text between the first quote and its closing quote,
-// a doubled quote standing for one quote. Nothing when the closing quote is missing.
+// a doubled quote standing for one quote. Nothing when the closing quote is missing, or when
+// the text holds a NUL: no path can, and handed on it would name another directory.
 std::optional<std::string> quotedDirectory(std::string_view reply)
 {
     const auto newline = reply.find('\r');
@@ -78,6 +79,8 @@ std::optional<std::string> quotedDirectory(std::string_view reply)
         } else if (i + 1 < reply.size() && reply[i + 1] == '"') {
             directory += '"';
             ++i;
+        } else if (directory.find('\0') != std::string::npos) {
+            return std::nullopt;
         } else {
             return directory;
         }
