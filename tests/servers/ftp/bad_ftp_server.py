@@ -17,6 +17,22 @@ The user name chosen at login picks the fault for that control connection:
   idleclose  after a CWD, closes the control connection when it is idle for half a second
   longreply  MKD replies with a line of 20,000 bytes
   echotype   RETR sends the argument of the last TYPE command as the file's content
+  pasvport   PASV names the data port with numbers above 255 that a client wrapping them
+             modulo 256 would still turn into the listening port (EPSV is refused)
+  pasvaddr   PASV names an address with a number above 255 and the right port (EPSV refused)
+  epsvbig    EPSV names the data port plus 65,536 (PASV is refused)
+  epsvopen   EPSV replies "(|||port)", without the closing delimiter (PASV is refused)
+  epsvmixed  EPSV replies "(|!|port|)", with delimiters that differ (PASV is refused)
+  nulpwd     PWD replies 257 with a NUL inside the quoted path
+  hugereply  MKD replies with a line of 70,000 bytes
+  manylines  FEAT replies with 10,000 continuation lines
+  lineflood  MKD replies "257-" and then empty continuation lines, up to 64 MiB of them
+  cutreply   FEAT sends the first two lines of a multi-line reply and closes the connection
+  cutlogin   PASS sends the first line of a multi-line reply and closes the connection
+  list100k   LIST sends 100,000 entries, f000000 .. f099999
+  badnames   LIST sends entries whose names hold CR, LF, NUL, "/" or "../", or are "." or
+             ".." as files and as folders, among the plain names "good.txt" and "folder"
+  tinyflood  LIST sends 60 MiB of entry lines as short as a listing line can be, all named "a"
 any other    a plain server with the file "data.bin" of 1,000 bytes and a short listing; CWD
              and PWD keep track of a current directory (no folder is ever missing)
 Every connection is bounded in time: a stalled connection is dropped after 60 seconds.
@@ -34,6 +50,28 @@ LISTING = (
     b"drwxr-xr-x    2 0        0            4096 Jan 02  2020 folder\r\n"
 )
 STALL_SECONDS = 60
+
+
+def entry(name, folder=False):
+    mode = b"drwxr-xr-x" if folder else b"-rw-r--r--"
+    return mode + b"    1 0        0            1000 Jan 02 03:04 " + name + b"\r\n"
+
+
+BAD_NAMES_LISTING = b"".join([
+    entry(b"good.txt"),
+    entry(b"cr\rname.txt"),
+    entry(b"nul\0name.txt"),
+    entry(b"evil.txt\n-rw-r--r--    1 0        0            1000 Jan 02 03:04 ../../up.txt"),
+    entry(b"../escape.txt"),
+    entry(b"/etc/passwd"),
+    entry(b"sub/inner.txt"),
+    entry(b"."),
+    entry(b".."),
+    entry(b"folder", folder=True),
+    entry(b"../up", folder=True),
+    entry(b".", folder=True),
+    entry(b"..", folder=True),
+])
 
 
 class Session(socketserver.StreamRequestHandler):
@@ -75,12 +113,16 @@ class Session(socketserver.StreamRequestHandler):
         self.reply("331 Password required")
 
     def do_PASS(self, _):
+        if self.fault == "cutlogin":
+            self.reply("230-Welcome")
+            return False
         self.reply("230 Logged in")
 
     def do_PWD(self, _):
         if self.fault == "noquote":
             self.reply('257 "/unterminated/path')
-
+        elif self.fault == "nulpwd":
+            self.reply('257 "/pub\0/etc" is the current directory')
         else:
             self.reply(f'257 "{self.cwd}" is the current directory')
 
@@ -96,6 +138,19 @@ class Session(socketserver.StreamRequestHandler):
             return False
         if self.fault == "longreply":
             argument = "p" * 20000
+        if self.fault == "hugereply":
+            argument = "p" * 70000
+        if self.fault == "lineflood":
+            self.reply("257-Creating")
+            empty = b"\r\n" * 65536
+            try:
+                for _ in range((64 << 20) // len(empty)):
+                    self.wfile.write(empty)
+                self.wfile.flush()
+            except OSError:
+                return False
+            time.sleep(STALL_SECONDS)
+            return False
         self.reply(f'257 "{argument}" created')
 
     def do_TYPE(self, argument):
@@ -103,7 +158,14 @@ class Session(socketserver.StreamRequestHandler):
         self.reply("200 Type set")
 
     def do_FEAT(self, _):
-        self.reply("211-Features:\r\n SIZE\r\n211 End")
+        if self.fault == "manylines":
+            self.reply("211-Features:\r\n" + "".join(f" F{i}\r\n" for i in range(10000)) +
+                       " SIZE\r\n211 End")
+        elif self.fault == "cutreply":
+            self.reply("211-Features:\r\n SIZE")
+            return False
+        else:
+            self.reply("211-Features:\r\n SIZE\r\n211 End")
 
     def do_SIZE(self, _):
         if self.fault == "echotype":
@@ -116,21 +178,37 @@ class Session(socketserver.StreamRequestHandler):
         return False
 
     def do_EPSV(self, _):
-        self.reply("500 EPSV not understood")
+        if not self.fault.startswith("epsv"):
+            self.reply("500 EPSV not understood")
+            return
+        port = self.listen()
+        text = {"epsvbig": f"(|||{port + 65536}|)", "epsvopen": f"(|||{port})",
+                "epsvmixed": f"(|!|{port}|)"}.get(self.fault, f"(|||{port}|)")
+        self.reply(f"229 Entering Extended Passive Mode {text}")
 
     def do_EPRT(self, _):
         self.reply("500 EPRT not understood")
 
     # --- data connections -----------------------------------------------------------------
-    def do_PASV(self, _):
+    def listen(self):
+        """Opens the passive data listener; its port."""
         listener = socket.socket()
         listener.bind(("127.0.0.1", 0))
         listener.listen(1)
         listener.settimeout(STALL_SECONDS)
         self.passive = listener
-        port = listener.getsockname()[1]
-        host = "127,0,0,2" if self.fault == "pasvother" else "127,0,0,1"
-        self.reply(f"227 Entering Passive Mode ({host},{port >> 8},{port & 255})")
+        return listener.getsockname()[1]
+
+    def do_PASV(self, _):
+        if self.fault.startswith("epsv"):
+            self.reply("500 PASV not understood")
+            return
+        port = self.listen()
+        host = {"pasvother": "127,0,0,2", "pasvaddr": "127,0,0,300"}.get(self.fault, "127,0,0,1")
+        high, low = port >> 8, port & 255
+        if self.fault == "pasvport":
+            high, low = high - 1, low + 256
+        self.reply(f"227 Entering Passive Mode ({host},{high},{low})")
 
     def do_PORT(self, argument):
         parts = argument.split(",")
@@ -208,6 +286,14 @@ class Session(socketserver.StreamRequestHandler):
         if self.fault == "hugelist":
             line = b"-rw-r--r--    1 0        0               1 Jan 02 03:04 " + b"x" * 60 + b"\r\n"
             return line * ((65 << 20) // len(line) + 1)
+        if self.fault == "list100k":
+            return b"".join(b"-rw-r--r--    1 0        0               1 Jan 02 03:04 f%06d\r\n" % i
+                            for i in range(100000))
+        if self.fault == "badnames":
+            return BAD_NAMES_LISTING
+        if self.fault == "tinyflood":
+            line = b"-rw-r--r-- 1 Jan 02 2020 a\n"
+            return line * ((60 << 20) // len(line))
         if self.fault == "longline":
             long_line = b"-rw-r--r--    1 0        0               1 Jan 02 03:04 " + b"y" * 20000
             return LISTING[:LISTING.index(b"\n") + 1] + long_line + b"\r\n" + LISTING[LISTING.index(b"\n") + 1:]
