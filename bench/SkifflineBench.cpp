@@ -1,0 +1,184 @@
+// The Skiffline side of the benchmarks: one sub-command per row of bench/run.py, each doing
+// through the public interface what curl does on the other side, and failing (exit 1, the
+// error on stderr) when the work was not done.
+//
+// Usage:
+//   skiffline_bench http-get URL FILE           GET to a file (Download)
+//   skiffline_bench http-put URL FILE           PUT of a file (Upload)
+//   skiffline_bench http-post URL FILE          POST of a file (Upload); prints the answer
+//   skiffline_bench http-many URL COUNT DIR     COUNT x (Connect, OpenRequest, Download) of
+//                                               URL?1 .. URL?COUNT to DIR/1 .. DIR/COUNT
+//   skiffline_bench http-html URL COUNT SIZE    COUNT x (Connect, OpenRequest, HTML) of
+//                                               URL?1 .. URL?COUNT, each SIZE bytes long
+//   skiffline_bench ftp-get URL REMOTE FILE     RETR REMOTE to FILE, passive
+//   skiffline_bench ftp-put URL FILE REMOTE     STOR FILE as REMOTE, passive
+//   skiffline_bench ftp-list URL FOLDER         lists FOLDER (EnumerateFolder); prints the count
+#include <Skiffline/Skiffline.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Skiffline::FTP;
+using Skiffline::HTTP;
+
+using Arguments = std::vector<std::string>;
+
+[[noreturn]] void failWith(const std::string& message)
+{
+    std::fprintf(stderr, "skiffline_bench: %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::int64_t number(const std::string& text)
+{
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0)
+        failWith("not a count: " + text);
+    return value;
+}
+
+// The status of the current request, which must be 2xx.
+void expectSuccess(HTTP& http, const std::string& url)
+{
+    const std::int32_t status = http.QueryInfo(Skiffline::SKL_HTTP_QUERY_STATUS_CODE).ToInt32();
+    if (status < 200 || status > 299)
+        failWith(url + " answered " + std::to_string(status));
+}
+
+void download(HTTP& http, const std::string& url, const std::string& file)
+{
+    http.Connect(url);
+    http.OpenRequest(Skiffline::SKL_HTTP_REQUEST_TYPE_GET);
+    if (http.Download(file, {}, true) != file)
+        failWith("no download of " + url);
+    expectSuccess(http, url);
+}
+
+int httpGet(const Arguments& a)
+{
+    HTTP http;
+    download(http, a[0], a[1]);
+    return 0;
+}
+
+int httpUpload(const Arguments& a, Skiffline::sklHttpRequestType verb)
+{
+    HTTP http;
+    http.Connect(a[0]);
+    http.OpenRequest(verb);
+    // Upload leaves the request unsent for QueryInfo, which would send it again: the server's
+    // side (the file it stored, the answer it gave) tells whether the work was done.
+    const std::string answer = http.Upload(a[1]);
+    std::fputs(answer.c_str(), stdout);
+    return 0;
+}
+
+int httpMany(const Arguments& a)
+{
+    const std::int64_t count = number(a[1]);
+    HTTP http;
+    for (std::int64_t i = 1; i <= count; ++i)
+        download(http, a[0] + "?" + std::to_string(i), a[2] + "/" + std::to_string(i));
+    return 0;
+}
+
+int httpHtml(const Arguments& a)
+{
+    const std::int64_t count = number(a[1]);
+    const auto size = static_cast<std::size_t>(number(a[2]));
+    HTTP http;
+    for (std::int64_t i = 1; i <= count; ++i) {
+        const std::string url = a[0] + "?" + std::to_string(i);
+        http.Connect(url);
+        http.OpenRequest(Skiffline::SKL_HTTP_REQUEST_TYPE_GET);
+        const std::string text = http.HTML();
+        if (text.size() != size)
+            failWith(url + " gave " + std::to_string(text.size()) + " bytes");
+    }
+    return 0;
+}
+
+// A passive connection that raises every failure.
+void connect(FTP& ftp, const std::string& url)
+{
+    ftp.RaiseInternetAPIErrors(true);
+    ftp.Connect(url, true);
+}
+
+int ftpGet(const Arguments& a)
+{
+    FTP ftp;
+    connect(ftp, a[0]);
+    ftp.Download(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, a[1], true, a[2]);
+    ftp.Disconnect();
+    return 0;
+}
+
+int ftpPut(const Arguments& a)
+{
+    FTP ftp;
+    connect(ftp, a[0]);
+    ftp.Upload(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, a[1], a[2]);
+    ftp.Disconnect();
+    return 0;
+}
+
+int ftpList(const Arguments& a)
+{
+    FTP ftp;
+    connect(ftp, a[0]);
+    ftp.ChangeDirectory(a[1]);
+    ftp.EnumerateFolder();
+    const std::int64_t count = ftp.Files()->Count() + ftp.Folders()->Count();
+    ftp.Disconnect();
+    std::printf("%lld\n", static_cast<long long>(count));
+    return 0;
+}
+
+struct Command {
+    std::size_t arguments;
+    std::function<int(const Arguments&)> run;
+};
+
+const std::map<std::string, Command>& commands()
+{
+    constexpr auto PUT = Skiffline::SKL_HTTP_REQUEST_TYPE_PUT;
+    constexpr auto POST = Skiffline::SKL_HTTP_REQUEST_TYPE_POST;
+    static const std::map<std::string, Command> table = {
+        {"http-get", {2, httpGet}},
+        {"http-put", {2, [](const Arguments& a) { return httpUpload(a, PUT); }}},
+        {"http-post", {2, [](const Arguments& a) { return httpUpload(a, POST); }}},
+        {"http-many", {3, httpMany}},
+        {"http-html", {3, httpHtml}},
+        {"ftp-get", {3, ftpGet}},
+        {"ftp-put", {3, ftpPut}},
+        {"ftp-list", {2, ftpList}},
+    };
+    return table;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto found = argc > 1 ? commands().find(argv[1]) : commands().end();
+    if (found == commands().end() ||
+        static_cast<std::size_t>(argc - 2) != found->second.arguments) {
+        std::fprintf(stderr, "usage: %s http-get|http-put|http-post|http-many|http-html|ftp-get|"
+                             "ftp-put|ftp-list ARGUMENTS (see the source's head)\n", argv[0]);
+        return 2;
+    }
+    try {
+        return found->second.run(Arguments(argv + 2, argv + argc));
+    } catch (const Skiffline::Error& error) {
+        failWith(error.Source() + ": error " + std::to_string(error.Number()) + ": " +
+                 error.Description());
+    }
+}
