@@ -99,6 +99,8 @@ const Case kCases[] = {
     {"-rw-r--r--    1 0        0           10000 Foo 22 01:58 nomonth", false, nullptr, 0, 0, 0},
     {"-rw-r--r--    1 0        0           10000 Feb 30  2020 nodate", false, nullptr, 0, 0, 0},
     {"-rw-r--r--    1 0        0           10000 Dec 22 25:61 badclock", false, nullptr, 0, 0, 0},
+    {"-rw-r--r--    1 0        0           10000 Jan 01 32000 pastfiletime", false, nullptr, 0, 0,
+     0},
     {"-rw-r--r--    1 0        0           10000 Dec 22 01:58 ", false, nullptr, 0, 0, 0},
     {"-rw-r--r--    1 0        0           10000 Dec 22 01:58 a/../../etc", false, nullptr, 0, 0,
      0},

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace Skiffline::inet {
@@ -41,8 +42,11 @@ std::optional<std::int64_t> toUnixSeconds(const CivilTime& t)
 
 std::optional<FileTime> toFileTime(const CivilTime& t)
 {
+    // A FileTime's ticks count in 64 bits: it ends in the year 30828.
+    constexpr std::int64_t kLastSecond =
+        std::numeric_limits<std::int64_t>::max() / kTicksPerSecond - kEpochDifference - 1;
     const auto seconds = toUnixSeconds(t);
-    if (!seconds || *seconds < -kEpochDifference)
+    if (!seconds || *seconds < -kEpochDifference || *seconds > kLastSecond)
         return std::nullopt;
     const auto ticks = static_cast<std::uint64_t>((*seconds + kEpochDifference) * kTicksPerSecond +
                                                   t.fractionTicks);
