@@ -107,6 +107,20 @@ TEST_F(QtDialogModule, ModuleIsFoundNextToTheLibraryAndItsAbsenceMeansNoDialogs)
     }
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKIFFLINE_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(SKIFFLINE_TEST_ASAN)
+// The copies of the library define the same globals as the library this program links, on
+// purpose; AddressSanitizer would take them for an ODR violation.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_odr_violation=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
