@@ -14,6 +14,7 @@
 #include "FtpFindHandle.h"
 #include "ListingParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -25,6 +26,10 @@ namespace {
 
 // A listing longer than this is refused rather than held in memory.
 constexpr std::size_t kMaxListingLength = 64u << 20;
+// Every entry takes a whole FindData (about 300 bytes) however short its line: a listing of
+// more lines than this is refused too, so that short lines cannot multiply the memory the
+// length bound allows. A million lines is about what that length holds of ordinary lines.
+constexpr std::size_t kMaxListingLines = 1'000'000;
 
 bool safeText(std::string_view text)
 {
@@ -116,9 +121,11 @@ bool readListing(FtpConnectionHandle& connection, std::vector<FindData>& entries
     if (!transfer)
         return false;
     std::string text;
+    std::size_t lines = 0;
     char chunk[16 * 1024];
     while (const auto n = transfer->read(chunk, sizeof chunk)) {
-        if (text.size() + n > kMaxListingLength) {
+        lines += static_cast<std::size_t>(std::count(chunk, chunk + n, '\n'));
+        if (text.size() + n > kMaxListingLength || lines > kMaxListingLines) {
             connection.endTransfer(std::move(transfer));
             return fail(kInvalidServerResponse);
         }
