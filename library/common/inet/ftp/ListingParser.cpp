@@ -92,6 +92,9 @@ std::optional<FindData> entry(std::string_view name, std::uint32_t attributes, s
 {
     if (!acceptableName(name))
         return std::nullopt;
+    // "." and ".." are the listed folder and its parent: a file of either name is no file in it.
+    if (!(attributes & kDirectory) && (name == "." || name == ".."))
+        return std::nullopt;
     FindData data;
     data.attributes = attributes;
     data.sizeHigh = static_cast<std::uint32_t>(size >> 32);

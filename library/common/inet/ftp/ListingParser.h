@@ -23,7 +23,8 @@ public:
     explicit ListingParser(std::int64_t nowSeconds) noexcept : m_now(nowSeconds) {}
 
     // Every entry of a listing, in the server's order. A line that cannot be read, a name
-    // that holds "/" or a control character, or one too long for FindData is skipped.
+    // that holds "/" or a control character, one too long for FindData, and a file (not a
+    // folder) named "." or ".." are skipped.
     std::vector<FindData> parse(std::string_view listing, bool mlsd) const;
 
     // One MLSD line ("type=file;size=12;modify=20201231101500; name").
