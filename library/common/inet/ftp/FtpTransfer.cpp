@@ -80,6 +80,8 @@ std::size_t FtpTransfer::read(char* out, std::size_t size)
             step();
     }
     const auto n = std::min(size, buffered());
+    if (n == 0)
+        return 0; // the transfer ended with nothing left; the empty buffer has no data()
     std::memcpy(out, m_buffer.data() + m_head, n);
     m_head += n;
     return n;
