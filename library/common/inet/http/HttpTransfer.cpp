@@ -4,8 +4,10 @@
 #include "../ErrorCodes.h"
 #include "../LastError.h"
 #include "../SessionHandle.h"
+#include "HttpText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +48,31 @@ std::uint32_t errorOfVerifyResult(long result)
 bool isBlankLine(std::string_view line)
 {
     return line == "\r\n" || line == "\n";
+}
+
+// Whether the Content-Length headers of a header block (one header may list several values)
+// all give the same number. The engine takes the last one, so differing ones would let the
+// body end wherever the server pleased, a complete body cut short among them.
+bool lengthsAgree(const HttpResponseHeaders& headers)
+{
+    std::optional<std::uint64_t> first;
+    for (std::uint32_t i = 0; auto value = headers.value("Content-Length", i); ++i) {
+        std::string_view rest = *value;
+        while (!rest.empty()) {
+            const auto comma = std::min(rest.find(','), rest.size());
+            const auto item = HttpText::trim(rest.substr(0, comma));
+            rest.remove_prefix(std::min(comma + 1, rest.size()));
+            std::uint64_t number = 0;
+            const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), number);
+            // What is no number at all the engine refuses itself.
+            if (error != std::errc() || end != item.data() + item.size())
+                continue;
+            if (first && *first != number)
+                return false;
+            first = number;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -156,6 +183,11 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
     t.m_lines.emplace_back(data, n);
     if (!isBlankLine(t.m_lines.back()))
         return n;
+    // A block that frames its body ambiguously is no response.
+    if (!lengthsAgree(HttpResponseHeaders(t.m_lines))) {
+        t.m_callbackError = kInvalidServerResponse;
+        return 0;
+    }
     t.m_blockComplete = true;
     long code = 0;
     curl_easy_getinfo(t.m_easy, CURLINFO_RESPONSE_CODE, &code);
