@@ -2,7 +2,8 @@
 """The scripted HTTP test server: answers that nginx cannot give.
 
 Listens on 127.0.0.1 on a free port, writes that port to <state>/script_port once it accepts
-connections, and serves each connection on its own thread. Every answer is HTTP/1.0 with
+connections, and serves each connection on its own thread. A second port, written to
+<state>/script_other_port before the first, gives the same answers as another origin. Every answer is HTTP/1.0 with
 Connection: close.
 
 Usage: script_server.py <state directory>
@@ -16,6 +17,7 @@ import socket
 import socketserver
 import struct
 import sys
+import threading
 import time
 import urllib.parse
 
@@ -163,6 +165,9 @@ class Handler(socketserver.BaseRequestHandler):
                 "/form": self.form,
                 "/chain": self.chain,
                 "/nothttp": self.nothttp,
+                "/lengths": self.lengths,
+                "/chunked": self.chunked,
+                "/manyheaders": self.manyheaders,
             }.get(request.path)
             if route is None:
                 self.drain_body(request)
@@ -353,6 +358,44 @@ class Handler(socketserver.BaseRequestHandler):
         self.drain_body(request)
         self.request.sendall(b"SSH-2.0-NotHttp\r\nthis is not an HTTP reply\r\n\r\n")
 
+    def lengths(self, request):
+        """A Content-Length header per value of ?values=5,10 (with &list=1 one header listing
+        them all), then a body of ?size= bytes (the largest value by default)."""
+        self.drain_body(request)
+        values = [value.strip() for value in request.query.get("values", "0").split(",")]
+        size = int(request.query["size"]) if "size" in request.query else max(map(int, values))
+        if "list" in request.query:
+            head = [("Content-Length", ", ".join(values))]
+        else:
+            head = [("Content-Length", value) for value in values]
+        self.send_head(200, head + [("Content-Type", "application/octet-stream")])
+        for chunk in pattern_chunks(size):
+            self.request.sendall(chunk)
+
+    def chunked(self, request):
+        """A chunked body of ?chunks= chunks of 1,000 bytes; ?end= says how it ends: "last"
+        (the last chunk and an empty trailer, the default), "cut" (the connection closes
+        after the chunks) or "badsize" (a chunk size that is no hexadecimal number)."""
+        self.drain_body(request)
+        chunks = self.size_argument(request, "chunks")
+        end = request.query.get("end", "last")
+        self.request.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"
+                             b"Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n")
+        for i in range(chunks):
+            self.request.sendall(b"3e8\r\n" + b"".join(pattern_chunks(1000, i * 1000)) + b"\r\n")
+        if end == "last":
+            self.request.sendall(b"0\r\n\r\n")
+        elif end == "badsize":
+            self.request.sendall(b"zz\r\n" + b"x" * 1000 + b"\r\n0\r\n\r\n")
+
+    def manyheaders(self, request):
+        """?n= header lines "X-Header-<i>: <i>" before an empty body."""
+        self.drain_body(request)
+        count = self.size_argument(request, "n")
+        lines = "".join("X-Header-%d: %d\r\n" % (i, i) for i in range(count))
+        self.request.sendall(("HTTP/1.0 200 OK\r\n%sContent-Length: 0\r\nConnection: close\r\n\r\n"
+                              % lines).encode("latin-1"))
+
 
 def split_auth_params(text):
     """Splits 'a="x, y", b=z' at the commas outside quotes."""
@@ -380,6 +423,13 @@ def main():
     state = sys.argv[1]
     server = Server(("127.0.0.1", 0), Handler)
     port = server.server_address[1]
+    # The same answers on a second port, another origin for redirects to lead to.
+    other = Server(("127.0.0.1", 0), Handler)
+    threading.Thread(target=other.serve_forever, daemon=True).start()
+    temporary = os.path.join(state, "script_other_port.tmp")
+    with open(temporary, "w") as out:
+        out.write("%d\n" % other.server_address[1])
+    os.replace(temporary, os.path.join(state, "script_other_port"))
     temporary = os.path.join(state, "script_port.tmp")
     with open(temporary, "w") as out:
         out.write("%d\n" % port)
