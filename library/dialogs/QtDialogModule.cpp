@@ -1,7 +1,8 @@
 // The lookup of the shared library. Qt's dialogs live in a module of their own in the folder
 // "skiffline" next to the library's file, so that a program without Qt never loads Qt: the
 // module is loaded only once the process has Qt Widgets loaded and a default backend is asked
-// for.
+// for. The build defines SKIFFLINE_QT_DIALOG_MODULE, the module's path relative to the
+// library's folder.
 #include "QtDialogFactory.h"
 #include "QtDialogLookup.h"
 
