@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -371,6 +372,9 @@ void FtpSamplePage::sViewRemoteFile()
     }
     LocalFiles::sCheckLocalName(name);
     const QString path = LocalFiles::fTempFolder() + name;
+    // The copy is always a new file: whatever bears its name (a link planted while the folder
+    // was open to others, an earlier copy) is removed rather than written through.
+    QFile::remove(path);
     ftp.Download(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, fText(name), true, fText(path), 0, {},
                  "All Files|*.*", {});
     LocalFiles::sMakeViewable(path);
