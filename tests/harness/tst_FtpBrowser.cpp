@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 class tst_FtpBrowser : public HarnessWindowTest {
@@ -337,6 +339,42 @@ private slots:
         QVERIFY(services->opened.empty());
         QVERIFY(!QFile::exists(QStringLiteral("%1/skifftest-%2/run-me.desktop").arg(QDir::tempPath()).arg(getuid())));
         QDir(hostile).removeRecursively();
+    }
+
+    void viewNeverWritesThroughAPlantedLink()
+    {
+        // Another user's links under the copy's name: one in the shared temporary folder,
+        // one in the private folder planted while it was open to everyone's writes.
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(shared.path()));
+        const QString victim = local.filePath("victim.txt");
+        const QString privateVictim = local.filePath("private-victim.txt");
+        QVERIFY(Demo::WriteFile(victim, "keep me\n"));
+        QVERIFY(Demo::WriteFile(privateVictim, "keep me too\n"));
+        const QString folder = shared.filePath(QStringLiteral("skifftest-%1").arg(getuid()));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        QVERIFY(QFile::link(victim, shared.filePath("readme.txt")));
+        QVERIFY(QFile::link(privateVictim, folder + "/readme.txt"));
+
+        connectToDemo();
+        changeRemoteFolder("/pub", "/pub");
+        select("readme.txt");
+        window->Button(15)->click();
+        qputenv("TMPDIR", savedTmp);
+        verifyNoBox();
+        QCOMPARE(Demo::ReadFile(victim), QByteArray("keep me\n"));
+        QCOMPARE(Demo::ReadFile(privateVictim), QByteArray("keep me too\n"));
+        QCOMPARE(services->opened.size(), std::size_t(1));
+        const QFileInfo copy(services->opened[0].toLocalFile());
+        QCOMPARE(copy.absolutePath(), folder);
+        QVERIFY(!copy.isSymLink());
+        QCOMPARE(Demo::ReadFile(copy.filePath()), Demo::ReadFile(Demo::FtpRoot() + "/pub/readme.txt"));
+        QCOMPARE(QFile::permissions(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                 QFileDevice::WriteUser | QFileDevice::ExeUser);
     }
 
     void fileDetailsShowTheListedFile()
