@@ -1,4 +1,5 @@
 // The "FTP Sample" page and the file-details window, against the demo FTP server.
+#include "../support/ScopedEnv.h"
 #include "HarnessWindowTest.h"
 #include "frmFileDetails.h"
 
@@ -347,8 +348,7 @@ private slots:
         // one in the private folder planted while it was open to everyone's writes.
         QTemporaryDir shared;
         QVERIFY(shared.isValid());
-        const QByteArray savedTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(shared.path()));
+        const SkifflineTest::ScopedEnv tmp("TMPDIR", shared.path().toStdString());
         const QString victim = local.filePath("victim.txt");
         const QString privateVictim = local.filePath("private-victim.txt");
         QVERIFY(Demo::WriteFile(victim, "keep me\n"));
@@ -363,7 +363,6 @@ private slots:
         changeRemoteFolder("/pub", "/pub");
         select("readme.txt");
         window->Button(15)->click();
-        qputenv("TMPDIR", savedTmp);
         verifyNoBox();
         QCOMPARE(Demo::ReadFile(victim), QByteArray("keep me\n"));
         QCOMPARE(Demo::ReadFile(privateVictim), QByteArray("keep me too\n"));
