@@ -103,13 +103,13 @@ std::size_t requestBodyLength(std::string_view request)
 // Reads the request (and its body), sends the script's next response and closes.
 void answer(Script& script, int socket)
 {
-    const std::string request = LoopbackPeer::readUntil(socket, "\r\n\r\n", 64 * 1024, 1000ms);
+    const std::string request = LoopbackPeer::readUntil(socket, "\r\n\r\n", 64 * 1024, 500ms);
     if (request.empty())
         return; // a connection given up before it said anything
     LoopbackPeer::readCount(socket, std::min<std::size_t>(requestBodyLength(request), 1 << 20),
-                            1000ms);
+                            500ms);
     LoopbackPeer::writeAll(socket, script.next());
-    LoopbackPeer::finish(socket, 1000ms);
+    LoopbackPeer::finish(socket, 500ms);
 }
 
 // A query with no room reports the length it needs, and succeeds with a buffer of that.

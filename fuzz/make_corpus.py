@@ -184,3 +184,39 @@ headers = {
 }
 for name, data in headers.items():
     write("fuzz_http_headers", name, data)
+
+# --- FTP control connection through the layer: options, directory capacity, replies --------
+USER, PASSIVE, PWD, CWD, MKD, DELE, RENAME = 1, 2, 4, 8, 16, 32, 64
+LOGIN = [b"220 Welcome\r\n", b"331 Password please\r\n", b"230 Logged in\r\n", b"257 \"/\" is current\r\n"]
+
+
+def session(*replies):
+    return SEP.join(LOGIN + list(replies))
+
+
+ftp = {
+    "everything": (USER | PWD | CWD | MKD | DELE | RENAME, 255, session(
+        b"257 \"/home/user\" is current\r\n", b"250 OK\r\n", b"257 \"/home/user/new\" created\r\n",
+        b"250 Deleted\r\n", b"350 Ready\r\n", b"250 Renamed\r\n")),
+    "anonymous_pwd": (PWD, 255, session(b"257 \"/pub\"\r\n")),
+    "pwd_quotes": (PWD, 255, session(b"257 \"/a \"\"quoted\"\" dir\" here\r\n")),
+    "pwd_unclosed": (PWD, 255, session(b"257 \"/never closed\r\n")),
+    "pwd_small_buffer": (PWD, 3, session(b"257 \"/a/long/directory\"\r\n")),
+    "pwd_refused": (PWD, 255, session(b"550 No directory\r\n")),
+    "pwd_multiline": (PWD, 255, session(b"257-\"/first\"\r\n257 \"/second\"\r\n")),
+    "cwd_refused": (CWD, 255, session(b"550-Not there\r\n more text\r\n550 End\r\n")),
+    "rename_refused": (RENAME, 255, session(b"350 Ready\r\n", b"553 Not allowed\r\n")),
+    "rnfr_refused": (RENAME, 255, session(b"550 No such file\r\n")),
+    "login_refused": (USER, 255, SEP.join([b"220 Hi\r\n", b"331 Pass\r\n", b"530 Login incorrect\r\n"])),
+    "no_password": (USER | PWD, 255, SEP.join([b"220 Hi\r\n", b"230 No password needed\r\n",
+                                              b"257 \"/\"\r\n", b"257 \"/x\"\r\n"])),
+    "busy_greeting": (0, 255, b"120-Wait\r\n120 A moment\r\n" + SEP + b"220 Ready\r\n"),
+    "refused_greeting": (0, 255, b"421 Too many users\r\n"),
+    "silence": (PWD, 255, b""),
+    "garbage": (PWD, 255, b"SSH-2.0-OpenSSH\r\n"),
+    "split_reply": (MKD, 255, session(b"257 \"/new\"")),
+    "long_line": (DELE, 255, session(b"550 " + b"x" * 9000 + b"\r\n")),
+    "nul_in_reply": (PWD | DELE, 255, session(b"257 \"/a\x00b\"\r\n", b"550 no\x00pe\r\n")),
+}
+for name, (options, capacity, text) in ftp.items():
+    write("fuzz_ftp_session", name, bytes([options, capacity]) + text)
