@@ -2,7 +2,9 @@
 
 #include "SystemErrors.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,17 +102,26 @@ bool LocalFile::read(void* data, std::size_t size, std::size_t& got, std::int32_
 {
     got = 0;
     auto* bytes = static_cast<char*>(data);
+    if (!m_ahead)
+        m_ahead = std::make_unique<char[]>(kReadAhead);
     while (got < size) {
-        const auto n = ::read(m_fd, bytes + got, size - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = systemErrorFromErrno(errno);
-            return false;
+        if (m_aheadStart == m_aheadEnd) {
+            const auto n = ::read(m_fd, m_ahead.get(), kReadAhead);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = systemErrorFromErrno(errno);
+                return false;
+            }
+            if (n == 0)
+                break;
+            m_aheadStart = 0;
+            m_aheadEnd = static_cast<std::size_t>(n);
         }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
+        const std::size_t n = std::min(size - got, m_aheadEnd - m_aheadStart);
+        std::memcpy(bytes + got, m_ahead.get() + m_aheadStart, n);
+        m_aheadStart += n;
+        got += n;
     }
     return true;
 }
@@ -130,6 +141,7 @@ bool LocalFile::close(std::int32_t& error)
     }
     m_fd = -1;
     m_written = false;
+    m_aheadStart = m_aheadEnd = 0;
     return ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Skiffline {
@@ -33,16 +34,22 @@ public:
     // Writes all of size bytes; written gets what went out. False with the system code
     // (112 for a full disk).
     bool write(const void* data, std::size_t size, std::size_t& written, std::int32_t& error);
-    // Reads up to size bytes; got 0 at the end of the file.
+    // Reads up to size bytes; got 0 at the end of the file. The file is read ahead in blocks
+    // of kReadAhead bytes, so that small pieces do not cost a system call each.
     bool read(void* data, std::size_t size, std::size_t& got, std::int32_t& error);
 
     // Flushes what was written to disk (fsync) and closes; false with the code when either
     // fails. Harmless when not open.
     bool close(std::int32_t& error);
 
+    static constexpr std::size_t kReadAhead = 64 * 1024;
+
 private:
     int m_fd = -1;
     bool m_written = false;
+    std::unique_ptr<char[]> m_ahead; // the block read ahead, made by the first read
+    std::size_t m_aheadStart = 0;    // its first byte not yet handed out
+    std::size_t m_aheadEnd = 0;
 };
 
 } // namespace Skiffline
