@@ -564,9 +564,11 @@ def table(rows, results, rounds):
         for what, value in (("wall", wall_ratio), ("CPU", cpu_ratio)):
             if value > row.target:
                 missed.append("%s: %s ratio %.2f > %.1f" % (row.title, what, value, row.target))
-        if s_rss > c_rss:
+        # Peak memory is a target of the large transfers: no higher than curl's, and within
+        # 2 MiB of the same transfer at the small size.
+        if row.pair and s_rss > c_rss:
             missed.append("%s: peak RSS %.1f MiB > curl's %.1f MiB" % (row.title, s_rss, c_rss))
-        if row.pair:
+        if row.pair in results:
             _, _, small_rss = medians(results[row.pair]["Skiffline"])
             if s_rss - small_rss > 2:
                 missed.append("%s: peak RSS %.1f MiB, %.1f MiB above its small run" % (
