@@ -5,6 +5,15 @@ if(SKIFFLINE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang links its sanitizer runtime statically into executables only, which leaves the
+    # shared library and the dialog module (linked with --no-undefined) without it. The shared
+    # runtime serves every object of a process instead; programs find it through their RUNPATH.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
+                    OUTPUT_VARIABLE SKIFFLINE_SANITIZER_RUNTIME_DIR
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    add_link_options(-shared-libasan "LINKER:-rpath,${SKIFFLINE_SANITIZER_RUNTIME_DIR}")
+  endif()
 endif()
 if(SKIFFLINE_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
