@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   nginx vsftpd python3-pyftpdlib openssl ca-certificates
   xvfb xauth fonts-liberation xdg-utils
+  clang libclang-rt-14-dev time
 )
 
 missing=()

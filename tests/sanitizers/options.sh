@@ -1,0 +1,13 @@
+# Options of AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer for the programs of
+# the sanitizer build. scripts/test.sh sources this file; source it before running ctest in that
+# build by hand as well.
+#
+# Beyond the defaults: leaks are looked for at every exit; a use of a stack frame after its
+# function returned, a global read by another one's initialiser before its own ran, and a
+# string function reading past a string's end are reported as well.
+# quarantine_size_mb: freed memory waits in a quarantine before it is handed out again, by
+# default up to 256 MiB of it, which the allocations of the 1 GiB download test would fill,
+# although that test allows the process a rise of 64 MiB. 32 MiB still holds every test's
+# recent frees, so a use after free is reported.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1:quarantine_size_mb=32"
+export UBSAN_OPTIONS="print_stacktrace=1"
