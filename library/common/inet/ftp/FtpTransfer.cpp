@@ -92,9 +92,8 @@ bool FtpTransfer::write(const char* data, std::size_t size)
     while (size > 0) {
         if (m_done)
             return false;
-        // Drop what libcurl has taken once the rest would not fit behind it.
-        if (m_head > 0 && m_buffer.size() + size > kBufferLimit) {
-            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(m_head));
+        if (buffered() == 0) {
+            m_buffer.clear();
             m_head = 0;
         }
         const auto room = kBufferLimit - std::min(kBufferLimit, m_buffer.size());
@@ -102,8 +101,9 @@ bool FtpTransfer::write(const char* data, std::size_t size)
         m_buffer.insert(m_buffer.end(), data, data + n);
         data += n;
         size -= n;
-        if (size > 0) {
-            // Full: let libcurl take what is buffered before queueing more.
+        // Full: let libcurl take all that is buffered before queueing more, so that the
+        // buffer fills again from its front and its contents are never moved.
+        while (size > 0 && buffered() > 0 && !m_done) {
             resume();
             step();
         }

@@ -1,7 +1,8 @@
 // One libcurl exchange on an FTP connection's easy handle, run in the connection's multi
 // handle: a command-only exchange, a download or an upload. The body passes through a buffer
 // of kBufferLimit bytes; libcurl is paused when that buffer is full (download) or empty
-// (upload) and resumed only when it is empty again (download) or has data (upload).
+// (upload) and resumed only when it is empty again (download) or full (upload, which then
+// waits until libcurl has taken all of it).
 #pragma once
 
 #include <curl/curl.h>
