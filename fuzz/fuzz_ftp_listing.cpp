@@ -4,21 +4,17 @@
 //   rest       the listing as the data connection brought it
 // Every entry must carry a name the layer can hand on: not empty, NUL-terminated inside its
 // field, without "/" or control characters.
+#include "FuzzCheck.h"
 #include "inet/ftp/ListingParser.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using SkifflineFuzz::check;
 
 } // namespace
 

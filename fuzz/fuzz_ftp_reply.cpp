@@ -1,19 +1,15 @@
 // The FTP reply reader: control-connection lines, as the engine hands them over one by one
 // with their line ends, turned into replies with a code and a text (multi-line replies
 // included), within the reader's bounds.
+#include "FuzzCheck.h"
 #include "inet/ftp/FtpReplyLog.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using SkifflineFuzz::check;
 
 bool startsWithCode(const Skiffline::inet::FtpReply& reply)
 {

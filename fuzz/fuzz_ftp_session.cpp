@@ -9,7 +9,9 @@
 //           operations run
 //   byte 1  the capacity of the directory buffer
 //   rest    the replies, separated by "@@NEXT@@"
+#include "FuzzCheck.h"
 #include "LoopbackPeer.h"
+#include "PeerScript.h"
 #include "inet/InternetApi.h"
 
 #include <Skiffline/Constants.h>
@@ -17,9 +19,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,46 +32,13 @@ using Skiffline::SKL_ERROR_INSUFFICIENT_BUFFER;
 using Skiffline::SKL_ERROR_INTERNET_EXTENDED_ERROR;
 using Skiffline::SKL_ERROR_INTERNET_LOGIN_FAILURE;
 using SkifflineFuzz::LoopbackPeer;
+using SkifflineFuzz::PeerScript;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kSeparator = "@@NEXT@@";
 constexpr std::size_t kMaxReplies = 32;
 constexpr std::uint32_t kTimeoutMs = 2000;
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// The replies of one input, handed out one per command line.
-class Script {
-public:
-    explicit Script(std::string_view text)
-    {
-        while (m_replies.size() + 1 < kMaxReplies) {
-            const auto at = text.find(kSeparator);
-            if (at == std::string_view::npos)
-                break;
-            m_replies.emplace_back(text.substr(0, at));
-            text.remove_prefix(at + kSeparator.size());
-        }
-        m_replies.emplace_back(text);
-    }
-
-    std::optional<std::string> next()
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_next == m_replies.size())
-            return std::nullopt;
-        return m_replies[m_next++];
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_replies;
-    std::size_t m_next = 0;
-};
+using SkifflineFuzz::check;
 
 bool opensDataConnection(std::string_view command)
 {
@@ -82,7 +49,7 @@ bool opensDataConnection(std::string_view command)
     return false;
 }
 
-void converse(Script& script, int socket)
+void converse(PeerScript& script, int socket)
 {
     auto greeting = script.next();
     if (!greeting || !LoopbackPeer::writeAll(socket, *greeting))
@@ -171,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    auto script =
-        std::make_shared<Script>(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
+    auto script = std::make_shared<PeerScript>(
+        std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2), kMaxReplies);
     auto& peer = LoopbackPeer::instance();
     peer.setConversation([script](int socket) { converse(*script, socket); });
     session(data[0], data[1]);

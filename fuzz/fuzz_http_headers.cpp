@@ -8,6 +8,8 @@
 // A resolved place and every added header must be safe to put on the wire: no blank,
 // control or non-ASCII byte in a request target, no blank or control below DEL in a host, no
 // line break in a header.
+#include "FuzzCheck.h"
+#include "PeerScript.h"
 #include "inet/http/HttpHeaderList.h"
 #include "inet/http/HttpLocation.h"
 #include "inet/http/HttpResponseHeaders.h"
@@ -15,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,24 +25,7 @@ namespace {
 
 using namespace Skiffline::inet;
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// The parts of the input between separators; missing ones are empty.
-std::array<std::string_view, 4> parts(std::string_view text)
-{
-    constexpr std::string_view separator = "@@NEXT@@";
-    std::array<std::string_view, 4> out;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto at = i + 1 < out.size() ? text.find(separator) : std::string_view::npos;
-        out[i] = text.substr(0, at);
-        text = at == std::string_view::npos ? std::string_view{} : text.substr(at + separator.size());
-    }
-    return out;
-}
+using SkifflineFuzz::check;
 
 bool wireSafe(std::string_view text)
 {
@@ -116,8 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (data[0] & (4u << i))
             modifiers |= modifierBits[i];
     const auto port = static_cast<std::uint16_t>(data[1] | (data[2] << 8));
-    const auto [block, location, object, added] =
-        parts(std::string_view(reinterpret_cast<const char*>(data) + 3, size - 3));
+    SkifflineFuzz::PeerScript parts(std::string_view(reinterpret_cast<const char*>(data) + 3, size - 3), 4);
+    const std::string block = parts.next().value_or("");
+    const std::string location = parts.next().value_or("");
+    const std::string object = parts.next().value_or("");
+    const std::string added = parts.next().value_or("");
 
     headerBlock(block);
 

@@ -9,7 +9,9 @@
 //           bit 6 https (the peer answers the tunnel request)
 //   byte 1  the size of each read of the body (1 to 256, or 64 KiB when 0)
 //   rest    the responses, separated by "@@NEXT@@"
+#include "FuzzCheck.h"
 #include "LoopbackPeer.h"
+#include "PeerScript.h"
 #include "inet/InternetApi.h"
 
 #include <Skiffline/Constants.h>
@@ -21,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,9 @@ namespace {
 using namespace Skiffline::inet;
 using Skiffline::SKL_ERROR_INSUFFICIENT_BUFFER;
 using SkifflineFuzz::LoopbackPeer;
+using SkifflineFuzz::PeerScript;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kSeparator = "@@NEXT@@";
 constexpr std::size_t kMaxResponses = 8;
 constexpr std::string_view kLast = "HTTP/1.0 204 No Content\r\n\r\n";
 constexpr std::uint32_t kTimeoutMs = 2000;
@@ -45,42 +46,7 @@ constexpr std::uint32_t kFlagNoAutoRedirect = 0x00200000;
 constexpr std::uint32_t kAllowRedirectToHttp = 0x00008000;
 constexpr std::uint32_t kAllowRedirectToHttps = 0x00004000;
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// The responses of one input, handed out one per connection.
-class Script {
-public:
-    explicit Script(std::vector<std::string> responses) : m_responses(std::move(responses)) {}
-
-    std::string next()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_next < m_responses.size() ? m_responses[m_next++] : std::string(kLast);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_responses;
-    std::size_t m_next = 0;
-};
-
-std::vector<std::string> splitResponses(std::string_view text)
-{
-    std::vector<std::string> responses;
-    while (responses.size() + 1 < kMaxResponses) {
-        const auto at = text.find(kSeparator);
-        if (at == std::string_view::npos)
-            break;
-        responses.emplace_back(text.substr(0, at));
-        text.remove_prefix(at + kSeparator.size());
-    }
-    responses.emplace_back(text);
-    return responses;
-}
+using SkifflineFuzz::check;
 
 // The length of a request's body from its Content-Length header, 0 without one.
 std::size_t requestBodyLength(std::string_view request)
@@ -101,14 +67,14 @@ std::size_t requestBodyLength(std::string_view request)
 }
 
 // Reads the request (and its body), sends the script's next response and closes.
-void answer(Script& script, int socket)
+void answer(PeerScript& script, int socket)
 {
     const std::string request = LoopbackPeer::readUntil(socket, "\r\n\r\n", 64 * 1024, 500ms);
     if (request.empty())
         return; // a connection given up before it said anything
     LoopbackPeer::readCount(socket, std::min<std::size_t>(requestBodyLength(request), 1 << 20),
                             500ms);
-    LoopbackPeer::writeAll(socket, script.next());
+    LoopbackPeer::writeAll(socket, script.next().value_or(std::string(kLast)));
     LoopbackPeer::finish(socket, 500ms);
 }
 
@@ -232,8 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t options = data[0];
     const std::uint32_t pieceSize = data[1] ? data[1] : 64 * 1024;
-    auto script = std::make_shared<Script>(
-        splitResponses(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2)));
+    auto script = std::make_shared<PeerScript>(
+        std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2), kMaxResponses);
     auto& peer = LoopbackPeer::instance();
     peer.setConversation([script](int socket) { answer(*script, socket); });
     exchange(options, pieceSize);

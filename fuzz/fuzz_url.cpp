@@ -6,6 +6,7 @@
 //   byte 3  bits 0-5: which component buffers of the crack are missing (null)
 //   rest    the URL
 // Every caller buffer is a heap block of exactly its capacity, so a write past it is caught.
+#include "FuzzCheck.h"
 #include "CrackUrl.h"
 #include "UrlRecord.h"
 #include "inet/InternetApi.h"
@@ -15,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,10 +42,17 @@ std::uint32_t flagsOf(std::uint8_t byte)
     return flags;
 }
 
-void check(bool condition)
+using SkifflineFuzz::check;
+
+// After a failed call: true when it failed for want of room (122). Flags with a bit the
+// layer does not know must have been refused as a parameter (87).
+bool refusedForRoom(std::uint32_t flags)
 {
-    if (!condition)
-        std::abort();
+    if (flags & kUnknownFlag) {
+        check(GetLastError() == SKL_ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return GetLastError() == SKL_ERROR_INSUFFICIENT_BUFFER;
 }
 
 // The six text buffers of one crack, each a heap block of its own capacity.
@@ -105,11 +112,7 @@ void crackWithCapacities(const char* url, std::uint32_t urlLength, std::uint32_t
         }
         return;
     }
-    if (flags & kUnknownFlag) {
-        check(GetLastError() == SKL_ERROR_INVALID_PARAMETER);
-        return;
-    }
-    if (GetLastError() != SKL_ERROR_INSUFFICIENT_BUFFER)
+    if (!refusedForRoom(flags))
         return;
     for (std::size_t i = 0; i < 6; ++i)
         capacities[i] = first.length(i);
@@ -130,11 +133,7 @@ void canonicalize(const char* url, std::uint32_t flags, std::uint32_t capacity)
         check(std::strlen(buffer.get()) == length);
         return;
     }
-    if (flags & kUnknownFlag) {
-        check(GetLastError() == SKL_ERROR_INVALID_PARAMETER);
-        return;
-    }
-    if (GetLastError() != SKL_ERROR_INSUFFICIENT_BUFFER)
+    if (!refusedForRoom(flags))
         return;
     const std::uint32_t needed = length;
     check(needed > capacity);
