@@ -1,0 +1,346 @@
+#!/usr/bin/python3
+"""A loopback TCP proxy that breaks one connection on purpose, for the fault tests.
+
+Usage: faultproxy.py UPSTREAM_PORT [--ftp] [--fault KIND] [--after BYTES] [--command VERB]
+
+Listens on a free port of 127.0.0.1, writes that port as one line to standard output, and
+forwards every connection to 127.0.0.1:UPSTREAM_PORT until standard input closes (the test
+that started it ended). With --ftp the stream is an FTP control connection: the passive
+replies (227, 229) are rewritten to a data port of the proxy's own, which forwards to the
+server's, so that data connections pass through the proxy too (active mode passes untouched).
+
+The fault strikes once, on the first connection it fits; later connections pass untouched.
+"Downstream" is what the server sends to the client.
+  reset          after BYTES downstream, the client's connection is reset (RST)
+  close          after BYTES downstream, the client's connection is closed (FIN)
+  stall          after BYTES downstream, nothing more passes either way; the connection
+                 stays open until the client closes it
+  data-reset     reset, on the first FTP data connection
+  data-stall     stall, on the first FTP data connection
+  control-close  once the first FTP data connection carried BYTES downstream, the control
+                 connection is closed (FIN); the data connection goes on
+  control-stall  when the client sends the command VERB on the control connection, that
+                 command and everything after it on the control connection is held back
+"""
+
+import argparse
+import re
+import select
+import socket
+import struct
+import sys
+import threading
+
+POLL = 0.2
+ACCEPT_TIMEOUT = 60.0
+PIECE = 65536
+
+PASV = re.compile(rb"^227 .*?(\d+),(\d+),(\d+),(\d+),(\d+),(\d+)")
+EPSV = re.compile(rb"^229 .*?\(\|\|\|(\d+)\|\)")
+
+
+class Fault:
+    """The fault asked for; fire() is true exactly once."""
+
+    def __init__(self, kind, after, command):
+        self.kind = kind
+        self.after = after
+        self.command = command.upper() if command else None
+        self._fired = False
+        self._lock = threading.Lock()
+
+    def armed(self):
+        with self._lock:
+            return not self._fired
+
+    def fire(self):
+        with self._lock:
+            if self._fired:
+                return False
+            self._fired = True
+            return True
+
+
+class Link:
+    """A client socket relayed to an upstream socket, both ways, with a hook on each piece.
+
+    down(data) and up(data) return the bytes to forward. A hook may call freeze() (after the
+    bytes it returned, nothing passes any more; the sockets stay open until the client closes)
+    or end(how) with "reset" or "close" (after those bytes the link ends and the client's
+    socket is reset or closed)."""
+
+    def __init__(self, client, upstream):
+        self.client = client
+        self.upstream = upstream
+        self.frozen = False
+        self.ending = "close"
+        self._stop = threading.Event()
+        self._to_client = threading.Lock()  # the down pump and send_to_client share the socket
+
+    def down(self, data):
+        return data
+
+    def up(self, data):
+        return data
+
+    def freeze(self):
+        self.frozen = True
+
+    def send_to_client(self, data):
+        with self._to_client:
+            if data and not self._stop.is_set():
+                self.client.sendall(data)
+
+    def end(self, how):
+        self.ending = how
+        self._stop.set()
+
+    def run(self):
+        ways = [threading.Thread(target=self._pump, args=(self.upstream, self.client, True),
+                                 daemon=True),
+                threading.Thread(target=self._pump, args=(self.client, self.upstream, False),
+                                 daemon=True)]
+        for way in ways:
+            way.start()
+        for way in ways:
+            way.join()
+        if self.ending == "reset":
+            self.client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        for s in (self.client, self.upstream):
+            try:
+                s.close()
+            except OSError:
+                pass
+
+    def _pump(self, source, target, downstream):
+        while not self._stop.is_set():
+            try:
+                ready, _, _ = select.select([source], [], [], POLL)
+            except (OSError, ValueError):
+                break
+            if not ready:
+                continue
+            try:
+                data = source.recv(PIECE)
+            except OSError:
+                data = b""
+            if not data:
+                if not downstream:
+                    self._stop.set()  # the client went: the link is over
+                elif not self.frozen:
+                    try:
+                        target.shutdown(socket.SHUT_WR)
+                    except OSError:
+                        pass
+                break
+            if self.frozen:
+                continue
+            try:
+                if downstream:
+                    with self._to_client:
+                        data = self.down(data)
+                        if data and not self._stop.is_set():
+                            target.sendall(data)
+                else:
+                    data = self.up(data)
+                    if data and not self._stop.is_set():
+                        target.sendall(data)
+            except OSError:
+                self._stop.set()
+        if self.frozen:
+            # A frozen link waits for the client, whatever the server did.
+            self._stop.wait()
+
+
+class CountingLink(Link):
+    """A link that strikes once BYTES went downstream, if the fault fires. strike(link) returns
+    whether it broke this link (then the rest of the piece is held back)."""
+
+    def __init__(self, client, upstream, fault, strike):
+        super().__init__(client, upstream)
+        self.passed = 0
+        self.fault = fault
+        self.strike = strike
+
+    def down(self, data):
+        if self.fault is None:
+            return data
+        room = self.fault.after - self.passed
+        if room > len(data):
+            self.passed += len(data)
+            return data
+        fault, self.fault = self.fault, None
+        if not fault.fire():
+            return data
+        if not self.strike(self):
+            return data
+        return data[:max(room, 0)]
+
+
+def breaking(how):
+    """The strike that breaks the link itself: "stall", "reset" or "close"."""
+    def strike(link):
+        if how == "stall":
+            link.freeze()
+        else:
+            link.end(how)
+        return True
+    return strike
+
+
+def connect_upstream(port):
+    upstream = socket.create_connection(("127.0.0.1", port), timeout=30)
+    upstream.settimeout(None)
+    return upstream
+
+
+class ControlLink(Link):
+    """An FTP control connection: passive replies rewritten, commands watched.
+
+    For control-close, the replies that follow a transfer's opening reply (1xx) are held back
+    until its data connection ended: the server's verdict must not slip through before the
+    control connection is closed in the middle of the data."""
+
+    def __init__(self, client, upstream, fault):
+        super().__init__(client, upstream)
+        self.fault = fault
+        self._reply_rest = b""
+        self._command_rest = b""
+        self._holding = False
+        self._held = b""
+
+    def down(self, data):
+        lines = (self._reply_rest + data).split(b"\n")
+        self._reply_rest = lines.pop()
+        out = b""
+        for line in lines:
+            reply = self._reply(line + b"\n")
+            if self._holding:
+                self._held += reply
+                continue
+            out += reply
+            if (line[:1] == b"1" and self.fault and self.fault.kind == "control-close"
+                    and self.fault.armed()):
+                self._holding = True
+        return out
+
+    def release(self):
+        """The data connection ended: what was held back goes to the client."""
+        with self._to_client:
+            held, self._held, self._holding = self._held, b"", False
+        try:
+            self.send_to_client(held)
+        except OSError:
+            pass
+
+    def up(self, data):
+        lines = (self._command_rest + data).split(b"\n")
+        self._command_rest = lines.pop()
+        out = b""
+        for line in lines:
+            verb = line.split(b" ", 1)[0].strip().upper().decode("ascii", "replace")
+            if (self.fault and self.fault.kind == "control-stall" and verb == self.fault.command
+                    and self.fault.fire()):
+                self.freeze()
+                return out
+            out += line + b"\n"
+        return out
+
+    def _reply(self, line):
+        found = PASV.match(line)
+        if found:
+            numbers = [int(n) for n in found.groups()]
+            port = self._data_port(numbers[4] * 256 + numbers[5])
+            return b"227 Entering Passive Mode (127,0,0,1,%d,%d).\r\n" % (port >> 8, port & 255)
+        found = EPSV.match(line)
+        if found:
+            port = self._data_port(int(found.group(1)))
+            return b"229 Entering Extended Passive Mode (|||%d|)\r\n" % port
+        return line
+
+    def _data_port(self, server_port):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.settimeout(ACCEPT_TIMEOUT)
+        threading.Thread(target=self._serve_data, args=(listener, server_port),
+                         daemon=True).start()
+        return listener.getsockname()[1]
+
+    def _serve_data(self, listener, server_port):
+        try:
+            client, _ = listener.accept()
+        except OSError:
+            return
+        finally:
+            listener.close()
+        client.settimeout(None)
+        try:
+            upstream = connect_upstream(server_port)
+        except OSError:
+            client.close()
+            return
+        fault = self.fault
+        if fault and fault.kind == "control-close":
+            def strike(link):
+                self.end("close")
+                return False
+            link = CountingLink(client, upstream, fault, strike)
+        elif fault and fault.kind in ("data-reset", "data-stall"):
+            link = CountingLink(client, upstream, fault, breaking(fault.kind[len("data-"):]))
+        else:
+            link = Link(client, upstream)
+        link.run()
+        self.release()
+
+
+def serve(listener, upstream_port, ftp, fault):
+    while True:
+        try:
+            client, _ = listener.accept()
+        except OSError:
+            return
+        threading.Thread(target=relay, args=(client, upstream_port, ftp, fault),
+                         daemon=True).start()
+
+
+def relay(client, upstream_port, ftp, fault):
+    try:
+        upstream = connect_upstream(upstream_port)
+    except OSError:
+        client.close()
+        return
+    if ftp:
+        link = ControlLink(client, upstream, fault)
+    elif fault and fault.kind in ("reset", "close", "stall"):
+        link = CountingLink(client, upstream, fault, breaking(fault.kind))
+    else:
+        link = Link(client, upstream)
+    link.run()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("upstream_port", type=int)
+    parser.add_argument("--ftp", action="store_true")
+    parser.add_argument("--fault", choices=["reset", "close", "stall", "data-reset",
+                                            "data-stall", "control-close", "control-stall"])
+    parser.add_argument("--after", type=int, default=0)
+    parser.add_argument("--command")
+    args = parser.parse_args()
+    fault = Fault(args.fault, args.after, args.command) if args.fault else None
+
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(64)
+    threading.Thread(target=serve, args=(listener, args.upstream_port, args.ftp, fault),
+                     daemon=True).start()
+    sys.stdout.write("%d\n" % listener.getsockname()[1])
+    sys.stdout.flush()
+    # The test holds standard input open for as long as it needs the proxy.
+    while sys.stdin.buffer.read(4096):
+        pass
+
+
+if __name__ == "__main__":
+    main()
