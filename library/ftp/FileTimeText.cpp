@@ -25,14 +25,20 @@ std::string timeLocaleSetting()
     return setting;
 }
 
+// A time locale, and a number that changes each time the locale is made again.
+struct TimeLocale {
+    locale_t locale;
+    std::uint64_t generation;
+};
+
 // The environment's time locale, kept per thread and made again when the environment changes;
-// null when it cannot be made.
-locale_t environmentTimeLocale()
+// its locale is null when it cannot be made.
+TimeLocale environmentTimeLocale()
 {
     struct Cache {
         std::string setting;
         locale_t locale = static_cast<locale_t>(0);
-        bool made = false;
+        std::uint64_t generation = 0;
         ~Cache()
         {
             if (locale)
@@ -41,14 +47,14 @@ locale_t environmentTimeLocale()
     };
     static thread_local Cache cache;
     std::string setting = timeLocaleSetting();
-    if (!cache.made || setting != cache.setting) {
+    if (cache.generation == 0 || setting != cache.setting) {
         if (cache.locale)
             freelocale(cache.locale);
         cache.locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
         cache.setting = std::move(setting);
-        cache.made = true;
+        ++cache.generation;
     }
-    return cache.locale;
+    return {cache.locale, cache.generation};
 }
 
 std::string formatted(const char* format, const std::tm& time, locale_t locale)
@@ -82,19 +88,30 @@ std::string fFileTimeToText(const inet::FindData& record, std::int16_t which)
     // Times from the year 30828 on are beyond what the platform converts.
     if (ticks >= (std::uint64_t{1} << 63))
         return {};
+    const TimeLocale locale = environmentTimeLocale();
+    if (!locale.locale)
+        return {};
+    // The entries of a listing often share a time, and an entry's three times are often one:
+    // the last text made is given again for the same time in the same locale.
+    struct LastText {
+        std::uint64_t ticks = 0;
+        std::uint64_t generation = 0;
+        std::string text;
+    };
+    static thread_local LastText last;
+    if (last.generation == locale.generation && last.ticks == ticks)
+        return last.text;
     const std::time_t seconds =
         static_cast<std::time_t>(static_cast<std::int64_t>(ticks / kTicksPerSecond) - kEpochDifference);
     std::tm broken{};
     if (!gmtime_r(&seconds, &broken))
         return {};
-    const locale_t locale = environmentTimeLocale();
-    if (!locale)
-        return {};
-    const std::string date = formatted("%x", broken, locale);
-    const std::string clock = formatted("%X", broken, locale);
+    const std::string date = formatted("%x", broken, locale.locale);
+    const std::string clock = formatted("%X", broken, locale.locale);
     if (date.empty() || clock.empty())
         return {};
-    return date + ' ' + clock;
+    last = {ticks, locale.generation, date + ' ' + clock};
+    return last.text;
 }
 
 } // namespace Skiffline
