@@ -28,10 +28,11 @@ struct HostileListing {
 
 void PrintTo(const HostileListing& c, std::ostream* out) { *out << c.fault; }
 
-std::vector<std::string> names(const Skiffline::FTP& ftp, std::size_t first)
+// The names of the first files of the listing.
+std::vector<std::string> names(Skiffline::FTP& ftp, std::size_t first)
 {
     std::vector<std::string> out;
-    for (const auto& file : *const_cast<Skiffline::FTP&>(ftp).Files()) {
+    for (const auto& file : *ftp.Files()) {
         if (out.size() == first)
             break;
         out.push_back(file->Name());
@@ -68,9 +69,11 @@ TEST_P(FtpHostileListing, GivesOnlyNamesOfThatFolderWithinTheBounds)
     if (c.fileCount > 0)
         EXPECT_EQ(files->Item(c.fileCount)->Name(), c.lastFile);
     EXPECT_EQ(folderPaths(ftp), c.folders);
-    // The longest listing here is 60 MiB of lines that would take 300 bytes of entry each.
+    // An entry takes about 300 bytes however short its line: 100,000 of them take some 70 MiB
+    // with the FTP class's objects (three times that under the address sanitizer), while the
+    // 60 MiB flood of 27-byte lines, were it parsed, would take well over a gigabyte.
     const long growth = peakResidentKiB() - before;
-    EXPECT_LT(growth, 128 * 1024) << "peak resident set grew by " << growth << " KiB";
+    EXPECT_LT(growth, 512 * 1024) << "peak resident set grew by " << growth << " KiB";
     ftp.InternetStop();
 }
 
