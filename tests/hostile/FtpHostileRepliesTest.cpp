@@ -96,7 +96,7 @@ const HostileReply kHostileReplies[] = {
     // the lines are empty.
     {"hugereply", Step::MakeDirectory, 12152},
     {"lineflood", Step::MakeDirectory, 12152},
-    // Within them: 10,000 continuation lines are one long reply like any other.
+    // Within them: 10,000 short continuation lines are one long reply like any other.
     {"manylines", Step::List, 0},
     // A multi-line reply that the connection's end cuts off is no reply.
     {"cutreply", Step::List, 12031},
