@@ -1,9 +1,10 @@
 # The FTP test servers as the CTest fixture "ftp_servers": started once per ctest run, stopped
 # at its end. Tests that need them set FIXTURES_REQUIRED ftp_servers and read their ports and
 # trees from the files in SKIFFLINE_FTP_ENV_DIR (environment variable SKIFFLINE_FTP_ENV).
+# The variable is set for every folder that includes this file; the fixture is defined once.
+set(SKIFFLINE_FTP_ENV_DIR ${CMAKE_BINARY_DIR}/test-env/ftp)
 include_guard(GLOBAL)
 
-set(SKIFFLINE_FTP_ENV_DIR ${CMAKE_BINARY_DIR}/test-env/ftp)
 set(SKIFFLINE_FTP_SERVERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ftp_servers.py)
 
 add_test(NAME ftp_servers_start
