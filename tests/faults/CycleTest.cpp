@@ -19,8 +19,9 @@ using namespace SkifflineTest;
 constexpr int kWarmUpCycles = 200;
 constexpr int kHttpCycles = 10000;
 // An FTP cycle logs in, asks FEAT and lists over a data connection of its own: some 4 ms
-// against pyftpdlib and 7 ms against vsftpd (a process per session), several times that
-// under the sanitizers, so a fifth of the HTTP count keeps each run within a minute.
+// against pyftpdlib and 8 ms against vsftpd (a process per session), with or without the
+// sanitizers. 10,000 would take 80 s against vsftpd; a fifth of the HTTP count keeps each run
+// well within a minute.
 constexpr int kFtpCycles = 2000;
 // A per-cycle leak of a few hundred bytes passes it; allocator noise does not.
 constexpr std::int64_t kGrowthBound = 8 * 1024 * 1024;
@@ -28,12 +29,12 @@ constexpr std::chrono::seconds kBound{200};
 
 struct Usage {
     std::size_t descriptors = 0;
-    std::int64_t resident = 0;
+    std::int64_t memory = 0;
 };
 
 Usage usageNow()
 {
-    return {openDescriptors(), residentBytes()};
+    return {openDescriptors(), heldMemoryBytes()};
 }
 
 // Runs cycle(i) count times; compares what the process holds after the warm-up with what it
@@ -50,10 +51,10 @@ void expectNoGrowth(int count, const std::function<bool(int)>& cycle)
         }
     }
     const Usage after = usageNow();
-    ::testing::Test::RecordProperty("resident_growth", std::to_string(after.resident - before.resident));
+    ::testing::Test::RecordProperty("memory_growth", std::to_string(after.memory - before.memory));
     EXPECT_EQ(after.descriptors, before.descriptors);
-    EXPECT_LT(after.resident - before.resident, kGrowthBound)
-        << "from " << before.resident << " to " << after.resident << " bytes";
+    EXPECT_LT(after.memory - before.memory, kGrowthBound)
+        << "from " << before.memory << " to " << after.memory << " bytes";
 }
 
 TEST(CycleTest, HttpConnectRequestCloseCyclesLeaveNothingBehind)

@@ -25,7 +25,6 @@ using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
 
 constexpr const char* kFtpEnv = "SKIFFLINE_FTP_ENV";
 constexpr std::size_t kServedSize = 4000000;
-constexpr std::size_t kTinyDiskSize = 64 * 1024;
 // Far beyond the 30-second receive time-out.
 constexpr std::chrono::seconds kBound{150};
 
@@ -181,15 +180,10 @@ TEST_P(FtpFullDiskTest, DownloadRaises112WithTheFileClosed)
     const std::string& server = std::get<0>(GetParam());
     const bool tiny = std::get<1>(GetParam());
     std::optional<TinyDisk> disk;
-    std::filesystem::path target = "/dev/full";
-    if (tiny) {
-        disk.emplace(kTinyDiskSize);
-        if (!disk->mounted())
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << disk->why();
-        target = disk->path() / "full.bin";
-    } else if (!std::filesystem::exists(target)) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
+    std::string why;
+    const auto target = fullDiskTarget(tiny, disk, why);
+    if (target.empty())
+        GTEST_SKIP() << why;
     const ServedFolder served(server);
     const auto descriptors = openDescriptors();
     {

@@ -21,7 +21,6 @@ namespace {
 using namespace SkifflineTest;
 
 constexpr std::size_t kServedSize = 4000000;
-constexpr std::size_t kTinyDiskSize = 64 * 1024;
 // Far beyond the 30-second receive time-out.
 constexpr std::chrono::seconds kBound{150};
 
@@ -126,15 +125,10 @@ TEST_P(HttpFullDiskTest, DownloadRaises112WithTheFileClosed)
 {
     const bool tiny = GetParam();
     std::optional<TinyDisk> disk;
-    std::filesystem::path target = "/dev/full";
-    if (tiny) {
-        disk.emplace(kTinyDiskSize);
-        if (!disk->mounted())
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << disk->why();
-        target = disk->path() / "full.bin";
-    } else if (!std::filesystem::exists(target)) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
+    std::string why;
+    const auto target = fullDiskTarget(tiny, disk, why);
+    if (target.empty())
+        GTEST_SKIP() << why;
     const ServedFile served;
     const auto descriptors = openDescriptors();
     {

@@ -1,4 +1,4 @@
-// What this process holds: its open file descriptors and its resident memory.
+// What this process holds: its open file descriptors and its memory.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +6,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKIFFLINE_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIFFLINE_TEST_ASAN 1
+#endif
+#ifdef SKIFFLINE_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace SkifflineTest {
 
@@ -34,9 +46,15 @@ inline bool isOpenInProcess(const std::filesystem::path& path)
     return false;
 }
 
-// VmRSS of /proc/self/status in bytes (0 when it cannot be read).
-inline std::int64_t residentBytes()
+// The memory the program holds, in bytes: VmRSS of /proc/self/status (0 when it cannot be
+// read). Under AddressSanitizer the resident set also holds its quarantine of freed blocks,
+// which fills over hundreds of MiB before it recycles: there the heap bytes still allocated
+// are counted instead.
+inline std::int64_t heldMemoryBytes()
 {
+#ifdef SKIFFLINE_TEST_ASAN
+    return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -44,6 +62,7 @@ inline std::int64_t residentBytes()
             return std::stoll(line.substr(6)) * 1024;
     }
     return 0;
+#endif
 }
 
 } // namespace SkifflineTest

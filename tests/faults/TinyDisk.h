@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace SkifflineTest {
@@ -48,5 +49,26 @@ private:
     bool m_mounted = false;
     std::string m_why;
 };
+
+// The size of the disk that fullDiskTarget makes: a few pieces of a download fill it.
+inline constexpr std::size_t kTinyDiskSize = 64 * 1024;
+
+// A file to download onto a full disk: /dev/full, or with tiny a file on a TinyDisk made in
+// disk. Empty, with why, when this machine offers neither.
+inline std::filesystem::path fullDiskTarget(bool tiny, std::optional<TinyDisk>& disk,
+                                            std::string& why)
+{
+    if (!tiny) {
+        if (std::filesystem::exists("/dev/full"))
+            return "/dev/full";
+        why = "no /dev/full here";
+        return {};
+    }
+    disk.emplace(kTinyDiskSize);
+    if (disk->mounted())
+        return disk->path() / "full.bin";
+    why = "cannot mount a tmpfs here: " + disk->why();
+    return {};
+}
 
 } // namespace SkifflineTest

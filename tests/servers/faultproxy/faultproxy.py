@@ -75,7 +75,7 @@ class Link:
         self.frozen = False
         self.ending = "close"
         self._stop = threading.Event()
-        self._to_client = threading.Lock()  # the down pump and send_to_client share the socket
+        self._to_client = threading.Lock()  # held by whoever sends to the client
 
     def down(self, data):
         return data
@@ -85,11 +85,6 @@ class Link:
 
     def freeze(self):
         self.frozen = True
-
-    def send_to_client(self, data):
-        with self._to_client:
-            if data and not self._stop.is_set():
-                self.client.sendall(data)
 
     def end(self, how):
         self.ending = how
@@ -135,15 +130,20 @@ class Link:
                 break
             if self.frozen:
                 continue
+            # A hook's freeze() or end() takes effect after the bytes it returned.
             try:
                 if downstream:
                     with self._to_client:
+                        if self._stop.is_set():
+                            break
                         data = self.down(data)
-                        if data and not self._stop.is_set():
+                        if data:
                             target.sendall(data)
                 else:
+                    if self._stop.is_set():
+                        break
                     data = self.up(data)
-                    if data and not self._stop.is_set():
+                    if data:
                         target.sendall(data)
             except OSError:
                 self._stop.set()
@@ -228,10 +228,11 @@ class ControlLink(Link):
         """The data connection ended: what was held back goes to the client."""
         with self._to_client:
             held, self._held, self._holding = self._held, b"", False
-        try:
-            self.send_to_client(held)
-        except OSError:
-            pass
+            try:
+                if held and not self._stop.is_set():
+                    self.client.sendall(held)
+            except OSError:
+                pass
 
     def up(self, data):
         lines = (self._command_rest + data).split(b"\n")
