@@ -4,11 +4,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace SkifflineFuzz {
 
@@ -60,6 +62,33 @@ void LoopbackPeer::waitIdle(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_mutex);
     m_idle.wait_for(lock, limit, [this] { return !m_busy; });
+}
+
+std::size_t LoopbackPeer::foreignDescriptors() const
+{
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const int descriptor = std::atoi(entry.path().filename().c_str());
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0)
+            continue; // the directory listing's own descriptor, closed by now
+        if (S_ISSOCK(status.st_mode)) {
+            sockaddr_in local{};
+            socklen_t length = sizeof local;
+            const bool mine = ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+                              local.sin_family == AF_INET && ntohs(local.sin_port) == m_port;
+            count += mine ? 0 : 1;
+        } else if (S_ISFIFO(status.st_mode)) {
+            ++count;
+        } else {
+            // Event descriptors are anonymous inodes; regular files (a random source, a
+            // certificate store read once) are a library's lasting state, not a connection's.
+            std::error_code ignored;
+            count += std::filesystem::read_symlink(entry.path(), ignored).native().starts_with("anon_inode:") ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 void LoopbackPeer::serve()

@@ -28,6 +28,10 @@ public:
     void setConversation(Conversation conversation);
     // Waits (bounded by limit) until no connection is being served.
     void waitIdle(std::chrono::milliseconds limit);
+    // How many sockets, pipes and event descriptors the process holds besides the peer's own
+    // (its listening socket and the connections it accepted): what the code under test keeps
+    // open.
+    std::size_t foreignDescriptors() const;
 
     // Bytes from socket until text ends with marker, at most limit bytes, each wait bounded
     // by timeout; what came, possibly without the marker when the peer stopped early.

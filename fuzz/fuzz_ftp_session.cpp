@@ -12,6 +12,7 @@
 #include "FuzzCheck.h"
 #include "LoopbackPeer.h"
 #include "PeerScript.h"
+#include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 
 #include <Skiffline/Constants.h>
@@ -124,6 +125,8 @@ void session(std::uint8_t options, std::uint32_t capacity)
         if ((options & (8u << i)) && !operations[i](ftp))
             checkLastResponse();
     check(InternetCloseHandle(internet));
+    // The connection went with its session.
+    check(!FtpDeleteFile(ftp, "x") && GetLastError() == kInvalidHandle);
 }
 
 } // namespace
@@ -142,8 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2), kMaxReplies);
     auto& peer = LoopbackPeer::instance();
     peer.setConversation([script](int socket) { converse(*script, socket); });
+    const std::size_t before = peer.foreignDescriptors();
     session(data[0], data[1]);
     peer.waitIdle(3000ms);
+    // Closing the handles closed every connection the layer made.
+    check(peer.foreignDescriptors() <= before);
     peer.setConversation({});
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "FuzzCheck.h"
 #include "LoopbackPeer.h"
 #include "PeerScript.h"
+#include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 
 #include <Skiffline/Constants.h>
@@ -179,6 +180,10 @@ void exchange(std::uint8_t options, std::uint32_t pieceSize)
     if (sent)
         readBody(request, pieceSize);
     check(InternetCloseHandle(session));
+    // The request went with its session.
+    std::uint32_t length = 0;
+    check(!HttpQueryInfo(request, 19, nullptr, &length, nullptr) &&
+          GetLastError() == kInvalidHandle);
 }
 
 } // namespace
@@ -202,9 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2), kMaxResponses);
     auto& peer = LoopbackPeer::instance();
     peer.setConversation([script](int socket) { answer(*script, socket); });
+    const std::size_t before = peer.foreignDescriptors();
     exchange(options, pieceSize);
     // The next input starts with a peer that has finished with this one.
     peer.waitIdle(std::chrono::milliseconds(3000));
+    // Closing the handles closed every connection the layer made.
+    check(peer.foreignDescriptors() <= before);
     peer.setConversation({});
     return 0;
 }
