@@ -95,7 +95,21 @@ bool LocalFile::write(const void* data, std::size_t size, std::size_t& written, 
         }
         written += static_cast<std::size_t>(n);
     }
+    startWriteBack(written);
     return true;
+}
+
+void LocalFile::startWriteBack(std::size_t written)
+{
+    // The disk starts on what was written while the transfer goes on, so that the flush at the
+    // close has little left to wait for. Only a hint: the flush still reports every failure.
+    m_dirty += written;
+    if (m_dirty < kWriteBackStep)
+        return;
+    ::sync_file_range(m_fd, static_cast<off_t>(m_dirtyFrom), static_cast<off_t>(m_dirty),
+                      SYNC_FILE_RANGE_WRITE);
+    m_dirtyFrom += m_dirty;
+    m_dirty = 0;
 }
 
 bool LocalFile::read(void* data, std::size_t size, std::size_t& got, std::int32_t& error)
@@ -142,6 +156,7 @@ bool LocalFile::close(std::int32_t& error)
     m_fd = -1;
     m_written = false;
     m_aheadStart = m_aheadEnd = 0;
+    m_dirtyFrom = m_dirty = 0;
     return ok;
 }
 

@@ -43,13 +43,19 @@ public:
     bool close(std::int32_t& error);
 
     static constexpr std::size_t kReadAhead = 64 * 1024;
+    // Written bytes after which the disk is asked to start on them.
+    static constexpr std::size_t kWriteBackStep = 8 * 1024 * 1024;
 
 private:
+    void startWriteBack(std::size_t written);
+
     int m_fd = -1;
     bool m_written = false;
     std::unique_ptr<char[]> m_ahead; // the block read ahead, made by the first read
     std::size_t m_aheadStart = 0;    // its first byte not yet handed out
     std::size_t m_aheadEnd = 0;
+    std::uint64_t m_dirtyFrom = 0; // first byte written and not yet handed to the disk
+    std::uint64_t m_dirty = 0;     // bytes written from there
 };
 
 } // namespace Skiffline
