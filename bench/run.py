@@ -330,34 +330,48 @@ def make_rows(client, work, http, ftp, size):
     def answer_is(text):
         return lambda stdout: None if stdout == text else "the answer was %r" % stdout[:200]
 
-    def both(*checks):
-        return lambda stdout: next((e for e in (c(stdout) for c in checks) if e), None)
+    def download(name, title, client_argv, fetch, mine, theirs, ref, pair):
+        """A download: its curl side is curl then `sync FILE`, and curl alone is shown beside."""
+        fetch = fetch + ["-o", theirs]
+        return Row(name, title,
+                   Side(client_argv + [mine], [mine], output_is(mine, ref)),
+                   Side(then_sync(fetch, [theirs]), [theirs], output_is(theirs, ref)),
+                   Side(fetch, [theirs], output_is(theirs, ref)), pair=pair)
 
+    def upload(name, title, client_argv, send, mine, theirs, ref, pair):
+        """An upload: both sides are checked by the file the server stored."""
+        return Row(name, title,
+                   Side(client_argv, [mine], output_is(mine, ref)),
+                   Side(send, [theirs], output_is(theirs, ref)), pair=pair)
+
+    dav, scratch = os.path.join(work, "www", "dav"), os.path.join(work, "ftp", "scratch")
     for scale, file, pair in (("big", "big.bin", "mid"), ("mid", "mid.bin", None)):
-        label = human(size[scale])
-        ref = source(file)
-
-        # HTTP GET to a file.
-        mine, theirs = os.path.join(out, "get-s.bin"), os.path.join(out, "get-c.bin")
-        fetch = curl + ["--http1.0", "-o", theirs, "%s/%s" % (http, file)]
-        rows.append(Row(
+        label, ref = human(size[scale]), source(file)
+        pair_of = lambda row: pair and row + "-" + pair
+        rows.append(download(
             "http-get-" + scale, "HTTP GET %s (Download)" % label,
-            Side([client, "http-get", "%s/%s" % (http, file), mine], [mine],
-                 output_is(mine, ref)),
-            Side(then_sync(fetch, [theirs]), [theirs], output_is(theirs, ref)),
-            Side(fetch, [theirs], output_is(theirs, ref)),
-            pair=pair and "http-get-" + pair))
-
-        # HTTP PUT through the dav module.
-        mine = os.path.join(work, "www", "dav", "put-s.bin")
-        theirs = os.path.join(work, "www", "dav", "put-c.bin")
-        rows.append(Row(
+            [client, "http-get", "%s/%s" % (http, file)],
+            curl + ["--http1.0", "%s/%s" % (http, file)],
+            os.path.join(out, "get-s.bin"), os.path.join(out, "get-c.bin"), ref,
+            pair_of("http-get")))
+        # PUT through nginx's dav module.
+        rows.append(upload(
             "http-put-" + scale, "HTTP PUT %s (Upload)" % label,
-            Side([client, "http-put", "%s/dav/put-s.bin" % http, ref], [mine],
-                 output_is(mine, ref)),
-            Side(curl + ["--http1.0", "-o", "/dev/null", "-T", ref, "%s/dav/put-c.bin" % http],
-                 [theirs], output_is(theirs, ref)),
-            pair=pair and "http-put-" + pair))
+            [client, "http-put", "%s/dav/put-s.bin" % http, ref],
+            curl + ["--http1.0", "-o", "/dev/null", "-T", ref, "%s/dav/put-c.bin" % http],
+            os.path.join(dav, "put-s.bin"), os.path.join(dav, "put-c.bin"), ref,
+            pair_of("http-put")))
+        rows.append(download(
+            "ftp-retr-" + scale, "FTP RETR %s (Download)" % label,
+            [client, "ftp-get", ftp, file], curl + ["%s/%s" % (ftp, file)],
+            os.path.join(out, "retr-s.bin"), os.path.join(out, "retr-c.bin"), ref,
+            pair_of("ftp-retr")))
+        rows.append(upload(
+            "ftp-stor-" + scale, "FTP STOR %s (Upload)" % label,
+            [client, "ftp-put", ftp, ref, "scratch/stor-s.bin"],
+            curl + ["-T", ref, "%s/scratch/stor-c.bin" % ftp],
+            os.path.join(scratch, "stor-s.bin"), os.path.join(scratch, "stor-c.bin"), ref,
+            pair_of("ftp-stor")))
 
     for scale, file, pair in (("post", "post.bin", "mid"), ("mid", "mid.bin", None)):
         ref = source(file)
@@ -369,28 +383,6 @@ def make_rows(client, work, http, ftp, size):
             Side(curl + ["--http1.0", "-X", "POST", "-T", ref, "%s/drop" % http], (),
                  answer_is(DROP_ANSWER)),
             pair=pair and "http-post-" + pair))
-
-    for scale, file, pair in (("big", "big.bin", "mid"), ("mid", "mid.bin", None)):
-        label = human(size[scale])
-        ref = source(file)
-        mine, theirs = os.path.join(out, "retr-s.bin"), os.path.join(out, "retr-c.bin")
-        fetch = curl + ["-o", theirs, "%s/%s" % (ftp, file)]
-        rows.append(Row(
-            "ftp-retr-" + scale, "FTP RETR %s (Download)" % label,
-            Side([client, "ftp-get", ftp, file, mine], [mine], output_is(mine, ref)),
-            Side(then_sync(fetch, [theirs]), [theirs], output_is(theirs, ref)),
-            Side(fetch, [theirs], output_is(theirs, ref)),
-            pair=pair and "ftp-retr-" + pair))
-
-        mine = os.path.join(work, "ftp", "scratch", "stor-s.bin")
-        theirs = os.path.join(work, "ftp", "scratch", "stor-c.bin")
-        rows.append(Row(
-            "ftp-stor-" + scale, "FTP STOR %s (Upload)" % label,
-            Side([client, "ftp-put", ftp, ref, "scratch/stor-s.bin"], [mine],
-                 output_is(mine, ref)),
-            Side(curl + ["-T", ref, "%s/scratch/stor-c.bin" % ftp], [theirs],
-                 output_is(theirs, ref)),
-            pair=pair and "ftp-stor-" + pair))
 
     # Many small GETs in one process, each to its own file.
     count, small = size["requests"], source("small.txt")
