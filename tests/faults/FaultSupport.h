@@ -20,7 +20,6 @@ inline std::string faultText(std::int32_t number)
     static const std::map<std::int32_t, std::string> texts = {
         {112, "There is not enough space on the disk."},
         {12002, "The operation timed out."},
-        {12019, "The handle is in the wrong state for the requested operation."},
         {12030, "The connection with the server was terminated abnormally."},
         {12031, "The connection with the server was reset."},
         {12111, "The FTP connection was dropped."},

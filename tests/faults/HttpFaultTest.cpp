@@ -112,9 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HttpFault{"ResetMidBody", "reset", 1000000, {12031, 12030}},
                       HttpFault{"ClosedMidBody", "close", 1000000, {12031}},
                       HttpFault{"StalledMidBody", "stall", 1000000, {12002}},
-                      // The header query's default hides the send's time-out, as the class
-                      // documents; the file is made and the read of the unsent request refused.
-                      HttpFault{"StalledMidHeaders", "stall", 40, {12019}}),
+                      // The header query's default passes over the failed send, as the class
+                      // documents, and the file is made; its first read reports the failure.
+                      HttpFault{"StalledMidHeaders", "stall", 40, {12002}},
+                      HttpFault{"ResetBeforeTheResponse", "reset", 0, {12031, 12030}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A full disk -------------------------------------------------------------------------------

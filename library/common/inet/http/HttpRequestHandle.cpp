@@ -111,11 +111,8 @@ bool HttpRequestHandle::startHop(const std::string& method, bool hasBody, std::u
     setup.connectTimeout = std::chrono::milliseconds(m_timeouts.connectMs);
     setup.stallTimeout = std::chrono::milliseconds(m_timeouts.receiveMs);
     m_transfer = std::make_unique<HttpTransfer>(setup);
-    if (!m_transfer->begin()) {
-        const auto error = GetLastError();
-        abandon();
-        return fail(error);
-    }
+    if (!m_transfer->begin())
+        return failExchange(GetLastError());
     return true;
 }
 
@@ -124,7 +121,15 @@ bool HttpRequestHandle::abandon()
     m_transfer.reset();
     m_phase = Phase::Idle;
     m_retryDemanded = false;
+    m_failure = 0;
     return false;
+}
+
+bool HttpRequestHandle::failExchange(std::uint32_t error)
+{
+    abandon();
+    m_failure = error;
+    return fail(error);
 }
 
 bool HttpRequestHandle::send(std::string_view headers, const void* body, std::uint32_t bodyLength)
@@ -179,11 +184,8 @@ bool HttpRequestHandle::endStreamed()
 bool HttpRequestHandle::followRedirects(std::string method, bool bodyStreamed)
 {
     for (int hops = 0;;) {
-        if (!m_transfer->awaitResponse()) {
-            const auto error = GetLastError();
-            abandon();
-            return fail(error);
-        }
+        if (!m_transfer->awaitResponse())
+            return failExchange(GetLastError());
         m_phase = Phase::Responded;
         noteChallenge();
         const auto& response = m_transfer->response();
@@ -194,12 +196,12 @@ bool HttpRequestHandle::followRedirects(std::string method, bool bodyStreamed)
             return true;
         const auto resolved = m_current.resolve(*location);
         if (!resolved || ++hops > kMaxRedirects)
-            return abandon(), fail(kRedirectFailed);
+            return failExchange(kRedirectFailed);
         const HttpLocation next = *resolved;
         if (!m_current.secure && next.secure && !(m_securityFlags & kAllowRedirectToHttps))
-            return abandon(), fail(kHttpToHttpsOnRedirect);
+            return failExchange(kHttpToHttpsOnRedirect);
         if (m_current.secure && !next.secure && !(m_securityFlags & kAllowRedirectToHttp))
-            return abandon(), fail(kHttpsToHttpOnRedirect);
+            return failExchange(kHttpsToHttpOnRedirect);
         // 303, and 301/302 after a POST, continue as GET without the body; the others repeat
         // the request, which a body already streamed cannot be.
         const bool asGet = status == 303 || ((status == 301 || status == 302) && method == "POST");
@@ -347,8 +349,9 @@ bool HttpRequestHandle::queryInfo(std::uint32_t level, void* buffer, std::uint32
 bool HttpRequestHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read)
 {
     *read = 0;
+    // A request whose exchange failed says why again, rather than that it has no answer.
     if (!m_transfer || m_phase != Phase::Responded)
-        return fail(kIncorrectHandleState);
+        return fail(m_failure ? m_failure : kIncorrectHandleState);
     return m_transfer->read(buffer, toRead, read);
 }
 

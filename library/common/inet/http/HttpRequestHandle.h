@@ -53,6 +53,7 @@ public:
     std::string challengeRealm() const;
     HttpConnectionHandle& connection() noexcept { return *m_connection; }
 
+    // Reads the response body; without a response 12019, or the error that ended the send.
     bool read(void* buffer, std::uint32_t toRead, std::uint32_t* read) override;
     bool write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written) override;
     // Option 31 (security flags) and the time-outs 2 and 6.
@@ -67,6 +68,8 @@ private:
                   const std::string* bodyBytes);
     bool followRedirects(std::string method, bool bodyStreamed);
     bool abandon();
+    // Abandons the exchange that failed with error and keeps error for the reads; false.
+    bool failExchange(std::uint32_t error);
     std::vector<std::string> headerLinesFor(const HttpLocation& location) const;
     void noteChallenge();
 
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<HttpTransfer> m_transfer;
     Phase m_phase = Phase::Idle;
     bool m_retryDemanded = false; // the last streamed exchange ended in 12032
+    std::uint32_t m_failure = 0;  // the error that ended the last exchange, 0 when none did
 };
 
 } // namespace Skiffline::inet
