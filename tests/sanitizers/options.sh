@@ -2,9 +2,9 @@
 # the sanitizer build. scripts/test.sh sources this file; source it before running ctest in that
 # build by hand as well.
 #
-# Beyond the defaults: leaks are looked for at every exit; a use of a stack frame after its
-# function returned, a global read by another one's initialiser before its own ran, and a
-# string function reading past a string's end are reported as well.
+# Leaks are looked for at every exit (the default, stated here). Beyond the defaults, a use of
+# a stack frame after its function returned, a global read by another one's initialiser before
+# its own ran, and a string function reading past a string's end are reported as well.
 # quarantine_size_mb: freed memory waits in a quarantine before it is handed out again, by
 # default up to 256 MiB of it, which the allocations of the 1 GiB download test would fill,
 # although that test allows the process a rise of 64 MiB. 32 MiB still holds every test's
