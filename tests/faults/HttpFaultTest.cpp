@@ -64,6 +64,7 @@ struct HttpFault {
     const char* kind;                   // the proxy's fault
     int after;                          // the bytes of the response that pass first
     std::vector<std::int32_t> numbers;  // the errors it may end in
+    const char* source;                 // where the error shows it came from
 };
 
 void PrintTo(const HttpFault& fault, std::ostream* out)
@@ -88,9 +89,10 @@ TEST_P(HttpFaultTest, DownloadEndsInAClearErrorAndTheObjectGoesOn)
         http.Connect(served.url(proxy.address()));
         http.OpenRequest();
         const auto error = raisedBy([&] { http.Download(target.string()); });
-        EXPECT_TRUE(isOneOf(error.Number(), fault.numbers)) << error.Number() << " " << error.Description();
+        EXPECT_TRUE(isOneOf(error.Number(), fault.numbers))
+            << error.Number() << " " << error.Description();
         EXPECT_EQ(error.Description(), faultText(error.Number()));
-        EXPECT_EQ(error.Source().rfind("HTTP -- ", 0), 0u) << error.Source();
+        EXPECT_EQ(error.Source(), fault.source);
         ASSERT_TRUE(std::filesystem::exists(target));
         const std::string partial = readFile(target);
         EXPECT_LE(partial.size(), static_cast<std::size_t>(fault.after));
@@ -109,13 +111,14 @@ TEST_P(HttpFaultTest, DownloadEndsInAClearErrorAndTheObjectGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, HttpFaultTest,
-    ::testing::Values(HttpFault{"ResetMidBody", "reset", 1000000, {12031, 12030}},
-                      HttpFault{"ClosedMidBody", "close", 1000000, {12031}},
-                      HttpFault{"StalledMidBody", "stall", 1000000, {12002}},
-                      // The header query's default passes over the failed send, as the class
-                      // documents, and the file is made; its first read reports the failure.
-                      HttpFault{"StalledMidHeaders", "stall", 40, {12002}},
-                      HttpFault{"ResetBeforeTheResponse", "reset", 0, {12031, 12030}}),
+    // A send that failed leaves its own source: the header query that made it passes over the
+    // failure, as the class documents, and the file is made; its first read reports the failure.
+    ::testing::Values(
+        HttpFault{"ResetMidBody", "reset", 1000000, {12031, 12030}, "HTTP -- QueryInfo"},
+        HttpFault{"ClosedMidBody", "close", 1000000, {12031}, "HTTP -- QueryInfo"},
+        HttpFault{"StalledMidBody", "stall", 1000000, {12002}, "HTTP -- QueryInfo"},
+        HttpFault{"StalledMidHeaders", "stall", 40, {12002}, "HTTP -- SendRequest"},
+        HttpFault{"ResetBeforeTheResponse", "reset", 0, {12031, 12030}, "HTTP -- SendRequest"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A full disk -------------------------------------------------------------------------------
@@ -139,7 +142,7 @@ TEST_P(HttpFullDiskTest, DownloadRaises112WithTheFileClosed)
         const auto error = raisedBy([&] { http.Download(target.string(), {}, true); });
         EXPECT_EQ(error.Number(), 112);
         EXPECT_EQ(error.Description(), faultText(112));
-        EXPECT_EQ(error.Source().rfind("HTTP -- ", 0), 0u) << error.Source();
+        EXPECT_EQ(error.Source(), "HTTP -- QueryInfo"); // the source the header query left
         EXPECT_FALSE(isOpenInProcess(target));
         if (tiny) {
             const std::string partial = readFile(target);
