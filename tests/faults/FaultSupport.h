@@ -2,10 +2,10 @@
 // serve, and a private local folder.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <iterator>
 #include <map>
 #include <string>
@@ -22,13 +22,12 @@ inline std::string faultText(std::int32_t number)
         {12002, "The operation timed out."},
         {12030, "The connection with the server was terminated abnormally."},
         {12031, "The connection with the server was reset."},
-        {12111, "The FTP connection was dropped."},
-        {12152, "The server returned an invalid or unrecognized response."},
     };
     const auto found = texts.find(number);
     return found == texts.end() ? std::string() : found->second;
 }
 
+// Whether number is one of numbers.
 inline bool isOneOf(std::int32_t number, const std::vector<std::int32_t>& numbers)
 {
     return std::find(numbers.begin(), numbers.end(), number) != numbers.end();

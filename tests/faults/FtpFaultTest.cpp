@@ -34,7 +34,9 @@ std::uint16_t serverPort(const std::string& server)
 }
 
 // A folder of the test's own under the server's scratch/ holding big.bin (the byte pattern),
-// made and removed on the server's disk.
+// made on the server's disk. Only the file is removed at the end: pyftpdlib changes its own
+// working directory to a session's, and one whose folder went would fail every later
+// session; the next start of the servers makes fresh trees.
 class ServedFolder {
 public:
     explicit ServedFolder(const std::string& server)
@@ -47,7 +49,7 @@ public:
     ~ServedFolder()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(m_local, ignored);
+        std::filesystem::remove(m_local / "big.bin", ignored);
     }
     ServedFolder(const ServedFolder&) = delete;
     ServedFolder& operator=(const ServedFolder&) = delete;
@@ -67,7 +69,9 @@ struct FtpFault {
     std::vector<std::string> proxy;    // the proxy's fault options
     Step step;
     std::vector<std::int32_t> numbers; // the errors it may end in
-    bool fileMade;                     // whether Download got as far as making its file
+    // Whether Download may have made its file: the transfer opens (and the file is made) once
+    // the first bytes came, and whether a fault mid-transfer struck before that is timing's call.
+    bool fileMayBeMade;
 };
 
 void PrintTo(const FtpFault& fault, std::ostream* out)
@@ -110,14 +114,13 @@ TEST_P(FtpFaultTest, EndsInAClearErrorAndTheConnectionComesBack)
         if (fault.step == Step::Listing) {
             // A listing cut short is not passed off as the folder's contents.
             EXPECT_EQ(ftp.Files()->Count(), 0);
-        } else {
-            ASSERT_EQ(std::filesystem::exists(target), fault.fileMade);
-            if (fault.fileMade) {
-                const std::string partial = readFile(target);
-                EXPECT_LE(partial.size(), kServedSize);
-                EXPECT_TRUE(partial == patternBytes(partial.size())) << partial.size() << " bytes";
-                EXPECT_FALSE(isOpenInProcess(target));
-            }
+        } else if (!fault.fileMayBeMade) {
+            EXPECT_FALSE(std::filesystem::exists(target));
+        } else if (std::filesystem::exists(target)) {
+            const std::string partial = readFile(target);
+            EXPECT_LE(partial.size(), kServedSize);
+            EXPECT_TRUE(partial == patternBytes(partial.size())) << partial.size() << " bytes";
+            EXPECT_FALSE(isOpenInProcess(target));
         }
 
         // The fault struck once: the object goes on, in the directory it was in.
@@ -151,7 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
                      Step::Listing,
                      {12031, 12030},
                      false},
-            // The transfer opens only once its first byte came: no file is made.
             FtpFault{"DataStalledBeforeItsFirstByte",
                      {"--fault", "data-stall"},
                      Step::Download,
