@@ -29,6 +29,7 @@
 namespace {
 
 using namespace Skiffline::inet;
+using SkifflineFuzz::check;
 using Skiffline::SKL_ERROR_INSUFFICIENT_BUFFER;
 using Skiffline::SKL_ERROR_INTERNET_EXTENDED_ERROR;
 using Skiffline::SKL_ERROR_INTERNET_LOGIN_FAILURE;
@@ -38,8 +39,6 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kMaxReplies = 32;
 constexpr std::uint32_t kTimeoutMs = 2000;
-
-using SkifflineFuzz::check;
 
 bool opensDataConnection(std::string_view command)
 {

@@ -14,6 +14,7 @@
 #include "PeerScript.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
+#include "inet/http/HttpText.h"
 
 #include <Skiffline/Constants.h>
 
@@ -31,6 +32,7 @@
 namespace {
 
 using namespace Skiffline::inet;
+using SkifflineFuzz::check;
 using Skiffline::SKL_ERROR_INSUFFICIENT_BUFFER;
 using SkifflineFuzz::LoopbackPeer;
 using SkifflineFuzz::PeerScript;
@@ -47,20 +49,13 @@ constexpr std::uint32_t kFlagNoAutoRedirect = 0x00200000;
 constexpr std::uint32_t kAllowRedirectToHttp = 0x00008000;
 constexpr std::uint32_t kAllowRedirectToHttps = 0x00004000;
 
-using SkifflineFuzz::check;
-
 // The length of a request's body from its Content-Length header, 0 without one.
 std::size_t requestBodyLength(std::string_view request)
 {
+    constexpr std::string_view name = "Content-Length:";
     for (std::size_t at = 0; (at = request.find("\r\n", at)) != std::string_view::npos;) {
         at += 2;
-        constexpr std::string_view name = "content-length:";
-        if (request.size() - at < name.size())
-            break;
-        bool match = true;
-        for (std::size_t i = 0; i < name.size() && match; ++i)
-            match = (request[at + i] | 0x20) == name[i] || request[at + i] == name[i];
-        if (match)
+        if (HttpText::startsWithIgnoringCase(request.substr(at), name))
             return std::strtoul(std::string(request.substr(at + name.size(), 20)).c_str(),
                                 nullptr, 10);
     }

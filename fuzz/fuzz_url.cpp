@@ -25,6 +25,7 @@ namespace {
 
 using namespace Skiffline;
 using namespace Skiffline::inet;
+using SkifflineFuzz::check;
 
 constexpr std::array<std::uint32_t, 7> kIcuFlags{
     static_cast<std::uint32_t>(SKL_ICU_ESCAPE),      SKL_ICU_USERNAME, SKL_ICU_NO_ENCODE,
@@ -41,8 +42,6 @@ std::uint32_t flagsOf(std::uint8_t byte)
         flags |= kUnknownFlag;
     return flags;
 }
-
-using SkifflineFuzz::check;
 
 // After a failed call: true when it failed for want of room (122). Flags with a bit the
 // layer does not know must have been refused as a parameter (87).
