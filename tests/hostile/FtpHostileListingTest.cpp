@@ -1,7 +1,7 @@
 // Hostile listings, through the FTP class: names that would walk out of the listed folder
 // are left out of Files and Folders, a listing of 100,000 entries is listed whole, and one
 // of more lines than the layer takes is refused before it is held in memory.
-#include "PeakMemory.h"
+#include "../support/PeakMemory.h"
 
 #include "../support/RaisedError.h"
 #include "../support/TestEnv.h"

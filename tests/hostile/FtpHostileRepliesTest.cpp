@@ -1,7 +1,7 @@
 // Hostile FTP control replies and listings from the misbehaving server (its user name picks
 // the fault): each ends in a clear error or a safe result, never a data connection to an
 // address the client did not ask for, and never memory beyond the layer's bounds.
-#include "PeakMemory.h"
+#include "../support/PeakMemory.h"
 
 #include "../inet_ftp/FtpLayerFixture.h"
 

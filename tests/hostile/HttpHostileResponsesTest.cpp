@@ -1,7 +1,7 @@
 // Hostile HTTP responses from the scripted server, through the Internet layer: a body whose
 // length is ambiguous or whose chunks break off is an error, never a complete body; header
 // floods end within the layer's bounds; credentials never follow a redirect to another origin.
-#include "PeakMemory.h"
+#include "../support/PeakMemory.h"
 
 #include "../inet_http/HttpLayerFixture.h"
 

@@ -1,23 +1,11 @@
 // A 1 GiB body pulled through the layer in 4,096-byte reads keeps memory flat.
 #include "HttpLayerFixture.h"
-
-#include <fstream>
+#include "../support/PeakMemory.h"
 
 namespace SkifflineTest {
 namespace {
 
 using namespace Skiffline::inet;
-
-// The process's peak resident set in KiB (VmHWM).
-long peakResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 class HttpBigDownloadTest : public HttpLayerTest {};
 
