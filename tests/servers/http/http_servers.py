@@ -5,8 +5,9 @@ scripted server, all on 127.0.0.1 with free ports, run as the current user.
 Usage: http_servers.py start|stop <state directory>
 
 The state directory gets one file per value (nginx_port, nginx_tls_port,
-nginx_tls_wrongname_port, nginx_tls_expired_port, script_port, ca.pem, docroot), the generated
-nginx configuration, the pid files and the logs. start first stops what an earlier start left.
+nginx_tls_wrongname_port, nginx_tls_expired_port, script_port, script_other_port (the scripted
+server's second origin), ca.pem, docroot), the generated nginx configuration, the pid files and
+the logs. start first stops what an earlier start left.
 """
 
 import os
