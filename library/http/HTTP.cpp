@@ -622,6 +622,9 @@ std::string HTTP::Upload(const std::string& FileName, bool, const std::string& D
             buffers.bufferTotal = static_cast<std::uint64_t>(length);
             d->check(
                 !inet::HttpSendRequestEx(d->request, &buffers, nullptr, inet::kHsrInitiate, 0));
+            // From here the request counts as sent: a QueryInfo after the upload reads its
+            // answer instead of sending the request again without its body.
+            d->requestSent = true;
             std::array<char, kChunkSize> chunk{};
             std::uint32_t written = 0;
             for (std::int64_t i = 1; i <= chunks; ++i) {

@@ -295,6 +295,8 @@ TEST_P(HttpUploadTest, PutSendsTheFileInChunksWithRoundedFactors)
     open(nginxUrl("/dav/" + name), SKL_HTTP_REQUEST_TYPE_PUT);
     EXPECT_EQ(http->Upload(source.string()), "");
     EXPECT_EQ(events.factors, GetParam().factors);
+    // The status is that of the upload: the query does not send the request again.
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE).ToText(), "201");
     EXPECT_EQ(readFile(docroot() / "dav" / name), patternBytes(GetParam().size));
     EXPECT_FALSE(isOpenInProcess(source));
 }
