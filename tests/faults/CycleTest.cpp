@@ -64,7 +64,7 @@ TEST(CycleTest, HttpConnectRequestCloseCyclesLeaveNothingBehind)
     const std::string page =
         readFile(std::filesystem::path(envValue("SKIFFLINE_HTTP_ENV", "docroot")) / "page.html");
     const LocalFolder local;
-    const auto target = local / "page.html";
+    const auto target = local.path() / "page.html";
     const Watchdog watchdog("the HTTP cycles", kBound);
     expectNoGrowth(kHttpCycles, [&](int i) {
         Skiffline::HTTP http;

@@ -1,6 +1,8 @@
-// What the fault tests share: the error texts they expect, the pattern of the files they
-// serve, and a private local folder.
+// What the fault tests share: the error texts they expect and the pattern of the files they
+// serve (local files and folders come from support/LocalFiles.h).
 #pragma once
+
+#include "../support/LocalFiles.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,44 +43,5 @@ inline std::string patternBytes(std::size_t size)
         bytes[i] = static_cast<char>(i % 251);
     return bytes;
 }
-
-inline std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// A name no other test process uses.
-inline std::string uniqueName(const std::string& stem)
-{
-    static int counter = 0;
-    return stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
-
-// A local folder of the test's own, removed at the end.
-class LocalFolder {
-public:
-    LocalFolder() : m_path(std::filesystem::temp_directory_path() / uniqueName("skl-faults"))
-    {
-        std::filesystem::create_directories(m_path);
-    }
-    ~LocalFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    LocalFolder(const LocalFolder&) = delete;
-    LocalFolder& operator=(const LocalFolder&) = delete;
-
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 } // namespace SkifflineTest

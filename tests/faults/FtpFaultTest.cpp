@@ -87,7 +87,7 @@ TEST_P(FtpFaultTest, EndsInAClearErrorAndTheConnectionComesBack)
     const FtpFault& fault = std::get<1>(GetParam());
     const ServedFolder served(server);
     const LocalFolder local;
-    const auto target = local / "partial.bin";
+    const auto target = local.path() / "partial.bin";
     std::vector<std::string> arguments = {"--ftp"};
     arguments.insert(arguments.end(), fault.proxy.begin(), fault.proxy.end());
     FaultProxy proxy(serverPort(server), arguments);

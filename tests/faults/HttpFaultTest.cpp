@@ -79,7 +79,7 @@ TEST_P(HttpFaultTest, DownloadEndsInAClearErrorAndTheObjectGoesOn)
     const HttpFault& fault = GetParam();
     const ServedFile served;
     const LocalFolder local;
-    const auto target = local / "partial.bin";
+    const auto target = local.path() / "partial.bin";
     FaultProxy proxy(nginxPort(), {"--fault", fault.kind, "--after", std::to_string(fault.after)});
     const auto descriptors = openDescriptors();
     {

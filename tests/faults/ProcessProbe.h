@@ -32,20 +32,6 @@ inline std::size_t openDescriptors()
     return count - 1;
 }
 
-// Whether a descriptor of this process names path.
-inline bool isOpenInProcess(const std::filesystem::path& path)
-{
-    const auto wanted = std::filesystem::weakly_canonical(path);
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
-        std::error_code error;
-        const auto target = std::filesystem::read_symlink(entry.path(), error);
-        if (!error && target == wanted)
-            return true;
-    }
-    return false;
-}
-
 // The memory the program holds, in bytes: VmRSS of /proc/self/status (0 when it cannot be
 // read). Under AddressSanitizer the resident set also holds its quarantine of freed blocks,
 // which fills over hundreds of MiB before it recycles: there the heap bytes still allocated

@@ -2,6 +2,7 @@
 // local folder, a private remote folder under scratch/, and a recorder of progress events.
 #pragma once
 
+#include "../support/LocalFiles.h"
 #include "../support/RaisedError.h"
 #include "../support/TestEnv.h"
 
@@ -62,24 +63,6 @@ inline const auto kAllCases = testing::Values(FtpCase{kPyftpdlib, true}, FtpCase
                                               FtpCase{kVsftpd, true}, FtpCase{kVsftpd, false});
 inline const auto kBothServers = testing::Values(kPyftpdlib, kVsftpd);
 
-// A name no other test (or test process) uses.
-inline std::string uniqueName(const std::string& stem)
-{
-    static std::atomic<int> counter{0};
-    return stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
-
-inline std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // bytes of byte(i % 251), the pattern of the fixture's ten000.bin and eight.bin.
 inline std::string patternBytes(std::size_t size)
 {
@@ -88,29 +71,6 @@ inline std::string patternBytes(std::size_t size)
         bytes[i] = static_cast<char>(i % 251);
     return bytes;
 }
-
-// A local folder of the test's own, removed at the end.
-class LocalFolder {
-public:
-    LocalFolder()
-        : m_path(std::filesystem::temp_directory_path() / uniqueName("skiffline-ftp-test"))
-    {
-        std::filesystem::create_directories(m_path);
-    }
-    ~LocalFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    LocalFolder(const LocalFolder&) = delete;
-    LocalFolder& operator=(const LocalFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Records the factors of FileProgress.
 class ProgressRecorder : public Skiffline::FTPEvents {

@@ -2,6 +2,7 @@
 // the test's thread, a scratch folder, and the addresses of the local test servers.
 #pragma once
 
+#include "../support/LocalFiles.h"
 #include "../support/RaisedError.h"
 #include "../support/ScriptedDialogBackend.h"
 #include "../support/TestEnv.h"
@@ -51,20 +52,6 @@ public:
 // An exception of the client's own, thrown from a listener.
 struct ListenerAbort {};
 
-inline std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 // size bytes of byte(i % 251), as the scripted server's /bytes sends them.
 inline std::string patternBytes(std::size_t size)
 {
@@ -81,20 +68,6 @@ inline std::string textBytes(std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>('a' + i % 26);
     return bytes;
-}
-
-// Whether this process holds an open descriptor for path.
-inline bool isOpenInProcess(const std::filesystem::path& path)
-{
-    const auto wanted = std::filesystem::weakly_canonical(path);
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
-        std::error_code error;
-        const auto target = std::filesystem::read_symlink(entry.path(), error);
-        if (!error && target == wanted)
-            return true;
-    }
-    return false;
 }
 
 inline std::string env(const std::string& name)
