@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
-  nginx vsftpd python3-pyftpdlib openssl ca-certificates
+  nginx vsftpd python3-pyftpdlib openssl ca-certificates curl
   xvfb xauth fonts-liberation xdg-utils
   clang libclang-rt-14-dev time
 )
