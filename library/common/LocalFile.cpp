@@ -85,18 +85,39 @@ bool LocalFile::write(const void* data, std::size_t size, std::size_t& written, 
 {
     written = 0;
     const auto* bytes = static_cast<const char*>(data);
+    if (!m_behind)
+        m_behind = std::make_unique<char[]>(kWriteBehind);
     while (written < size) {
-        const auto n = ::write(m_fd, bytes + written, size - written);
+        if (m_behindSize == kWriteBehind && !writeBehind(error))
+            return false;
+        const std::size_t n = std::min(size - written, kWriteBehind - m_behindSize);
+        std::memcpy(m_behind.get() + m_behindSize, bytes + written, n);
+        m_behindSize += n;
+        written += n;
+    }
+    return true;
+}
+
+bool LocalFile::writeBehind(std::int32_t& error)
+{
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < m_behindSize) {
+        const auto n = ::write(m_fd, m_behind.get() + done, m_behindSize - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             error = systemErrorFromErrno(errno);
-            return false;
+            ok = false;
+            break;
         }
-        written += static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
-    startWriteBack(written);
-    return true;
+    // What could not be written out stays, so that the close tries it again and fails too.
+    std::memmove(m_behind.get(), m_behind.get() + done, m_behindSize - done);
+    m_behindSize -= done;
+    startWriteBack(done);
+    return ok;
 }
 
 void LocalFile::startWriteBack(std::size_t written)
@@ -144,8 +165,8 @@ bool LocalFile::close(std::int32_t& error)
 {
     if (m_fd < 0)
         return true;
-    bool ok = true;
-    if (m_written && ::fsync(m_fd) != 0) {
+    bool ok = m_behindSize == 0 || writeBehind(error);
+    if (m_written && ::fsync(m_fd) != 0 && ok) {
         error = systemErrorFromErrno(errno);
         ok = false;
     }
@@ -156,6 +177,7 @@ bool LocalFile::close(std::int32_t& error)
     m_fd = -1;
     m_written = false;
     m_aheadStart = m_aheadEnd = 0;
+    m_behindSize = 0;
     m_dirtyFrom = m_dirty = 0;
     return ok;
 }

@@ -31,22 +31,27 @@ public:
     // The file's length in bytes (0 when not open).
     std::int64_t length() const;
 
-    // Writes all of size bytes; written gets what went out. False with the system code
-    // (112 for a full disk).
+    // Writes all of size bytes; written gets what was taken. The bytes are gathered into blocks
+    // of kWriteBehind bytes, a full one written out when the next byte comes, so that small
+    // pieces do not cost a system call each; close writes out the rest. False with the system
+    // code (112 for a full disk) when a block cannot be written out.
     bool write(const void* data, std::size_t size, std::size_t& written, std::int32_t& error);
     // Reads up to size bytes; got 0 at the end of the file. The file is read ahead in blocks
     // of kReadAhead bytes, so that small pieces do not cost a system call each.
     bool read(void* data, std::size_t size, std::size_t& got, std::int32_t& error);
 
-    // Flushes what was written to disk (fsync) and closes; false with the code when either
-    // fails. Harmless when not open.
+    // Writes out the rest of the last block, flushes what was written to disk (fsync) and
+    // closes, also when one of them fails; false with the code of the first failure. Harmless
+    // when not open.
     bool close(std::int32_t& error);
 
     static constexpr std::size_t kReadAhead = 64 * 1024;
+    static constexpr std::size_t kWriteBehind = 64 * 1024;
     // Written bytes after which the disk is asked to start on them.
     static constexpr std::size_t kWriteBackStep = 8 * 1024 * 1024;
 
 private:
+    bool writeBehind(std::int32_t& error);
     void startWriteBack(std::size_t written);
 
     int m_fd = -1;
@@ -54,6 +59,8 @@ private:
     std::unique_ptr<char[]> m_ahead; // the block read ahead, made by the first read
     std::size_t m_aheadStart = 0;    // its first byte not yet handed out
     std::size_t m_aheadEnd = 0;
+    std::unique_ptr<char[]> m_behind; // the block being gathered, made by the first write
+    std::size_t m_behindSize = 0;     // its bytes not yet written out
     std::uint64_t m_dirtyFrom = 0; // first byte written and not yet handed to the disk
     std::uint64_t m_dirty = 0;     // bytes written from there
 };
