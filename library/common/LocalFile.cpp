@@ -86,7 +86,7 @@ bool LocalFile::write(const void* data, std::size_t size, std::size_t& written, 
     written = 0;
     const auto* bytes = static_cast<const char*>(data);
     if (!m_behind)
-        m_behind = std::make_unique<char[]>(kWriteBehind);
+        m_behind = std::make_unique_for_overwrite<char[]>(kWriteBehind);
     while (written < size) {
         if (m_behindSize == kWriteBehind && !writeBehind(error))
             return false;
@@ -138,7 +138,7 @@ bool LocalFile::read(void* data, std::size_t size, std::size_t& got, std::int32_
     got = 0;
     auto* bytes = static_cast<char*>(data);
     if (!m_ahead)
-        m_ahead = std::make_unique<char[]>(kReadAhead);
+        m_ahead = std::make_unique_for_overwrite<char[]>(kReadAhead);
     while (got < size) {
         if (m_aheadStart == m_aheadEnd) {
             const auto n = ::read(m_fd, m_ahead.get(), kReadAhead);
