@@ -146,7 +146,7 @@ struct FTP::State {
             files = std::make_shared<Skiffline::Files>();
     }
 
-    void addEntry(const inet::FindData& entry)
+    void addEntry(const inet::FindData& entry, const FileTimeLocale& timeLocale)
     {
         const std::string name = fTrimAtNull(std::string(entry.fileName, sizeof entry.fileName));
         const auto attributes = static_cast<std::int32_t>(entry.attributes);
@@ -155,9 +155,9 @@ struct FTP::State {
             return;
         }
         files->fAdd(std::make_shared<File>(name, attributes,
-                                           fFileTimeToText(entry, kTimeCreated),
-                                           fFileTimeToText(entry, kTimeLastAccessed),
-                                           fFileTimeToText(entry, kTimeLastWritten),
+                                           fFileTimeToText(entry, kTimeCreated, timeLocale),
+                                           fFileTimeToText(entry, kTimeLastAccessed, timeLocale),
+                                           fFileTimeToText(entry, kTimeLastWritten, timeLocale),
                                            static_cast<std::int32_t>(entry.sizeLow)));
         fileSizes[collectionKey(name)] =
             (static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow;
@@ -183,9 +183,10 @@ struct FTP::State {
         folders = std::make_shared<Skiffline::Folders>();
         files = std::make_shared<Skiffline::Files>();
         fileSizes.clear();
+        const FileTimeLocale timeLocale = fEnvironmentTimeLocale();
         bool more = true;
         while (more) {
-            addEntry(entry);
+            addEntry(entry, timeLocale);
             entry = {};
             more = inet::InternetFindNextFile(find, &entry);
             check(!more && inet::GetLastError() != inet::kNoMoreFiles);

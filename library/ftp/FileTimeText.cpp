@@ -25,15 +25,17 @@ std::string timeLocaleSetting()
     return setting;
 }
 
-// A time locale, and a number that changes each time the locale is made again.
-struct TimeLocale {
-    locale_t locale;
-    std::uint64_t generation;
-};
+std::string formatted(const char* format, const std::tm& time, locale_t locale)
+{
+    char buffer[kTextBuffer];
+    const std::size_t length = strftime_l(buffer, sizeof buffer - 1, format, &time, locale);
+    return std::string(buffer, length);
+}
 
-// The environment's time locale, kept per thread and made again when the environment changes;
-// its locale is null when it cannot be made.
-TimeLocale environmentTimeLocale()
+} // namespace
+
+// Kept per thread and made again when the environment changes.
+FileTimeLocale fEnvironmentTimeLocale()
 {
     struct Cache {
         std::string setting;
@@ -57,16 +59,13 @@ TimeLocale environmentTimeLocale()
     return {cache.locale, cache.generation};
 }
 
-std::string formatted(const char* format, const std::tm& time, locale_t locale)
+std::string fFileTimeToText(const inet::FindData& record, std::int16_t which)
 {
-    char buffer[kTextBuffer];
-    const std::size_t length = strftime_l(buffer, sizeof buffer - 1, format, &time, locale);
-    return std::string(buffer, length);
+    return fFileTimeToText(record, which, fEnvironmentTimeLocale());
 }
 
-} // namespace
-
-std::string fFileTimeToText(const inet::FindData& record, std::int16_t which)
+std::string fFileTimeToText(const inet::FindData& record, std::int16_t which,
+                            const FileTimeLocale& locale)
 {
     inet::FileTime time;
     switch (which) {
@@ -88,7 +87,6 @@ std::string fFileTimeToText(const inet::FindData& record, std::int16_t which)
     // Times from the year 30828 on are beyond what the platform converts.
     if (ticks >= (std::uint64_t{1} << 63))
         return {};
-    const TimeLocale locale = environmentTimeLocale();
     if (!locale.locale)
         return {};
     // The entries of a listing often share a time, and an entry's three times are often one:

@@ -4,6 +4,7 @@
 #include "inet/InternetApi.h"
 
 #include <cstdint>
+#include <locale.h>
 #include <string>
 
 namespace Skiffline {
@@ -19,5 +20,18 @@ inline constexpr std::int16_t kTimeLastWritten = 3;
 // Empty for a time of 0, another which, or a time or locale that cannot be formatted. Leaves
 // the process's locale alone; raises nothing.
 std::string fFileTimeToText(const inet::FindData& record, std::int16_t which);
+
+// The environment's time locale as fFileTimeToText reads it, and a number that changes each
+// time the locale is made again; the locale is null when it cannot be made. It stays valid
+// until the next look-up in the same thread.
+struct FileTimeLocale {
+    locale_t locale;
+    std::uint64_t generation;
+};
+FileTimeLocale fEnvironmentTimeLocale();
+// fFileTimeToText in a locale looked up before, so that a listing reads the environment once
+// for all its entries instead of three times for each.
+std::string fFileTimeToText(const inet::FindData& record, std::int16_t which,
+                            const FileTimeLocale& locale);
 
 } // namespace Skiffline
