@@ -5,7 +5,6 @@
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/QtDialogBackend.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -199,13 +198,4 @@ TEST_F(QtDialogs, CredentialsDialogReturnsWhatWasTypedOrNothingWhenCancelled)
     EXPECT_EQ(given->userName, "alice");
     EXPECT_EQ(given->password, "s3cret");
     EXPECT_FALSE(cancelled.has_value());
-}
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

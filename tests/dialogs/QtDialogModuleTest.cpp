@@ -4,7 +4,6 @@
 
 #include <Skiffline/DialogBackend.h>
 
-#include <QApplication>
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -120,12 +119,3 @@ extern "C" const char* __asan_default_options()
     return "detect_odr_violation=0";
 }
 #endif
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
