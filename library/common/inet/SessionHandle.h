@@ -1,9 +1,11 @@
 // The handle of InternetOpen: what every connection under it inherits.
 #pragma once
 
+#include "CancelToken.h"
 #include "Handle.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,7 +13,7 @@ namespace Skiffline::inet {
 
 class SessionHandle final : public Handle {
 public:
-    SessionHandle() noexcept : Handle(HandleKind::Session) {}
+    SessionHandle() : Handle(HandleKind::Session) {}
 
     std::string agent;
     // 0 or 4: the environment's http_proxy, https_proxy and no_proxy; 1: no proxy; 3: proxy.
@@ -19,6 +21,9 @@ public:
     std::optional<std::string> proxy;       // access type 3 only
     std::optional<std::string> proxyBypass; // access type 3 only
     std::uint32_t flags = 0;
+    // Shared by every connection and transfer under the session (a connection keeps a copy of
+    // these settings, and with it the same token).
+    std::shared_ptr<CancelToken> cancelToken = std::make_shared<CancelToken>();
 };
 
 } // namespace Skiffline::inet

@@ -4,15 +4,21 @@
 #include "../ErrorCodes.h"
 #include "../InternetApi.h"
 #include "../LastError.h"
+#include "../SessionHandle.h"
 
 #include <cstring>
+#include <netdb.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace Skiffline::inet {
 
 namespace {
 
 constexpr std::uint16_t kDefaultPort = 21;
+// libcurl's delivery size for a binary body: fewer callbacks per buffer filled.
+constexpr long kReceiveChunk = 128 * 1024;
 
 // Whole seconds, rounded up, for the libcurl options that take no milliseconds.
 long ceilSeconds(std::chrono::milliseconds ms)
@@ -63,7 +69,8 @@ FtpConnectionHandle::~FtpConnectionHandle()
     curl_slist_free_all(m_quotes);
 }
 
-std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(std::string_view server,
+std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(const SessionHandle& session,
+                                                               std::string_view server,
                                                                std::uint16_t port,
                                                                const char* userName,
                                                                const char* password,
@@ -78,6 +85,7 @@ std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(std::string_view 
         return nullptr;
     }
     CURL* easy = connection->m_easy;
+    connection->m_cancel = session.cancelToken;
     connection->m_baseUrl = "ftp://" + urlHost(server) + ":" +
                             std::to_string(port ? port : kDefaultPort) + "/";
 
@@ -95,14 +103,18 @@ std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(std::string_view 
     curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 1L);
-    if (!(flags & kFlagPassive))
+    if (!(flags & kFlagPassive)) {
         curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+        // The listening socket is known by its opening, the accepted one checked for its peer.
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &FtpConnectionHandle::onOpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, connection.get());
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &FtpConnectionHandle::onSocketOption);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, connection.get());
+    }
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     // libcurl would not reuse a connection idle for two minutes and log in anew, in the
     // login directory; an idle connection is given up only when the server ends it.
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 365L * 24 * 3600);
-    // Large receive pieces: fewer callbacks per buffer filled.
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &FtpConnectionHandle::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, connection.get());
 
@@ -128,14 +140,13 @@ void FtpConnectionHandle::prepare(std::string url, const std::vector<std::string
     curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_IGNORE_CONTENT_LENGTH, 0L);
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(m_timeouts.connectTimeout().count()));
     curl_easy_setopt(m_easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                      ceilSeconds(m_timeouts.receiveTimeout()));
     curl_easy_setopt(m_easy, CURLOPT_ACCEPTTIMEOUT_MS,
                      static_cast<long>(m_timeouts.receiveTimeout().count()));
-    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, ceilSeconds(m_timeouts.receiveTimeout()));
 }
 
 bool FtpConnectionHandle::controlConnectionUsable() const
@@ -149,9 +160,24 @@ bool FtpConnectionHandle::controlConnectionUsable() const
     return ::poll(&idle, 1, 0) == 0;
 }
 
-std::chrono::milliseconds FtpConnectionHandle::stallLimit() const
+std::unique_ptr<TransferEngine> FtpConnectionHandle::startExchange(Body body, bool ascii)
 {
-    return m_timeouts.connectTimeout() + 2 * m_timeouts.receiveTimeout() + std::chrono::seconds(5);
+    m_lastOpened = CURL_SOCKET_BAD;
+    curl_easy_setopt(m_easy, CURLOPT_UPLOAD, body == Body::Upload ? 1L : 0L);
+    curl_easy_setopt(m_easy, CURLOPT_NOBODY, body == Body::None ? 1L : 0L);
+    auto exchange = std::make_unique<TransferEngine>(
+        m_multi, m_easy,
+        TransferEngine::Limits{m_timeouts.connectTimeout(), m_timeouts.receiveTimeout()},
+        m_cancel.get());
+    if (body == Body::Upload)
+        exchange->sendPushed(std::nullopt);
+    else
+        exchange->receiveBody(ascii, kReceiveChunk);
+    m_active = exchange.get();
+    // Runs until the body begins to flow or the exchange ends.
+    if (exchange->start())
+        exchange->drive([&] { return exchange->bodyStarted() || exchange->sendAsked(); });
+    return exchange;
 }
 
 bool FtpConnectionHandle::commands(const std::vector<std::string>& lines,
@@ -159,18 +185,12 @@ bool FtpConnectionHandle::commands(const std::vector<std::string>& lines,
 {
     replies.clear();
     prepare(m_baseUrl, lines);
-    CURLcode result = CURLE_OK;
-    {
-        FtpTransfer exchange(m_multi, m_easy, FtpTransfer::Direction::None, stallLimit());
-        m_active = &exchange;
-        exchange.start();
-        exchange.runToEnd();
-        m_active = nullptr;
-        result = exchange.result();
-        m_controlSocket = exchange.finish();
-    }
-    if (result != CURLE_OK)
-        return failTransfer(result);
+    auto exchange = startExchange(Body::None, false);
+    exchange->runToEnd();
+    m_active = nullptr;
+    m_controlSocket = exchange->finish();
+    if (exchange->error())
+        return failTransfer(*exchange);
     const auto& all = m_replies.replies();
     if (all.size() < lines.size())
         return fail(kInvalidServerResponse);
@@ -178,41 +198,52 @@ bool FtpConnectionHandle::commands(const std::vector<std::string>& lines,
     return true;
 }
 
-std::unique_ptr<FtpTransfer> FtpConnectionHandle::beginTransfer(std::string_view path,
-                                                                FtpTransfer::Direction direction,
-                                                                bool ascii,
-                                                                const char* listCommand)
+std::unique_ptr<TransferEngine> FtpConnectionHandle::beginTransfer(std::string_view path,
+                                                                   Body body, bool ascii,
+                                                                   const char* listCommand)
 {
-    prepare(m_baseUrl + encodePath(path), {});
-    if (listCommand)
-        curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, listCommand);
-    curl_easy_setopt(m_easy, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
-    auto transfer = std::make_unique<FtpTransfer>(m_multi, m_easy, direction, stallLimit());
-    m_active = transfer.get();
-    transfer->start();
+    const auto begin = [&](bool withSize) {
+        prepare(m_baseUrl + encodePath(path), {});
+        if (listCommand)
+            curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, listCommand);
+        curl_easy_setopt(m_easy, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+        // Without the size libcurl sends RETR at once.
+        curl_easy_setopt(m_easy, CURLOPT_IGNORE_CONTENT_LENGTH, withSize ? 0L : 1L);
+        return startExchange(body, ascii);
+    };
+    auto transfer = begin(true);
+    // libcurl asks for a binary download's size first, to find a short transfer, and takes a
+    // refused SIZE for a missing file; several servers refuse SIZE for files they serve. The
+    // RETR decides then.
+    if (body == Body::Download && !ascii && !listCommand && transfer->done() &&
+        transfer->result() == CURLE_REMOTE_FILE_NOT_FOUND && !transfer->stopped()) {
+        m_controlSocket = transfer->finish();
+        transfer.reset();
+        transfer = begin(false);
+    }
     // A transfer that failed after its body began reports that at its reads and its end.
-    if (transfer->done() && transfer->result() != CURLE_OK && !transfer->started()) {
+    if (transfer->done() && transfer->error() && !transfer->bodyStarted()) {
         endTransfer(std::move(transfer));
         return nullptr;
     }
     return transfer;
 }
 
-bool FtpConnectionHandle::endTransfer(std::unique_ptr<FtpTransfer> transfer)
+bool FtpConnectionHandle::endTransfer(std::unique_ptr<TransferEngine> transfer)
 {
-    const bool finished = transfer->done();
-    const auto result = transfer->result();
     m_controlSocket = transfer->finish();
-    transfer.reset();
     m_active = nullptr;
-    if (finished && result != CURLE_OK)
-        return failTransfer(result);
+    if (transfer->done() && transfer->error())
+        return failTransfer(*transfer);
     return true;
 }
 
-bool FtpConnectionHandle::failTransfer(CURLcode result)
+bool FtpConnectionHandle::failTransfer(const TransferEngine& transfer)
 {
-    // An active data connection the server never made is a time-out like any other.
+    // The engine's own reasons (a stall, a cancel, a refused data connection) stand as they are.
+    if (transfer.stopped())
+        return fail(transfer.error());
+    const CURLcode result = transfer.result();
     if (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FTP_ACCEPT_TIMEOUT)
         return fail(kTimeout);
     if (m_replies.overflowed())
@@ -224,7 +255,7 @@ bool FtpConnectionHandle::failTransfer(CURLcode result)
     }
     if (reply.code >= 400)
         return failWithReply(reply.code, reply.text);
-    return fail(internetErrorFromCurl(result));
+    return fail(transfer.error());
 }
 
 bool FtpConnectionHandle::offersMlsd(bool& ok)
@@ -282,9 +313,89 @@ std::size_t FtpConnectionHandle::onHeader(char* data, std::size_t size, std::siz
     auto& connection = *static_cast<FtpConnectionHandle*>(self);
     const auto n = size * count;
     if (connection.m_active)
-        connection.m_active->noteActivity();
+        connection.m_active->noteActivity(n);
     // Returning less than n makes libcurl end the exchange with an error.
     return connection.m_replies.addLine(std::string_view(data, n)) ? n : 0;
+}
+
+curl_socket_t FtpConnectionHandle::onOpenSocket(void* self, curlsocktype,
+                                                curl_sockaddr* address)
+{
+    auto& connection = *static_cast<FtpConnectionHandle*>(self);
+    const curl_socket_t socket =
+        ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    // The control connection is opened before an active exchange's listening socket.
+    connection.m_lastOpened = socket;
+    return socket;
+}
+
+namespace {
+
+std::string peerAddress(curl_socket_t socket)
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    char host[NI_MAXHOST] = {};
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+        ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, host, sizeof host, nullptr, 0,
+                      NI_NUMERICHOST) != 0)
+        return {};
+    return host;
+}
+
+} // namespace
+
+bool FtpConnectionHandle::fromServer(curl_socket_t socket) const
+{
+    const char* server = nullptr;
+    if (curl_easy_getinfo(m_easy, CURLINFO_PRIMARY_IP, &server) != CURLE_OK || !server || !*server)
+        return false;
+    const auto peer = peerAddress(socket);
+    return !peer.empty() && peer == server;
+}
+
+int FtpConnectionHandle::onSocketOption(void* self, curl_socket_t socket, curlsocktype purpose)
+{
+    auto& connection = *static_cast<FtpConnectionHandle*>(self);
+    if (purpose != CURLSOCKTYPE_ACCEPT || connection.fromServer(socket))
+        return CURL_SOCKOPT_OK;
+    return connection.awaitServerDataConnection(socket) ? CURL_SOCKOPT_OK : CURL_SOCKOPT_ERROR;
+}
+
+bool FtpConnectionHandle::awaitServerDataConnection(curl_socket_t accepted)
+{
+    // Another host connected to the listening socket first. Its connection is refused; the
+    // server's, when it comes within the receive time-out, takes the accepted socket's place.
+    const auto stop = [this](std::uint32_t reason) {
+        if (m_active)
+            m_active->stopWith(reason);
+        return false;
+    };
+    const curl_socket_t listening = m_lastOpened;
+    if (listening == CURL_SOCKET_BAD || listening == accepted)
+        return stop(kTimeout);
+    const auto deadline = std::chrono::steady_clock::now() + m_timeouts.receiveTimeout();
+    for (;;) {
+        if (m_cancel && m_cancel->cancelled())
+            return stop(kOperationCancelled);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return stop(kTimeout);
+        pollfd waiting{listening, POLLIN, 0};
+        if (::poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), 100))) <= 0)
+            continue;
+        const int candidate = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (candidate < 0)
+            continue;
+        if (!fromServer(candidate)) {
+            ::close(candidate);
+            continue;
+        }
+        const bool placed = ::dup2(candidate, accepted) == accepted;
+        ::close(candidate);
+        return placed || stop(kNoDataConnection);
+    }
 }
 
 } // namespace Skiffline::inet

@@ -7,7 +7,7 @@
 namespace Skiffline::inet {
 
 FtpFileHandle::FtpFileHandle(std::shared_ptr<FtpConnectionHandle> connection,
-                             std::unique_ptr<FtpTransfer> transfer, bool upload)
+                             std::unique_ptr<TransferEngine> transfer, bool upload)
     : Handle(HandleKind::FtpFile), m_connection(std::move(connection)),
       m_transfer(std::move(transfer)), m_upload(upload)
 {
@@ -27,8 +27,8 @@ bool FtpFileHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read
     if (!m_transfer)
         return fail(kIncorrectHandleState);
     *read = static_cast<std::uint32_t>(m_transfer->read(static_cast<char*>(buffer), toRead));
-    if (*read == 0 && toRead > 0 && m_transfer->result() != CURLE_OK)
-        return m_connection->failTransfer(m_transfer->result());
+    if (*read == 0 && toRead > 0 && m_transfer->error())
+        return m_connection->failTransfer(*m_transfer);
     return true;
 }
 
@@ -39,8 +39,8 @@ bool FtpFileHandle::write(const void* buffer, std::uint32_t toWrite, std::uint32
         return fail(kIncorrectHandleType);
     if (!m_transfer)
         return fail(kIncorrectHandleState);
-    if (!m_transfer->write(static_cast<const char*>(buffer), toWrite))
-        return m_connection->failTransfer(m_transfer->result());
+    if (!m_transfer->push(static_cast<const char*>(buffer), toWrite))
+        return m_connection->failTransfer(*m_transfer);
     *written = toWrite;
     return true;
 }
@@ -61,7 +61,7 @@ bool FtpFileHandle::close()
     if (!m_transfer)
         return true;
     if (m_upload) {
-        m_transfer->finishBody();
+        m_transfer->endBody();
         m_transfer->runToEnd();
     }
     return m_connection->endTransfer(std::move(m_transfer));

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "../Handle.h"
-#include "FtpTransfer.h"
+#include "../TransferEngine.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@ class FtpConnectionHandle;
 class FtpFileHandle final : public Handle {
 public:
     FtpFileHandle(std::shared_ptr<FtpConnectionHandle> connection,
-                  std::unique_ptr<FtpTransfer> transfer, bool upload);
+                  std::unique_ptr<TransferEngine> transfer, bool upload);
     ~FtpFileHandle() override;
 
     // Download: the next bytes; *read 0 with true at the complete end, false with the last
@@ -31,7 +31,7 @@ public:
 
 private:
     std::shared_ptr<FtpConnectionHandle> m_connection;
-    std::unique_ptr<FtpTransfer> m_transfer;
+    std::unique_ptr<TransferEngine> m_transfer;
     bool m_upload;
 };
 

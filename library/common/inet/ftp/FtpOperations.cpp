@@ -116,7 +116,7 @@ bool readListing(FtpConnectionHandle& connection, std::vector<FindData>& entries
     const bool mlsd = connection.offersMlsd(ok);
     if (!ok)
         return false;
-    auto transfer = connection.beginTransfer({}, FtpTransfer::Direction::Download, false,
+    auto transfer = connection.beginTransfer({}, FtpConnectionHandle::Body::Download, false,
                                              mlsd ? "MLSD" : "LIST");
     if (!transfer)
         return false;
@@ -139,7 +139,7 @@ bool readListing(FtpConnectionHandle& connection, std::vector<FindData>& entries
 
 } // namespace
 
-std::shared_ptr<Handle> openFtpConnection(const SessionHandle&, std::string_view server,
+std::shared_ptr<Handle> openFtpConnection(const SessionHandle& session, std::string_view server,
                                           std::uint16_t port, const char* userName,
                                           const char* password, std::uint32_t flags)
 {
@@ -148,7 +148,7 @@ std::shared_ptr<Handle> openFtpConnection(const SessionHandle&, std::string_view
         fail(kInvalidParameter);
         return nullptr;
     }
-    return FtpConnectionHandle::open(server, port, userName, password, flags);
+    return FtpConnectionHandle::open(session, server, port, userName, password, flags);
 }
 
 bool FtpGetCurrentDirectory(HINTERNET connection, char* buffer, std::uint32_t* length)
@@ -230,7 +230,7 @@ HINTERNET FtpOpenFile(HINTERNET connection, const char* fileName, std::uint32_t 
         return nullptr;
     const bool upload = access == kGenericWrite;
     auto transfer = ftp->beginTransfer(
-        fileName, upload ? FtpTransfer::Direction::Upload : FtpTransfer::Direction::Download,
+        fileName, upload ? FtpConnectionHandle::Body::Upload : FtpConnectionHandle::Body::Download,
         (flags & 3) == kTransferAscii, nullptr);
     if (!transfer)
         return nullptr;

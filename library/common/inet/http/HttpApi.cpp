@@ -159,7 +159,7 @@ std::uint32_t InternetErrorDlg(std::int32_t, HINTERNET request, std::uint32_t, s
         {target->answeringAuthority(), target->challengeRealm(), proxy});
     if (!answer)
         return 0;
-    HttpConnectionHandle::Credentials credentials{answer->userName, answer->password};
+    Credentials credentials{answer->userName, answer->password};
     if (proxy)
         target->connection().setProxyCredentials(std::move(credentials));
     else

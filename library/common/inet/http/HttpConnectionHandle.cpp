@@ -11,6 +11,7 @@ HttpConnectionHandle::HttpConnectionHandle(const SessionHandle& session, std::st
     m_session.proxy = session.proxy;
     m_session.proxyBypass = session.proxyBypass;
     m_session.flags = session.flags;
+    m_session.cancelToken = session.cancelToken;
 }
 
 std::uint16_t HttpConnectionHandle::port(bool secure) const noexcept
@@ -18,13 +19,13 @@ std::uint16_t HttpConnectionHandle::port(bool secure) const noexcept
     return m_port ? m_port : static_cast<std::uint16_t>(secure ? 443 : 80);
 }
 
-std::optional<HttpConnectionHandle::Credentials> HttpConnectionHandle::serverCredentials() const
+std::optional<Credentials> HttpConnectionHandle::serverCredentials() const
 {
     std::lock_guard lock(m_mutex);
     return m_serverCredentials;
 }
 
-std::optional<HttpConnectionHandle::Credentials> HttpConnectionHandle::proxyCredentials() const
+std::optional<Credentials> HttpConnectionHandle::proxyCredentials() const
 {
     std::lock_guard lock(m_mutex);
     return m_proxyCredentials;

@@ -3,6 +3,7 @@
 // is sent.
 #pragma once
 
+#include "../Credentials.h"
 #include "../Handle.h"
 #include "../SessionHandle.h"
 #include "../TimeoutOptions.h"
@@ -16,11 +17,6 @@ namespace Skiffline::inet {
 
 class HttpConnectionHandle final : public Handle {
 public:
-    struct Credentials {
-        std::string userName;
-        std::string password;
-    };
-
     HttpConnectionHandle(const SessionHandle& session, std::string server, std::uint16_t port);
 
     const std::string& server() const noexcept { return m_server; }

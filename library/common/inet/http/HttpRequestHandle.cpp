@@ -90,7 +90,7 @@ bool HttpRequestHandle::startHop(const std::string& method, bool hasBody, std::u
     setup.userAgent = agent;
     if (m_current.sameOrigin(m_origin)) {
         if (auto credentials = m_connection->serverCredentials())
-            setup.server = HttpTransfer::Credentials{credentials->userName, credentials->password};
+            setup.server = Credentials{credentials->userName, credentials->password};
         switch (m_connection->serverAuthScheme()) {
         case HttpConnectionHandle::AuthScheme::Basic:
             setup.serverAuth = CURLAUTH_BASIC;
@@ -103,13 +103,14 @@ bool HttpRequestHandle::startHop(const std::string& method, bool hasBody, std::u
         }
     }
     if (auto credentials = m_connection->proxyCredentials())
-        setup.proxy = HttpTransfer::Credentials{credentials->userName, credentials->password};
+        setup.proxy = Credentials{credentials->userName, credentials->password};
     setup.session = &m_connection->session();
     setup.hasBody = hasBody;
     setup.bodyLength = bodyLength;
     setup.bodyBytes = bodyBytes;
     setup.connectTimeout = std::chrono::milliseconds(m_timeouts.connectMs);
-    setup.stallTimeout = std::chrono::milliseconds(m_timeouts.receiveMs);
+    setup.receiveTimeout = std::chrono::milliseconds(m_timeouts.receiveMs);
+    setup.cancel = m_connection->session().cancelToken.get();
     m_transfer = std::make_unique<HttpTransfer>(setup);
     if (!m_transfer->begin())
         return failExchange(GetLastError());

@@ -4,46 +4,20 @@
 #include "../ErrorCodes.h"
 #include "../LastError.h"
 #include "../SessionHandle.h"
+#include "../TlsPolicy.h"
 #include "HttpText.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 
 namespace Skiffline::inet {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr std::size_t kBufferSize = 256 * 1024;     // pause/resume threshold on each side
 constexpr long kEngineChunk = 64 * 1024;            // libcurl's own read and send chunk
 constexpr std::size_t kMaxHeaderLine = 64 * 1024;
 constexpr std::size_t kMaxHeaderBlock = 256 * 1024; // below libcurl's own limit, so ours decides
-
-// OpenSSL's X509 verification results that have an Internet code of their own.
-std::uint32_t errorOfVerifyResult(long result)
-{
-    switch (result) {
-    case 0:  // chain fine: libcurl's own host-name check refused the certificate
-    case 1:  // libcurl's "not verified yet": its host-name check runs before the chain's result
-    case 62: // X509_V_ERR_HOSTNAME_MISMATCH
-    case 64: // X509_V_ERR_IP_ADDRESS_MISMATCH
-        return kCertNameInvalid;
-    case 9:  // X509_V_ERR_CERT_NOT_YET_VALID
-    case 10: // X509_V_ERR_CERT_HAS_EXPIRED
-        return kCertDateInvalid;
-    case 2:  // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT
-    case 18: // X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT
-    case 19: // X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN
-    case 20: // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY
-    case 21: // X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE
-        return kInvalidCa;
-    default:
-        return kSecurityChannelError;
-    }
-}
 
 bool isBlankLine(std::string_view line)
 {
@@ -78,8 +52,7 @@ bool lengthsAgree(const HttpResponseHeaders& headers)
 } // namespace
 
 HttpTransfer::HttpTransfer(const Setup& setup)
-    : m_stallTimeout(std::max(setup.stallTimeout, std::chrono::milliseconds(1))),
-      m_serverCredentials(setup.server.has_value()), m_proxyCredentials(setup.proxy.has_value()),
+    : m_serverCredentials(setup.server.has_value()), m_proxyCredentials(setup.proxy.has_value()),
       m_bodyBytes(setup.bodyBytes), m_bodyLength(setup.bodyLength)
 {
     ensureCurlInitialized();
@@ -97,19 +70,13 @@ HttpTransfer::HttpTransfer(const Setup& setup)
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(
                                                        1, setup.connectTimeout.count())));
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kEngineChunk);
     curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kEngineChunk);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_errorText);
 
     if (setup.method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (setup.hasBody) {
         curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(setup.bodyLength));
-        curl_easy_setopt(e, CURLOPT_READFUNCTION, &HttpTransfer::onSend);
-        curl_easy_setopt(e, CURLOPT_READDATA, this);
-        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &HttpTransfer::onSeek);
-        curl_easy_setopt(e, CURLOPT_SEEKDATA, this);
     }
     if (setup.method != "GET" && setup.method != "HEAD")
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, setup.method.c_str());
@@ -134,26 +101,30 @@ HttpTransfer::HttpTransfer(const Setup& setup)
         curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, setup.proxy->password.c_str());
         curl_easy_setopt(e, CURLOPT_PROXYAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
     }
-    // Certificates are checked against the system store, or OpenSSL's own variables when
-    // they are set (libcurl's built-in bundle path would otherwise hide them).
-    if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
-        curl_easy_setopt(e, CURLOPT_CAINFO, file);
-    if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir)
-        curl_easy_setopt(e, CURLOPT_CAPATH, dir);
+    applyTlsPolicy(e);
 
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &HttpTransfer::onDebug);
     curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+
+    m_engine = std::make_unique<TransferEngine>(
+        m_multi, m_easy, TransferEngine::Limits{setup.connectTimeout, setup.receiveTimeout},
+        setup.cancel);
+    m_engine->receiveBody(false, kEngineChunk);
+    if (setup.hasBody && setup.method != "HEAD") {
+        if (m_bodyBytes)
+            m_engine->sendWhole(m_bodyBytes);
+        else
+            m_engine->sendPushed(setup.bodyLength);
+    }
+    m_engine->watchResponse();
 }
 
 HttpTransfer::~HttpTransfer()
 {
-    if (m_multi && m_easy && m_started)
-        curl_multi_remove_handle(m_multi, m_easy);
+    m_engine.reset();
     if (m_easy)
         curl_easy_cleanup(m_easy);
     if (m_multi)
@@ -161,13 +132,13 @@ HttpTransfer::~HttpTransfer()
     curl_slist_free_all(m_headerList);
 }
 
-// --- engine callbacks ---------------------------------------------------------------------------
+// --- libcurl's callbacks ------------------------------------------------------------------------
 
 std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto& t = *static_cast<HttpTransfer*>(self);
     const std::size_t n = size * count;
-    t.m_lastProgress = Clock::now();
+    t.m_engine->noteActivity(n);
     if (t.m_blockComplete) {
         // A further response in the same exchange (after 1xx or an authentication round).
         t.m_lines.clear();
@@ -177,7 +148,7 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
     }
     t.m_blockSize += n;
     if (n > kMaxHeaderLine || t.m_blockSize > kMaxHeaderBlock) {
-        t.m_callbackError = kInvalidServerResponse;
+        t.m_engine->stopWith(kInvalidServerResponse);
         return 0;
     }
     t.m_lines.emplace_back(data, n);
@@ -185,12 +156,13 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
         return n;
     // A block that frames its body ambiguously is no response.
     if (!lengthsAgree(HttpResponseHeaders(t.m_lines))) {
-        t.m_callbackError = kInvalidServerResponse;
+        t.m_engine->stopWith(kInvalidServerResponse);
         return 0;
     }
     t.m_blockComplete = true;
     long code = 0;
     curl_easy_getinfo(t.m_easy, CURLINFO_RESPONSE_CODE, &code);
+    // An interim response leaves the response clock running.
     if (code >= 100 && code < 200)
         return n;
     // With credentials at hand the engine may answer this challenge itself; the response is
@@ -209,65 +181,7 @@ void HttpTransfer::markHeadersFinal()
         return;
     m_headersFinal = true;
     m_response = HttpResponseHeaders(m_lines);
-}
-
-std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self)
-{
-    auto& t = *static_cast<HttpTransfer*>(self);
-    const std::size_t n = size * count;
-    if (t.m_callbackError)
-        return 0;
-    t.markHeadersFinal();
-    if (t.m_in.size() - t.m_inOffset >= kBufferSize) {
-        t.m_receivePaused = true;
-        return CURL_WRITEFUNC_PAUSE;
-    }
-    t.m_in.append(data, n);
-    t.m_lastProgress = Clock::now();
-    return n;
-}
-
-std::size_t HttpTransfer::onSend(char* buffer, std::size_t size, std::size_t count, void* self)
-{
-    auto& t = *static_cast<HttpTransfer*>(self);
-    const std::size_t room = size * count;
-    t.m_sendAsked = true;
-    if (t.m_bodyBytes) {
-        const auto left = static_cast<std::size_t>(t.m_bodyBytes->size() - t.m_bodyOffset);
-        const std::size_t n = std::min(room, left);
-        std::memcpy(buffer, t.m_bodyBytes->data() + t.m_bodyOffset, n);
-        t.m_bodyOffset += n;
-        t.m_lastProgress = Clock::now();
-        return n;
-    }
-    const std::size_t buffered = t.m_out.size() - t.m_outOffset;
-    if (buffered == 0) {
-        if (t.m_taken >= t.m_bodyLength)
-            return 0;
-        t.m_sendPaused = true;
-        return CURL_READFUNC_PAUSE;
-    }
-    const std::size_t n = std::min(room, buffered);
-    std::memcpy(buffer, t.m_out.data() + t.m_outOffset, n);
-    t.m_outOffset += n;
-    t.m_taken += n;
-    if (t.m_outOffset == t.m_out.size()) {
-        t.m_out.clear();
-        t.m_outOffset = 0;
-    }
-    t.m_lastProgress = Clock::now();
-    return n;
-}
-
-int HttpTransfer::onSeek(void* self, curl_off_t offset, int origin)
-{
-    // Only a body held whole can be sent again (a redirect, an authentication round).
-    auto& t = *static_cast<HttpTransfer*>(self);
-    if (!t.m_bodyBytes || origin != SEEK_SET || offset < 0 ||
-        static_cast<std::uint64_t>(offset) > t.m_bodyBytes->size())
-        return CURL_SEEKFUNC_CANTSEEK;
-    t.m_bodyOffset = static_cast<std::uint64_t>(offset);
-    return CURL_SEEKFUNC_OK;
+    m_engine->responseArrived();
 }
 
 int HttpTransfer::onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self)
@@ -285,7 +199,7 @@ int HttpTransfer::onDebug(CURL*, curl_infotype type, char* data, std::size_t siz
     }
     t.m_requestSent = HttpResponseHeaders(std::move(lines));
     t.m_requestOut = true;
-    t.m_lastProgress = Clock::now();
+    t.m_engine->requestSent();
     return 0;
 }
 
@@ -294,102 +208,49 @@ int HttpTransfer::onDebug(CURL*, curl_infotype type, char* data, std::size_t siz
 template <class Ready>
 bool HttpTransfer::drive(Ready ready)
 {
-    const auto start = Clock::now();
-    while (!ready() && !m_done) {
-        int running = 0;
-        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
-            failTransfer(kInternalError);
-            break;
-        }
-        takeMessages();
-        if (ready() || m_done)
-            break;
-        const auto now = Clock::now();
-        const auto quietSince = std::max(m_lastProgress, start);
-        if (now - quietSince >= m_stallTimeout) {
-            failTransfer(kTimeout);
-            break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            m_stallTimeout - (now - quietSince));
-        const int waitMs = static_cast<int>(std::clamp<long long>(left.count(), 1, 200));
-        curl_multi_poll(m_multi, nullptr, 0, waitMs, nullptr);
-    }
+    if (!m_engine->done())
+        m_engine->drive([&] {
+            // The body's first byte makes the last complete header block final.
+            if (m_engine->bodyBytesReceived() > 0)
+                markHeadersFinal();
+            return ready();
+        });
+    settle();
     return ready();
 }
 
-void HttpTransfer::takeMessages()
+void HttpTransfer::settle()
 {
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
-        if (message->msg != CURLMSG_DONE || message->easy_handle != m_easy)
-            continue;
-        m_done = true;
-        m_result = message->data.result;
-        if (m_result != CURLE_OK)
-            m_error = errorOf(m_result);
-        else if (!m_blockComplete)
-            m_error = kInvalidServerResponse;
-        // The last complete header block is the response, also when the exchange failed
-        // after it (a short body, a body that cannot be sent again).
-        markHeadersFinal();
-    }
-}
-
-bool HttpTransfer::failTransfer(std::uint32_t code)
-{
-    if (!m_done) {
-        m_done = true;
-        m_error = code;
-        if (m_started)
-            curl_multi_remove_handle(m_multi, m_easy);
-        m_started = false;
-    }
-    return fail(m_error ? m_error : code);
-}
-
-std::uint32_t HttpTransfer::errorOf(CURLcode code) const
-{
-    if (m_callbackError)
-        return m_callbackError;
-    switch (code) {
-    case CURLE_PEER_FAILED_VERIFICATION: {
-        long verify = 0;
-        curl_easy_getinfo(m_easy, CURLINFO_SSL_VERIFYRESULT, &verify);
-        return errorOfVerifyResult(verify);
-    }
-    case CURLE_UNSUPPORTED_PROTOCOL: // only http and https are asked for: a reply that is not HTTP
-        return kInvalidServerResponse;
-    case CURLE_SEND_FAIL_REWIND: // the server wants the pushed body again
-        return kForceRetry;
-    case CURLE_OUT_OF_MEMORY: // libcurl's own refusal of a header line beyond its limit
-        return m_headersFinal ? internetErrorFromCurl(code) : kInvalidServerResponse;
-    default:
-        return internetErrorFromCurl(code);
-    }
-}
-
-void HttpTransfer::resume()
-{
-    const int mask = (m_receivePaused ? CURLPAUSE_RECV : 0) | (m_sendPaused ? CURLPAUSE_SEND : 0);
-    curl_easy_pause(m_easy, mask);
+    if (m_settled || !m_engine->done())
+        return;
+    m_settled = true;
+    const CURLcode result = m_engine->result();
+    if (m_engine->stopped())
+        m_error = m_engine->error();
+    else if (result == CURLE_OUT_OF_MEMORY && !m_headersFinal)
+        m_error = kInvalidServerResponse; // libcurl's own refusal of a header line past its limit
+    else if (result != CURLE_OK)
+        m_error = m_engine->error();
+    else if (!m_blockComplete)
+        m_error = kInvalidServerResponse;
+    // The last complete header block is the response, also when the exchange failed after it
+    // (a short body, a body that cannot be sent again).
+    markHeadersFinal();
 }
 
 // --- operations ---------------------------------------------------------------------------------
 
 bool HttpTransfer::begin()
 {
-    if (!m_multi || !m_easy)
+    if (!m_engine)
         return fail(kInternalError);
-    m_lastProgress = Clock::now();
-    if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
-        return fail(kInternalError);
-    m_started = true;
-    drive([this] { return m_requestOut || m_sendAsked; });
+    if (!m_engine->start())
+        return fail(m_engine->error());
+    drive([this] { return m_requestOut || m_engine->sendAsked(); });
     // A fast peer may answer and end the whole exchange within this first drive. A failure
     // after a complete response (a body cut short) belongs to the reads of that body, not to
     // the send.
-    if (m_done && m_error && !m_headersFinal)
+    if (m_engine->done() && m_error && !m_headersFinal)
         return fail(m_error);
     return true;
 }
@@ -407,73 +268,43 @@ bool HttpTransfer::write(const void* data, std::uint32_t size, std::uint32_t* wr
     *written = 0;
     if (m_bodyBytes)
         return fail(kIncorrectHandleState);
-    if (m_done) {
+    settle();
+    const auto refused = [this] {
         const long status = m_headersFinal ? m_response.statusCode() : 0;
-        if (status == 401 || status == 407)
-            return fail(kForceRetry);
-        return fail(m_error ? m_error : kConnectionAborted);
-    }
-    if (size > m_bodyLength - m_pushed)
+        return fail(status == 401 || status == 407 ? kForceRetry
+                                                   : (m_error ? m_error : kConnectionAborted));
+    };
+    if (m_engine->done())
+        return refused();
+    if (size > m_bodyLength - m_engine->pushed())
         return fail(kInvalidParameter);
-    m_out.append(static_cast<const char*>(data), size);
-    m_pushed += size;
+    const bool taken = m_engine->push(static_cast<const char*>(data), size);
+    settle();
+    if (!taken)
+        return refused();
     *written = size;
-    if (m_out.size() - m_outOffset < kBufferSize && m_pushed < m_bodyLength)
-        return true;
-    // The buffer is full (or holds the end of the body): let the engine take it.
-    if (m_sendPaused) {
-        m_sendPaused = false;
-        resume();
-    }
-    drive([this] { return m_out.size() == m_outOffset; });
-    if (m_out.size() == m_outOffset)
-        return true;
-    *written = 0;
-    const long status = m_headersFinal ? m_response.statusCode() : 0;
-    if (status == 401 || status == 407)
-        return fail(kForceRetry);
-    return fail(m_error ? m_error : kConnectionAborted);
+    return true;
 }
 
 bool HttpTransfer::finishBody()
 {
+    settle();
     // A server that asked for credentials before it took the whole body wants it again.
-    if (m_done && m_headersFinal &&
+    if (m_engine->done() && m_headersFinal &&
         (m_response.statusCode() == 401 || m_response.statusCode() == 407))
         return fail(kForceRetry);
-    if (!m_bodyBytes && m_pushed != m_bodyLength)
+    if (!m_bodyBytes && m_engine->pushed() != m_bodyLength)
         return fail(kIncorrectHandleState);
-    if (m_sendPaused) {
-        m_sendPaused = false;
-        resume();
-    }
     return awaitResponse();
 }
 
 bool HttpTransfer::read(void* buffer, std::uint32_t size, std::uint32_t* read)
 {
-    *read = 0;
-    for (;;) {
-        const std::size_t buffered = m_in.size() - m_inOffset;
-        if (buffered > 0 || size == 0) {
-            const std::size_t n = std::min<std::size_t>(size, buffered);
-            std::memcpy(buffer, m_in.data() + m_inOffset, n);
-            m_inOffset += n;
-            if (m_inOffset == m_in.size()) {
-                m_in.clear();
-                m_inOffset = 0;
-            }
-            *read = static_cast<std::uint32_t>(n);
-            return true;
-        }
-        if (m_done)
-            return m_error ? fail(m_error) : true;
-        if (m_receivePaused) {
-            m_receivePaused = false;
-            resume();
-        }
-        drive([this] { return m_in.size() > m_inOffset; });
-    }
+    *read = static_cast<std::uint32_t>(m_engine->read(static_cast<char*>(buffer), size));
+    settle();
+    if (*read == 0 && size > 0 && m_error)
+        return fail(m_error);
+    return true;
 }
 
 } // namespace Skiffline::inet

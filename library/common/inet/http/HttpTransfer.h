@@ -1,15 +1,17 @@
-// One HTTP exchange driven through libcurl's multi interface: the request goes out, the
-// response headers are kept as they came, and the body is pulled by read() (and a streamed
-// request body pushed by write()) through buffers of about 256 KiB. The engine is paused
-// only when the receive buffer is full or the send buffer empty, and resumed when the
-// caller has emptied or filled it again. Every wait is bounded by the stall limit.
+// One HTTP exchange on the transfer engine: the request goes out, the response headers are
+// kept as they came, and the body is pulled by read() (and a streamed request body pushed by
+// write()). Every wait is bounded by the engine's clock, whose response clock runs from the
+// request's end to the final response's headers.
 #pragma once
 
+#include "../Credentials.h"
+#include "../TransferEngine.h"
 #include "HttpResponseHeaders.h"
 
 #include <curl/curl.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,15 +19,11 @@
 
 namespace Skiffline::inet {
 
+class CancelToken;
 class SessionHandle;
 
 class HttpTransfer {
 public:
-    struct Credentials {
-        std::string userName;
-        std::string password;
-    };
-
     // Everything one exchange needs.
     struct Setup {
         std::string url;                  // built by HttpLocation: scheme, host, port, target
@@ -40,7 +38,8 @@ public:
         std::uint64_t bodyLength = 0;
         const std::string* bodyBytes = nullptr; // the whole body; null: pushed by write()
         std::chrono::milliseconds connectTimeout{30000};
-        std::chrono::milliseconds stallTimeout{30000};
+        std::chrono::milliseconds receiveTimeout{30000};
+        CancelToken* cancel = nullptr;    // the session's, may be null
     };
 
     explicit HttpTransfer(const Setup& setup);
@@ -64,36 +63,28 @@ public:
 
     const HttpResponseHeaders& response() const noexcept { return m_response; }
     const HttpResponseHeaders& requestSent() const noexcept { return m_requestSent; }
-    std::uint64_t bodyWritten() const noexcept { return m_pushed; }
+    std::uint64_t bodyWritten() const noexcept { return m_engine ? m_engine->pushed() : 0; }
 
 private:
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t onSend(char* buffer, std::size_t size, std::size_t count, void* self);
-    static int onSeek(void* self, curl_off_t offset, int origin);
     static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
 
     template <class Ready>
     bool drive(Ready ready);
-    void takeMessages();
-    bool failTransfer(std::uint32_t code);
-    std::uint32_t errorOf(CURLcode code) const;
-    void resume();
+    void settle();
     void markHeadersFinal();
 
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     curl_slist* m_headerList = nullptr;
-    std::chrono::milliseconds m_stallTimeout;
-    std::chrono::steady_clock::time_point m_lastProgress;
-    bool m_started = false;
-    bool m_done = false;
-    CURLcode m_result = CURLE_OK;
-    std::uint32_t m_error = 0;        // set when the transfer failed
-    std::uint32_t m_callbackError = 0; // why a callback stopped the engine
+    std::unique_ptr<TransferEngine> m_engine;
+    bool m_settled = false;
+    std::uint32_t m_error = 0; // set when the exchange failed
     bool m_waitingForAuthRetry = false;
     bool m_serverCredentials = false;
     bool m_proxyCredentials = false;
+    const std::string* m_bodyBytes = nullptr;
+    std::uint64_t m_bodyLength = 0;
 
     // Response headers.
     std::vector<std::string> m_lines;
@@ -103,21 +94,6 @@ private:
     HttpResponseHeaders m_response;
     HttpResponseHeaders m_requestSent;
     bool m_requestOut = false;
-
-    // Body in, body out.
-    std::string m_in;
-    std::size_t m_inOffset = 0;
-    bool m_receivePaused = false;
-    const std::string* m_bodyBytes = nullptr;
-    std::uint64_t m_bodyLength = 0;
-    std::uint64_t m_bodyOffset = 0; // next byte of m_bodyBytes to send
-    std::string m_out;
-    std::size_t m_outOffset = 0;
-    std::uint64_t m_pushed = 0;   // bytes accepted by write()
-    std::uint64_t m_taken = 0;    // bytes the engine took
-    bool m_sendPaused = false;
-    bool m_sendAsked = false;
-    char m_errorText[CURL_ERROR_SIZE] = {};
 };
 
 } // namespace Skiffline::inet
