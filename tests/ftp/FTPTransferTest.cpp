@@ -216,6 +216,37 @@ TEST(FTPTransferTypes, AsciiTransfersCarryCrLfOnTheWire)
     EXPECT_EQ(readFile(local / "binary.txt"), "a\r\nb\r\n");
 }
 
+// A large text in ASCII: its CR LF pairs fall across many deliveries of the data connection
+// and many pauses of a transfer that outruns the client, and each becomes LF exactly once.
+class FTPAsciiDownload : public testing::TestWithParam<FtpServer> {};
+
+TEST_P(FTPAsciiDownload, ALargeCrLfTextArrivesExactlyInEveryRun)
+{
+    using Skiffline::SKL_INTERNET_FLAG_TRANSFER_ASCII;
+    std::string wire;
+    std::string expected;
+    // Lines of 0 to 96 bytes, so that line ends fall on every offset of a block.
+    for (std::uint32_t i = 0, seed = 12345; wire.size() < (24u << 20); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string line((seed >> 16) % 97, static_cast<char>('a' + i % 26));
+        wire += line + "\r\n";
+        expected += line + "\n";
+    }
+    ConnectedFtp c(GetParam());
+    const ScratchFolder scratch(c.ftp, GetParam());
+    writeFile(scratch.local / "text.txt", wire);
+    LocalFolder local;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_ASCII, "text.txt", true, local / "text.txt");
+        const std::string got = readFile(local / "text.txt");
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FTPAsciiDownload, kBothServers, serverName);
+
 TEST(FTPTransferFaults, ATransferTheServerReportsAsFailedIsNotASuccess)
 {
     const std::string address = "127.0.0.1:" + std::to_string(envPort(kFtpEnv, "pyftpdlib_bad_port"));

@@ -18,6 +18,7 @@ struct HostileReply {
     const char* fault;   // the user name that picks the server's fault
     Step step;
     std::uint32_t error; // the last error the step ends with; 0: the step succeeds
+    std::uint32_t mode = kPassive; // 0: active data connections
 };
 
 void PrintTo(const HostileReply& c, std::ostream* out) { *out << c.fault; }
@@ -39,7 +40,13 @@ std::uint32_t run(FtpSession& ftp, Step step)
         const auto error = read ? 0 : GetLastError();
         InternetCloseHandle(file);
         // Bytes from the listener the server opened, never from somewhere else.
-        EXPECT_TRUE(!read || data.size() == 1000u) << data.size();
+        if (read) {
+            EXPECT_EQ(data.size(), 1000u);
+            std::size_t wrong = 0;
+            while (wrong < data.size() && static_cast<unsigned char>(data[wrong]) == wrong % 251)
+                ++wrong;
+            EXPECT_EQ(wrong, data.size()) << "the first wrong byte";
+        }
         return error;
     }
     case Step::CurrentDirectory: {
@@ -73,7 +80,7 @@ TEST_P(FtpHostileReply, EndsInAClearErrorOrASafeResult)
 {
     const auto& c = GetParam();
     const long before = peakResidentKiB();
-    FtpSession ftp(ftpPort("pyftpdlib_bad"), kPassive, c.fault, "x");
+    FtpSession ftp(ftpPort("pyftpdlib_bad"), c.mode, c.fault, "x");
     if (ftp.connection)
         ftp.receiveTimeout(5000);
     EXPECT_EQ(run(ftp, c.step), c.error) << lastResponse();
@@ -101,6 +108,13 @@ const HostileReply kHostileReplies[] = {
     // A multi-line reply that the connection's end cuts off is no reply.
     {"cutreply", Step::List, 12031},
     {"cutlogin", Step::Login, 12031},
+    // An active data connection is taken from the control connection's peer only: another
+    // host that reaches the port first is refused and the server's awaited, or, when only the
+    // other host comes, the transfer ends as if nobody had.
+    {"stranger", Step::Download, 0, 0},
+    {"strangeronly", Step::Download, 12002, 0},
+    // A server that refuses SIZE for a file it serves: the RETR decides.
+    {"nosize", Step::Download, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FtpHostileReply, testing::ValuesIn(kHostileReplies),

@@ -33,6 +33,10 @@ The user name chosen at login picks the fault for that control connection:
   badnames   LIST sends entries whose names hold CR, LF, NUL, "/" or "../", or are "." or
              ".." as files and as folders, among the plain names "good.txt" and "folder"
   tinyflood  LIST sends 60 MiB of entry lines as short as a listing line can be, all named "a"
+  stranger   in active mode, a connection from 127.0.0.2 reaches the client's data port first
+             with 1,000 other bytes; the server's own follows with the file
+  strangeronly  in active mode, only the connection from 127.0.0.2 comes
+  nosize     SIZE is refused with 550 for every file; RETR serves "data.bin" as usual
 any other    a plain server with the file "data.bin" of 1,000 bytes and a short listing; CWD
              and PWD keep track of a current directory (no folder is ever missing)
 Every connection is bounded in time: a stalled connection is dropped after 60 seconds.
@@ -168,7 +172,9 @@ class Session(socketserver.StreamRequestHandler):
             self.reply("211-Features:\r\n SIZE\r\n211 End")
 
     def do_SIZE(self, _):
-        if self.fault == "echotype":
+        if self.fault == "nosize":
+            self.reply("550 SIZE not allowed here")
+        elif self.fault == "echotype":
             self.reply(f"213 {len(self.type)}")
         else:
             self.reply("213 100" if self.fault == "short" else f"213 {len(DATA)}")
@@ -224,6 +230,11 @@ class Session(socketserver.StreamRequestHandler):
             with listener:
                 data, _ = listener.accept()
         elif self.active is not None:
+            if self.fault in ("stranger", "strangeronly"):
+                self.stranger_connects(self.active)
+                if self.fault == "strangeronly":
+                    time.sleep(STALL_SECONDS)
+                    return None
             data = socket.create_connection(self.active, timeout=STALL_SECONDS)
             self.active = None
         else:
@@ -231,6 +242,17 @@ class Session(socketserver.StreamRequestHandler):
             return None
         data.settimeout(STALL_SECONDS)
         return data
+
+    def stranger_connects(self, address):
+        """Another host of the loopback network reaches the client's data port first."""
+        stranger = socket.create_connection(address, timeout=STALL_SECONDS,
+                                            source_address=("127.0.0.2", 0))
+        try:
+            stranger.sendall(b"X" * len(DATA))
+        except OSError:
+            pass  # refused at once: all the better
+        self.strangers = getattr(self, "strangers", []) + [stranger]
+        time.sleep(0.2)
 
     def send_data(self, payload, announce=None):
         size = f" ({announce} bytes)" if announce is not None else ""

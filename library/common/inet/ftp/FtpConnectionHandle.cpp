@@ -364,38 +364,59 @@ int FtpConnectionHandle::onSocketOption(void* self, curl_socket_t socket, curlso
 
 bool FtpConnectionHandle::awaitServerDataConnection(curl_socket_t accepted)
 {
-    // Another host connected to the listening socket first. Its connection is refused; the
-    // server's, when it comes within the receive time-out, takes the accepted socket's place.
+    // Another host reached the data port first, and libcurl closed its listening socket when
+    // it took that connection. The port listens again, and the server's connection, when it
+    // comes within the receive time-out, takes the refused one's place.
     const auto stop = [this](std::uint32_t reason) {
         if (m_active)
             m_active->stopWith(reason);
         return false;
     };
-    const curl_socket_t listening = m_lastOpened;
-    if (listening == CURL_SOCKET_BAD || listening == accepted)
-        return stop(kTimeout);
+    sockaddr_storage port{};
+    socklen_t length = sizeof port;
+    if (::getsockname(accepted, reinterpret_cast<sockaddr*>(&port), &length) != 0)
+        return stop(kNoDataConnection);
+    const int listening = ::socket(port.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listening < 0)
+        return stop(kNoDataConnection);
+    // The refused connection still holds the port; both sides must allow the second use.
+    const int on = 1;
+    ::setsockopt(accepted, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(listening, reinterpret_cast<sockaddr*>(&port), length) != 0 ||
+        ::listen(listening, 4) != 0) {
+        ::close(listening);
+        return stop(kNoDataConnection);
+    }
     const auto deadline = std::chrono::steady_clock::now() + m_timeouts.receiveTimeout();
-    for (;;) {
-        if (m_cancel && m_cancel->cancelled())
-            return stop(kOperationCancelled);
+    bool placed = false;
+    std::uint32_t reason = kTimeout;
+    while (!placed) {
+        if (m_cancel && m_cancel->cancelled()) {
+            reason = kOperationCancelled;
+            break;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            return stop(kTimeout);
+            break;
         pollfd waiting{listening, POLLIN, 0};
         if (::poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), 100))) <= 0)
             continue;
         const int candidate = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (candidate < 0)
             continue;
-        if (!fromServer(candidate)) {
-            ::close(candidate);
-            continue;
+        if (fromServer(candidate)) {
+            placed = ::dup2(candidate, accepted) == accepted;
+            if (!placed)
+                reason = kNoDataConnection;
         }
-        const bool placed = ::dup2(candidate, accepted) == accepted;
         ::close(candidate);
-        return placed || stop(kNoDataConnection);
+        if (!placed && reason == kNoDataConnection)
+            break;
     }
+    ::close(listening);
+    return placed || stop(reason);
 }
 
 } // namespace Skiffline::inet
