@@ -117,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         HttpFault{"ResetMidBody", "reset", 1000000, {12031, 12030}, "HTTP -- QueryInfo"},
         HttpFault{"ClosedMidBody", "close", 1000000, {12031}, "HTTP -- QueryInfo"},
         HttpFault{"StalledMidBody", "stall", 1000000, {12002}, "HTTP -- QueryInfo"},
+        // A byte every two seconds never stalls outright but stays under the low-speed floor.
+        HttpFault{"TrickledMidBody", "trickle", 1000000, {12002}, "HTTP -- QueryInfo"},
         HttpFault{"StalledMidHeaders", "stall", 40, {12002}, "HTTP -- SendRequest"},
         HttpFault{"ResetBeforeTheResponse", "reset", 0, {12031, 12030}, "HTTP -- SendRequest"}),
     [](const auto& info) { return std::string(info.param.name); });

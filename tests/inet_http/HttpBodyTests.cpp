@@ -2,6 +2,7 @@
 // bodies with and without a length, a short body, a stalled server, streamed uploads.
 #include "HttpLayerFixture.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -94,6 +95,43 @@ TEST_F(HttpBodyTest, StalledServerTimesOut)
     const auto body = readAll(request);
     EXPECT_EQ(body.error, 12002u);
     EXPECT_EQ(body.bytes.size(), 1000u);
+}
+
+// Peers that never stall outright: a trickle under the low-speed floor and interim answers
+// without end are bounded like a stall, while a slow but steady body arrives whole. The
+// receive time-out is 1.5 s, so the floor asks for 384 bytes in each 1.5 s of waiting.
+TEST_F(HttpBodyTest, SlowPeersAreBoundedAndSteadyOnesComplete)
+{
+    const struct {
+        const char* path;
+        std::uint32_t sendError;  // of the send: the headers never came
+        std::uint32_t readError;  // of the reads
+        std::size_t size;         // the body's size, when it arrives whole
+    } cases[] = {
+        {"/trickle?size=100&every=400", 0, 12002, 0},
+        {"/interim?every=300&count=100", 12002, 0, 0},
+        {"/trickle?size=6000&piece=500&every=250", 0, 0, 6000},
+        {"/interim?every=300&count=3", 0, 0, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HINTERNET request = open(connect(scriptPort()), c.path);
+        const std::uint32_t limit = 1500;
+        ASSERT_TRUE(InternetSetOption(request, 6, &limit, sizeof limit));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(send(request), c.sendError);
+        if (c.sendError) {
+            // Within the time-out of the request's end, not restarted by each interim answer.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+            continue;
+        }
+        const auto body = readAll(request);
+        EXPECT_EQ(body.error, c.readError);
+        if (!c.readError)
+            EXPECT_EQ(body.bytes.size(), c.size);
+        else
+            EXPECT_LT(body.bytes.size(), 100u);
+    }
 }
 
 TEST_F(HttpBodyTest, StreamedUploadSendsItsLengthAndExactBytes)

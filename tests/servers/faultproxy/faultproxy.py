@@ -15,6 +15,7 @@ The fault strikes once, on the first connection it fits; later connections pass 
   close          after BYTES downstream, the client's connection is closed (FIN)
   stall          after BYTES downstream, nothing more passes either way; the connection
                  stays open until the client closes it
+  trickle        after BYTES downstream, the rest passes one byte every TRICKLE seconds
   data-reset     reset, on the first FTP data connection
   data-stall     stall, on the first FTP data connection
   control-close  once the first FTP data connection carried BYTES downstream, the control
@@ -30,10 +31,12 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 POLL = 0.2
 ACCEPT_TIMEOUT = 60.0
 PIECE = 65536
+TRICKLE = 2.0
 
 PASV = re.compile(rb"^227 .*?(\d+),(\d+),(\d+),(\d+),(\d+),(\d+)")
 EPSV = re.compile(rb"^229 .*?\(\|\|\|(\d+)\|\)")
@@ -177,6 +180,28 @@ class CountingLink(Link):
         return data[:max(room, 0)]
 
 
+class TricklingLink(CountingLink):
+    """Once BYTES went downstream, the rest passes a byte at a time, TRICKLE seconds apart."""
+
+    def __init__(self, client, upstream, fault):
+        super().__init__(client, upstream, fault, lambda link: True)
+        self.trickling = False
+
+    def down(self, data):
+        if not self.trickling:
+            head = super().down(data)
+            if len(head) == len(data):
+                return data
+            self.trickling = True
+            self.client.sendall(head)
+            data = data[len(head):]
+        for i in range(len(data)):
+            if self._stop.wait(TRICKLE):
+                break
+            self.client.sendall(data[i:i + 1])
+        return b""
+
+
 def breaking(how):
     """The strike that breaks the link itself: "stall", "reset" or "close"."""
     def strike(link):
@@ -315,6 +340,8 @@ def relay(client, upstream_port, ftp, fault):
         link = ControlLink(client, upstream, fault)
     elif fault and fault.kind in ("reset", "close", "stall"):
         link = CountingLink(client, upstream, fault, breaking(fault.kind))
+    elif fault and fault.kind == "trickle":
+        link = TricklingLink(client, upstream, fault)
     else:
         link = Link(client, upstream)
     link.run()
@@ -324,7 +351,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("upstream_port", type=int)
     parser.add_argument("--ftp", action="store_true")
-    parser.add_argument("--fault", choices=["reset", "close", "stall", "data-reset",
+    parser.add_argument("--fault", choices=["reset", "close", "stall", "trickle", "data-reset",
                                             "data-stall", "control-close", "control-stall"])
     parser.add_argument("--after", type=int, default=0)
     parser.add_argument("--command")

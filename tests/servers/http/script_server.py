@@ -168,6 +168,9 @@ class Handler(socketserver.BaseRequestHandler):
                 "/lengths": self.lengths,
                 "/chunked": self.chunked,
                 "/manyheaders": self.manyheaders,
+                # Peers that keep an exchange alive without moving it on.
+                "/trickle": self.trickle,
+                "/interim": self.interim,
             }.get(request.path)
             if route is None:
                 self.drain_body(request)
@@ -395,6 +398,38 @@ class Handler(socketserver.BaseRequestHandler):
         lines = "".join("X-Header-%d: %d\r\n" % (i, i) for i in range(count))
         self.request.sendall(("HTTP/1.0 200 OK\r\n%sContent-Length: 0\r\nConnection: close\r\n\r\n"
                               % lines).encode("latin-1"))
+
+
+    # --- slow peers ---------------------------------------------------------------------------
+
+    def trickle(self, request):
+        """The body in pieces of piece bytes (default 1), one every every milliseconds."""
+        self.drain_body(request)
+        size = self.size_argument(request)
+        piece = max(1, self.size_argument(request, "piece") or 1)
+        every = self.size_argument(request, "every") / 1000.0
+        self.send_head(200, [("Content-Type", "application/octet-stream"),
+                             ("Content-Length", str(size))])
+        deadline = time.monotonic() + STALL_SECONDS
+        sent = 0
+        while sent < size and time.monotonic() < deadline:
+            chunk = bytes((sent + i) % 251 for i in range(min(piece, size - sent)))
+            self.request.sendall(chunk)
+            sent += len(chunk)
+            time.sleep(every)
+
+    def interim(self, request):
+        """"100 Continue" every every milliseconds, count times, then a small answer."""
+        self.drain_body(request)
+        every = self.size_argument(request, "every") / 1000.0
+        count = self.size_argument(request, "count")
+        deadline = time.monotonic() + STALL_SECONDS
+        for _ in range(count):
+            if time.monotonic() >= deadline:
+                return
+            self.request.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
+            time.sleep(every)
+        self.send(200, b"finally")
 
 
 def split_auth_params(text):

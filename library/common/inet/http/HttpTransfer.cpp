@@ -162,8 +162,9 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
     t.m_blockComplete = true;
     long code = 0;
     curl_easy_getinfo(t.m_easy, CURLINFO_RESPONSE_CODE, &code);
-    // An interim response leaves the response clock running.
-    if (code >= 100 && code < 200)
+    // An interim response leaves the response clock running, and is never the response.
+    t.m_blockInterim = code >= 100 && code < 200;
+    if (t.m_blockInterim)
         return n;
     // With credentials at hand the engine may answer this challenge itself; the response is
     // final only when its body begins or the exchange ends.
@@ -177,7 +178,7 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
 
 void HttpTransfer::markHeadersFinal()
 {
-    if (m_headersFinal || !m_blockComplete)
+    if (m_headersFinal || !m_blockComplete || m_blockInterim)
         return;
     m_headersFinal = true;
     m_response = HttpResponseHeaders(m_lines);

@@ -90,6 +90,7 @@ private:
     std::vector<std::string> m_lines;
     std::size_t m_blockSize = 0;
     bool m_blockComplete = false;
+    bool m_blockInterim = false; // the complete block is a 1xx answer
     bool m_headersFinal = false;
     HttpResponseHeaders m_response;
     HttpResponseHeaders m_requestSent;
