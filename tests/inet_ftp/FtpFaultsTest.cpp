@@ -1,8 +1,14 @@
 // Faults no real server shows, from the misbehaving server; its user name picks the fault.
 #include "FtpLayerFixture.h"
 
+#include "inet/CancelToken.h"
+
+#include <arpa/inet.h>
 #include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace SkifflineTest;
 
@@ -11,6 +17,40 @@ namespace {
 FtpSession faulty(const char* fault, std::uint32_t flags = kPassive)
 {
     return FtpSession(ftpPort("pyftpdlib_bad"), flags, fault, "x");
+}
+
+// A server that takes the connection and never greets: the log-in waits until the session's
+// token is set from another thread, and then ends at once with 12017.
+TEST(FtpFaults, ACancelFromAnotherThreadEndsALogIn)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0); // the handshake completes; nothing is ever said
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    HINTERNET session = InternetOpen("FtpCancelTest/1.0", 1, nullptr, nullptr, 0);
+    ASSERT_NE(session, nullptr);
+    const auto token = InternetCancelToken(session);
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        token->cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    HINTERNET connection =
+        InternetConnect(session, "127.0.0.1", ntohs(address.sin_port), nullptr, nullptr, 1, 0, 0);
+    const auto error = GetLastError();
+    const auto took = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(connection, nullptr);
+    EXPECT_EQ(error, 12017u);
+    EXPECT_LT(took, std::chrono::seconds(5)); // the greeting's time-out is 30 s
+    InternetCloseHandle(session);
+    ::close(listener);
 }
 
 TEST(FtpFaults, FallsBackToPasvAndPortAndIgnoresThePasvAddress)

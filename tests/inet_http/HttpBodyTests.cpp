@@ -2,9 +2,12 @@
 // bodies with and without a length, a short body, a stalled server, streamed uploads.
 #include "HttpLayerFixture.h"
 
+#include <CancelToken.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace SkifflineTest {
 namespace {
@@ -132,6 +135,32 @@ TEST_F(HttpBodyTest, SlowPeersAreBoundedAndSteadyOnesComplete)
         else
             EXPECT_LT(body.bytes.size(), 100u);
     }
+}
+
+// The session's cancel token is the one thing another thread may touch: set during a paced
+// body, it ends the read within a moment with 12017, and the session goes on.
+TEST_F(HttpBodyTest, ACancelFromAnotherThreadEndsAPacedBody)
+{
+    const auto token = InternetCancelToken(m_session);
+    ASSERT_NE(token, nullptr);
+    HINTERNET request = open(connect(scriptPort()), "/trickle?size=200000&piece=1000&every=50");
+    ASSERT_EQ(send(request), 0u);
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        token->cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const auto body = readAll(request);
+    const auto took = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(body.error, 12017u);
+    EXPECT_GT(body.bytes.size(), 0u);
+    EXPECT_LT(body.bytes.size(), 200000u);
+    EXPECT_LT(took, std::chrono::seconds(5)); // the whole body would take ten
+    token->reset();
+    HINTERNET again = open(connect(scriptPort()), "/bytes?size=5000");
+    ASSERT_EQ(send(again), 0u);
+    EXPECT_EQ(readAll(again).bytes, pattern(5000));
 }
 
 TEST_F(HttpBodyTest, StreamedUploadSendsItsLengthAndExactBytes)

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace Skiffline::inet {
+
+class CancelToken;
 
 // An opaque handle; null when absent. Closing a handle also closes the handles opened under it
 // (a session's connections, a connection's requests); a closed handle is refused with 6.
@@ -96,6 +99,12 @@ struct UrlComponents {
 // 3 the given proxy and bypass list, 4 as 0. proxy and bypass may be null.
 HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const char* proxy,
                        const char* proxyBypass, std::uint32_t flags);
+
+// The cancel token of a session, shared by every connection and transfer under it. Threads:
+// the handles of a session are used from one thread; this token is the one thing another
+// thread may touch (its cancel() ends the transfer, connect or log-in that runs under the
+// session with 12017). Null with 6 for an unknown handle.
+std::shared_ptr<CancelToken> InternetCancelToken(HINTERNET session);
 
 // Opens a connection under a session. HTTP (service 3) only records the server; FTP
 // (service 1) opens the control connection and logs in (anonymously when userName is null).

@@ -35,6 +35,12 @@ HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const c
     return HandleTable::instance().add(std::move(session), nullptr);
 }
 
+std::shared_ptr<CancelToken> InternetCancelToken(HINTERNET session)
+{
+    auto owner = HandleTable::instance().findAs<SessionHandle>(session, HandleKind::Session);
+    return owner ? owner->cancelToken : nullptr;
+}
+
 HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::uint16_t port,
                           const char* userName, const char* password, std::uint32_t service,
                           std::uint32_t flags, std::uintptr_t)
