@@ -6,7 +6,9 @@
 // command early and smuggle in one of its own, or the byte 0xFF, which starts a Telnet
 // command on the control connection (an interrupt, a data mark) and occurs in no UTF-8 text.
 // (A NUL cannot occur: the texts arrive NUL-terminated; a server name is also refused with 87
-// when it holds one.) A directory the server reports that holds such a byte is not remembered.
+// when it holds one.) A directory that the server reports holding such a byte is not
+// remembered: a new log-in then stays in the login directory, as after a report the layer
+// cannot read.
 #include "../Connections.h"
 #include "../ErrorCodes.h"
 #include "../HandleTable.h"
