@@ -5,14 +5,20 @@
 #include <QMessageBox>
 
 WindowServices::Answer DesktopServices::MsgBox(QWidget* parent, const QString& prompt, Icon icon,
-                                               const QString& title, bool yesNoCancel)
+                                               const QString& title, Buttons buttons)
 {
     const QMessageBox::Icon shown = icon == Icon::Critical   ? QMessageBox::Critical
                                     : icon == Icon::Question ? QMessageBox::Question
                                                              : QMessageBox::Information;
-    const QMessageBox::StandardButtons buttons =
-        yesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok;
-    QMessageBox box(shown, title, prompt, buttons, parent);
+    const QMessageBox::StandardButtons shownButtons =
+        buttons == Buttons::YesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+        : buttons == Buttons::YesNo     ? QMessageBox::Yes | QMessageBox::No
+                                        : QMessageBox::Ok;
+    QMessageBox box(shown, title, prompt, shownButtons, parent);
+    if (buttons == Buttons::YesNo) {
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -21,7 +27,9 @@ WindowServices::Answer DesktopServices::MsgBox(QWidget* parent, const QString& p
     case QMessageBox::Cancel:
         return Answer::Cancel;
     default:
-        return yesNoCancel ? Answer::Cancel : Answer::Ok;
+        return buttons == Buttons::YesNoCancel ? Answer::Cancel
+               : buttons == Buttons::YesNo     ? Answer::No
+                                               : Answer::Ok;
     }
 }
 

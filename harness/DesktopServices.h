@@ -7,7 +7,7 @@
 class DesktopServices final : public WindowServices {
 public:
     Answer MsgBox(QWidget* parent, const QString& prompt, Icon icon, const QString& title,
-                  bool yesNoCancel = false) override;
+                  Buttons buttons = Buttons::Ok) override;
     QString InputBox(QWidget* parent, const QString& prompt, const QString& title,
                      const QString& defaultText) override;
     void OpenUrl(const QUrl& url) override;

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -204,6 +205,19 @@ int FtpSamplePage::fTransferType() const
                                   : Skiffline::SKL_INTERNET_FLAG_TRANSFER_ASCII;
 }
 
+bool FtpSamplePage::fMayReplace(const QString& path)
+{
+    // A folder of the name is no file to replace: the download fails on it.
+    const QFileInfo existing(path);
+    if (!existing.isSymLink() && (!existing.exists() || existing.isDir()))
+        return true;
+    return m_window.Services().MsgBox(
+               &m_window,
+               QStringLiteral("The file\r\n%1\r\nalready exists.\r\nDo you want to replace it?").arg(path),
+               WindowServices::Icon::Question, QStringLiteral("Please confirm file replacement"),
+               WindowServices::Buttons::YesNo) == WindowServices::Answer::Yes;
+}
+
 void FtpSamplePage::sFillFolderList()
 {
     lbxFolders->clear();
@@ -293,15 +307,17 @@ void FtpSamplePage::sFtpDownload()
     const QString name = fSelectedName();
     LocalFiles::sCheckLocalName(name);
     if (chkAutoSaveInCurDir->isChecked()) {
-        ftp.Download(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, fText(name), true,
-                     fText(txtLocalDir->text() + '/' + name), 0, {}, "All Files|*.*", {});
+        const QString local = txtLocalDir->text() + '/' + name;
+        if (fMayReplace(local))
+            ftp.Download(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, fText(name), true,
+                         fText(local), 0, {}, "All Files|*.*", {});
         return;
     }
     const QString path = fText(ftp.FileDialog(fText(name), "Please specify a filename and location",
                                               "All Files (*.*)|*.*", {},
                                               fText(txtLocalDir->text() + '/'), false,
                                               m_window.WindowId()));
-    if (!path.isEmpty())
+    if (!path.isEmpty() && fMayReplace(path))
         ftp.Download(static_cast<Skiffline::sklTransferFlags>(fTransferType()), fText(name), true,
                      fText(path), 0, {}, "All Files|*.*", {});
 }
@@ -352,7 +368,8 @@ void FtpSamplePage::sDeleteRemoteFile()
         QStringLiteral("Are you sure you want to delete the selected file, \r\n%1\r\non the server?\r\n"
                        "You will not be able to undelete the file!")
             .arg(path),
-        WindowServices::Icon::Question, QStringLiteral("Please confirm file deletion"), true);
+        WindowServices::Icon::Question, QStringLiteral("Please confirm file deletion"),
+        WindowServices::Buttons::YesNoCancel);
     if (answer != WindowServices::Answer::Yes)
         return;
     ftp.Delete(fText(path));
@@ -373,7 +390,8 @@ void FtpSamplePage::sViewRemoteFile()
     LocalFiles::sCheckLocalName(name);
     const QString path = LocalFiles::fTempFolder() + name;
     // The copy is always a new file: whatever bears its name (a link planted while the folder
-    // was open to others, an earlier copy) is removed rather than written through.
+    // was open to others, an earlier copy) is removed rather than written through. The private
+    // folder holds no file of the user's, so this asks nothing, unlike a download.
     QFile::remove(path);
     ftp.Download(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, fText(name), true, fText(path), 0, {},
                  "All Files|*.*", {});

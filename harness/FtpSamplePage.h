@@ -70,6 +70,10 @@ private:
     QString fSelectedName() const;
     int fTransferType() const;
     void sApplyErrorSwitch();
+    // False when something bears the local name path and the user does not answer Yes to
+    // replacing it (No is the default): a remote name such as ".bashrc" may name a file of the
+    // local folder, which may be the home folder.
+    bool fMayReplace(const QString& path);
 
     frmHTTP& m_window;
 };

@@ -12,12 +12,15 @@ class WindowServices {
 public:
     enum class Icon { Information, Question, Critical };
     enum class Answer { Ok, Yes, No, Cancel };
+    // The buttons of a message box. A box closed without a button answers Ok, Cancel or No,
+    // and No is the default button of YesNo: a question whose Yes would destroy something.
+    enum class Buttons { Ok, YesNoCancel, YesNo };
 
     virtual ~WindowServices() = default;
 
-    // A modal message box over parent: OK only, or Yes, No and Cancel. Returns the button used.
+    // A modal message box over parent with the buttons given. Returns the button used.
     virtual Answer MsgBox(QWidget* parent, const QString& prompt, Icon icon, const QString& title,
-                          bool yesNoCancel = false) = 0;
+                          Buttons buttons = Buttons::Ok) = 0;
     // A modal input box over parent; the text entered, or the empty text when cancelled.
     virtual QString InputBox(QWidget* parent, const QString& prompt, const QString& title,
                              const QString& defaultText) = 0;

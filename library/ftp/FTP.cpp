@@ -101,11 +101,12 @@ struct FTP::State {
     void check(bool failed) const { check(failed, source); }
 
     // A text for the server holding a NUL would reach it cut short at the NUL, naming
-    // something else, and one holding CR or LF would end its command early: such a text is
+    // something else, one holding CR or LF would end its command early, and the byte 0xFF
+    // (in no UTF-8 text) starts a Telnet command on the control connection: such a text is
     // refused (87) and checked before anything of the operation is sent.
     void refuseUnsendable(const std::string& text, const std::string& checkSource) const
     {
-        if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        if (text.find_first_of(std::string_view("\r\n\0\xFF", 4)) != std::string::npos) {
             inet::SetLastError(kInvalidParameter);
             check(true, checkSource);
         }

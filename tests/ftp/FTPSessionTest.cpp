@@ -235,13 +235,15 @@ TEST_P(FTPSessionOnServer, EveryFailedCallRaisesOrStopsQuietly)
     }
 }
 
-// A text with a NUL would reach the server cut short at the NUL, naming another file, and one
-// with CR or LF would end its command early: it is refused before anything is sent.
-TEST_P(FTPSessionOnServer, TextsWithANulOrALineBreakAreRefusedBeforeAnythingIsSent)
+// A text with a NUL would reach the server cut short at the NUL, naming another file, one
+// with CR or LF would end its command early, and the byte 0xFF starts a Telnet command (here
+// an interrupt and a data mark): it is refused before anything is sent.
+TEST_P(FTPSessionOnServer, TextsWithANulALineBreakOrByteFFAreRefusedBeforeAnythingIsSent)
 {
     using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
     const std::string keep("keep.txt\0.bak", 13);
     const std::string other("other\0.txt", 10);
+    const std::string telnet("keep.txt\xFF\xF4\xFF\xF2");
     LocalFolder local;
     writeFile(local / "keep.txt", "keep");
     writeFile(local / "other.txt", "other");
@@ -255,6 +257,12 @@ TEST_P(FTPSessionOnServer, TextsWithANulOrALineBreakAreRefusedBeforeAnythingIsSe
         {"FTP -- CreateDirectory", [&](FTP& f) { f.CreateDirectory(other); }},
         {"FTP -- ChangeDirectory", [&](FTP& f) { f.ChangeDirectory(std::string("..\0/x", 5)); }},
         {"FTP -- ChangeDirectory", [&](FTP& f) { f.ChangeDirectory("../x\r\nDELE keep.txt"); }},
+        {"FTP -- Delete", [&](FTP& f) { f.Delete(telnet); }},
+        {"FTP -- Rename", [&](FTP& f) { f.Rename("keep.txt", telnet); }},
+        {"FTP -- ChangeDirectory", [&](FTP& f) { f.ChangeDirectory("../" + telnet); }},
+        {"FTP -- CreateDirectory", [&](FTP& f) { f.CreateDirectory(telnet); }},
+        {"FTP -- Upload",
+         [&](FTP& f) { f.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "other.txt", telnet); }},
         {"FTP -- Upload",
          [&](FTP& f) { f.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "other.txt", keep); }},
         {"FTP -- Download",
@@ -267,6 +275,8 @@ TEST_P(FTPSessionOnServer, TextsWithANulOrALineBreakAreRefusedBeforeAnythingIsSe
          [&](FTP& f) {
              f.Connect(GetParam().address(), true, std::string("anonymous"), other);
          }},
+        {"FTP::Connect",
+         [&](FTP& f) { f.Connect(GetParam().address(), true, std::string("anonymous"), telnet); }},
     };
     ConnectedFtp c(GetParam());
     const ScratchFolder scratch(c.ftp, GetParam());

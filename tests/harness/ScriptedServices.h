@@ -16,7 +16,7 @@ public:
         QString prompt;
         Icon icon;
         QString title;
-        bool yesNoCancel;
+        Buttons buttons;
     };
     struct Input {
         QString prompt;
@@ -24,7 +24,8 @@ public:
         QString defaultText;
     };
 
-    // Answers to Yes/No/Cancel boxes, used in order; Cancel when none is left.
+    // Answers to Yes/No/Cancel and Yes/No boxes, used in order; when none is left, Cancel
+    // and No, what a box closed without a button answers.
     std::deque<Answer> answers;
     // Answers to input boxes, used in order; cancelled (empty) when none is left.
     std::deque<QString> inputAnswers;
@@ -43,13 +44,13 @@ public:
     }
 
     Answer MsgBox(QWidget*, const QString& prompt, Icon icon, const QString& title,
-                  bool yesNoCancel) override
+                  Buttons buttons) override
     {
-        boxes.push_back({prompt, icon, title, yesNoCancel});
-        if (!yesNoCancel)
+        boxes.push_back({prompt, icon, title, buttons});
+        if (buttons == Buttons::Ok)
             return Answer::Ok;
         if (answers.empty())
-            return Answer::Cancel;
+            return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
         const Answer answer = answers.front();
         answers.pop_front();
         return answer;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -293,7 +294,7 @@ private slots:
         QCOMPARE(services->boxes[1].prompt,
                  "Are you sure you want to delete the selected file, \r\n/pub/" + name +
                      "\r\non the server?\r\nYou will not be able to undelete the file!");
-        QVERIFY(services->boxes[1].yesNoCancel);
+        QCOMPARE(services->boxes[1].buttons, WindowServices::Buttons::YesNoCancel);
         QVERIFY(!QFile::exists(Demo::FtpRoot() + "/pub/" + name));
         QVERIFY(!entries(files()).contains(name));
     }
@@ -340,6 +341,52 @@ private slots:
         QVERIFY(services->opened.empty());
         QVERIFY(!QFile::exists(QStringLiteral("%1/skifftest-%2/run-me.desktop").arg(QDir::tempPath()).arg(getuid())));
         QDir(hostile).removeRecursively();
+    }
+
+    void downloadAsksBeforeReplacingALocalFile_data()
+    {
+        QTest::addColumn<bool>("autoSave");
+        QTest::addColumn<QString>("answer"); // empty: none scripted, the box's default
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("auto-save, default") << true << "" << false;
+        QTest::newRow("auto-save, No") << true << "No" << false;
+        QTest::newRow("auto-save, Yes") << true << "Yes" << true;
+        QTest::newRow("save dialog, default") << false << "" << false;
+        QTest::newRow("save dialog, Yes") << false << "Yes" << true;
+    }
+
+    void downloadAsksBeforeReplacingALocalFile()
+    {
+        QFETCH(bool, autoSave);
+        QFETCH(QString, answer);
+        QFETCH(bool, replaced);
+        // A server may list a name such as ".bashrc" that the local folder holds.
+        const QString remote = Demo::FtpRoot() + "/dotfiles";
+        const auto removeRemote = qScopeGuard([&] { QDir(remote).removeRecursively(); });
+        QVERIFY(QDir().mkpath(remote));
+        QVERIFY(Demo::WriteFile(remote + "/.bashrc", "remote\n"));
+        QTemporaryDir home;
+        const QString mine = QDir(home.path()).canonicalPath() + "/.bashrc";
+        QVERIFY(Demo::WriteFile(mine, "mine\n"));
+        dialogs->folderAnswers.push_back(home.path().toStdString());
+        window->Button(11)->click();
+        connectToDemo();
+        changeRemoteFolder("/dotfiles", "/dotfiles");
+
+        control<QCheckBox>("chkAutoSaveInCurDir")->setChecked(autoSave);
+        if (!autoSave)
+            dialogs->fileAnswers.push_back(mine.toStdString());
+        if (!answer.isEmpty())
+            services->answers.push_back(answer == "Yes" ? WindowServices::Answer::Yes : WindowServices::Answer::No);
+        select(".bashrc");
+        window->Button(12)->click();
+        QCOMPARE(services->boxes.size(), std::size_t(1));
+        QCOMPARE(services->boxes[0].title, QStringLiteral("Please confirm file replacement"));
+        QCOMPARE(services->boxes[0].prompt,
+                 "The file\r\n" + mine + "\r\nalready exists.\r\nDo you want to replace it?");
+        QCOMPARE(services->boxes[0].icon, WindowServices::Icon::Question);
+        QCOMPARE(services->boxes[0].buttons, WindowServices::Buttons::YesNo);
+        QCOMPARE(Demo::ReadFile(mine), QByteArray(replaced ? "remote\n" : "mine\n"));
     }
 
     void viewNeverWritesThroughAPlantedLink()

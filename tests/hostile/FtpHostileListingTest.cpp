@@ -1,6 +1,7 @@
 // Hostile listings, through the FTP class: names that would walk out of the listed folder
-// are left out of Files and Folders, a listing of 100,000 entries is listed whole, and one
-// of more lines than the layer takes is refused before it is held in memory.
+// are left out of Files and Folders, a listing of 100,000 entries is listed whole, one of
+// more lines than the layer takes is refused before it is held in memory, and one of lines
+// the layer cannot read is refused and leaves the lists the client holds as they were.
 #include "../support/PeakMemory.h"
 
 #include "../support/RaisedError.h"
@@ -24,6 +25,9 @@ struct HostileListing {
     std::vector<std::string> files;   // the first files, in the server's order
     std::string lastFile;             // the last file, when there are files
     std::vector<std::string> folders; // all the folders, in the server's order
+    // A folder listed first, the login folder then; the lists are of that folder when the
+    // listing of the login folder fails. nullptr: the login folder only.
+    const char* listedFirst = nullptr;
 };
 
 void PrintTo(const HostileListing& c, std::ostream* out) { *out << c.fault; }
@@ -58,6 +62,15 @@ TEST_P(FtpHostileListing, GivesOnlyNamesOfThatFolderWithinTheBounds)
     ftp.RaiseInternetAPIErrors(true);
     ftp.Connect("127.0.0.1:" + std::to_string(envPort("SKIFFLINE_FTP_ENV", "pyftpdlib_bad_port")),
                 true, std::string(c.fault), std::string("x"));
+    std::shared_ptr<Skiffline::Files> heldFiles;
+    std::shared_ptr<Skiffline::Folders> heldFolders;
+    if (c.listedFirst) {
+        ftp.ChangeDirectory(c.listedFirst);
+        ftp.EnumerateFolder();
+        heldFiles = ftp.Files();
+        heldFolders = ftp.Folders();
+        ftp.ChangeDirectory("/");
+    }
     if (c.error) {
         EXPECT_EQ(raisedBy([&] { ftp.EnumerateFolder(); }).Number(), c.error);
     } else {
@@ -69,6 +82,10 @@ TEST_P(FtpHostileListing, GivesOnlyNamesOfThatFolderWithinTheBounds)
     if (c.fileCount > 0)
         EXPECT_EQ(files->Item(c.fileCount)->Name(), c.lastFile);
     EXPECT_EQ(folderPaths(ftp), c.folders);
+    if (c.listedFirst) {
+        EXPECT_EQ(ftp.Files(), heldFiles);
+        EXPECT_EQ(ftp.Folders(), heldFolders);
+    }
     // An entry takes about 300 bytes however short its line: 100,000 of them take some 70 MiB
     // with the FTP class's objects (three times that under the address sanitizer), while the
     // 60 MiB flood of 27-byte lines, were it parsed, would take well over a gigabyte.
@@ -87,6 +104,10 @@ const HostileListing kHostileListings[] = {
     {"list100k", 0, 100000, {"f000000", "f000001"}, "f099999", {}},
     // 2.3 million lines of 27 bytes: more lines than a listing may have.
     {"tinyflood", 12152, 0, {}, "", {}},
+    // The ISO dates of GNU ls, to the minute and to the nanosecond with a zone.
+    {"longiso", 0, 1, {"data.bin"}, "data.bin", {"folder"}},
+    // Lines of which none can be read are no empty folder: the lists of "folder" stay.
+    {"unreadable", 12152, 1, {"data.bin"}, "data.bin", {"folder"}, "folder"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Listings, FtpHostileListing, testing::ValuesIn(kHostileListings),

@@ -5,14 +5,18 @@
 
 #include "../inet_ftp/FtpLayerFixture.h"
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 using namespace SkifflineTest;
 
 namespace {
 
-// What the client does once logged in; Login is the log-in itself.
-enum class Step { Login, Download, CurrentDirectory, MakeDirectory, List };
+// What the client does once logged in; Login is the log-in itself. ReturnAfterHangUp enters
+// "pub", waits for the server to hang up the idle connection, and makes a folder, which logs
+// in again first and returns to the directory the connection remembers.
+enum class Step { Login, Download, CurrentDirectory, MakeDirectory, List, ReturnAfterHangUp };
 
 struct HostileReply {
     const char* fault;   // the user name that picks the server's fault
@@ -68,6 +72,11 @@ std::uint32_t run(FtpSession& ftp, Step step)
         EXPECT_EQ(names, (std::set<std::string>{"data.bin", "folder"}));
         return 0;
     }
+    case Step::ReturnAfterHangUp:
+        if (!FtpSetCurrentDirectory(ftp.connection, "pub"))
+            return GetLastError();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return FtpCreateDirectory(ftp.connection, "folder") ? 0 : GetLastError();
     case Step::Login:
         break;
     }
@@ -99,12 +108,20 @@ const HostileReply kHostileReplies[] = {
     {"epsvmixed", Step::Download, 12152},
     // A directory holding a NUL cannot be handed on as a path.
     {"nulpwd", Step::CurrentDirectory, 12152},
+    // Nor can one holding Telnet commands (0xFF 0xF4 0xFF 0xF2) be sent back: the connection
+    // does not remember it, so the new log-in sends no CWD that this server would refuse.
+    {"ffpwd", Step::ReturnAfterHangUp, 0},
     // Over the bounds of one reply line (8 KiB) or one exchange's replies (128 KiB), also when
     // the lines are empty.
     {"hugereply", Step::MakeDirectory, 12152},
     {"lineflood", Step::MakeDirectory, 12152},
     // Within them: 10,000 short continuation lines are one long reply like any other.
     {"manylines", Step::List, 0},
+    // The ISO dates of GNU ls are read. Lines in a form that is no LIST form make no empty
+    // folder but an invalid response; a "total 0" line alone is an empty folder.
+    {"longiso", Step::List, 0},
+    {"unreadable", Step::List, 12152},
+    {"totalzero", Step::List, 18},
     // A multi-line reply that the connection's end cuts off is no reply.
     {"cutreply", Step::List, 12031},
     {"cutlogin", Step::Login, 12031},

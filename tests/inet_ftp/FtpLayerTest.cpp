@@ -280,11 +280,27 @@ TEST_P(FtpLayer, RefusesControlCharactersBeforeSending)
     EXPECT_FALSE(FtpRenameFile(connection(), "keep.txt", hostile));
     EXPECT_EQ(FtpOpenFile(connection(), hostile, kWrite, kBinary, 0), nullptr);
     EXPECT_EQ(GetLastError(), 87u);
+    // 0xFF, in no UTF-8 text, starts a Telnet command: here an interrupt and a data mark.
+    const char* telnet = "keep.txt\xFF\xF4\xFF\xF2";
+    EXPECT_FALSE(FtpDeleteFile(connection(), telnet));
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_FALSE(FtpRenameFile(connection(), "keep.txt", telnet));
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_FALSE(FtpSetCurrentDirectory(connection(), telnet));
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_EQ(FtpOpenFile(connection(), telnet, kWrite, kBinary, 0), nullptr);
+    EXPECT_EQ(GetLastError(), 87u);
     EXPECT_TRUE(fs::exists(root() / folder / "keep.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root() / folder), fs::directory_iterator()), 1);
 
-    FtpSession injected(port(), flags(), "anonymous\r\nDELE x", "x");
-    EXPECT_EQ(injected.connection, nullptr);
-    EXPECT_EQ(injected.error, 87u);
+    for (const auto& [user, password] : {std::pair{"anonymous\r\nDELE x", "x"},
+                                         std::pair{"anonymous\xFF\xF4", "x"},
+                                         std::pair{"anonymous", "x\xFF\xF2"}}) {
+        SCOPED_TRACE(user);
+        FtpSession injected(port(), flags(), user, password);
+        EXPECT_EQ(injected.connection, nullptr);
+        EXPECT_EQ(injected.error, 87u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpLayer,

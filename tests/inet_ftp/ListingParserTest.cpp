@@ -86,6 +86,20 @@ const Case kCases[] = {
      42, ticksOf(2026, 3, 1, 10, 0)},
     {"drwxr-xr-x    2 0        0            4096 Dec 22 01:58 .", false, ".", 16, 4096,
      ticksOf(2026, 12, 22, 1, 58)},
+    // The ISO dates of GNU ls: --time-style=long-iso, and --full-time with seconds, their
+    // fraction and a zone, which is not applied. An owner named like a date is no date.
+    {"-rw-r--r-- 1 u g 10 2024-03-01 10:00 a", false, "a", 128, 10, ticksOf(2024, 3, 1, 10, 0)},
+    {"drwxr-xr-x 2 u g 4096 2024-03-01 10:00:05.123456789 +0100 full time", false, "full time",
+     16, 4096, ticksOf(2024, 3, 1, 10, 0, 5) + 1234567},
+    {"-r--r--r-- 1 u g 10 2024-03-01 10:00:05 -0530 seconds", false, "seconds", 129, 10,
+     ticksOf(2024, 3, 1, 10, 0, 5)},
+    {"lrwxrwxrwx 1 u g 7 2024-03-01 10:00 link -> target", false, "link", 128, 7,
+     ticksOf(2024, 3, 1, 10, 0)},
+    {"-rw-r--r-- 1 2020-01-01 g 10 2024-03-01 10:00 owner", false, "owner", 128, 10,
+     ticksOf(2024, 3, 1, 10, 0)},
+    {"-rw-r--r-- 1 u g 10 2024-02-30 10:00 nodate", false, nullptr, 0, 0, 0},
+    {"-rw-r--r-- 1 u g 10 2024-03-01 24:00 badclock", false, nullptr, 0, 0, 0},
+    {"-rw-r--r-- 1 u g 10 2024-03-01 10:00:05.5x +0000 badfraction", false, nullptr, 0, 0, 0},
     // MS-DOS/IIS form.
     {"12-31-20  10:15AM       <DIR>          Program Files", false, "Program Files", 16, 0,
      ticksOf(2020, 12, 31, 10, 15)},
@@ -150,11 +164,41 @@ TEST(ListingParser, ParsesAWholeListingInOrderAndSkipsWhatItCannotRead)
         "\n"
         "drwxr-xr-x    2 0        0            4096 Jan 02  2020 second\n"
         "-rw-r--r--    1 0        0               1 Jan 02  2020 no line end";
-    const auto entries = ListingParser(kNow).parse(listing, false);
+    std::size_t skipped = 0;
+    const auto entries = ListingParser(kNow).parse(listing, false, &skipped);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_STREQ(entries[0].fileName, "first");
     EXPECT_STREQ(entries[1].fileName, "second");
     EXPECT_STREQ(entries[2].fileName, "no line end");
+    EXPECT_EQ(skipped, 3u); // the garbage, the long name and the over-long line
+}
+
+TEST(ListingParser, CountsTheLinesThatGaveNoEntryButEmptyAndTotalLines)
+{
+    const struct {
+        const char* listing;
+        bool mlsd;
+        std::size_t entries;
+        std::size_t skipped;
+    } cases[] = {
+        {"", false, 0, 0},
+        {"total 0\r\n", false, 0, 0},
+        {"\r\ntotal 24K\n\n", false, 0, 0},
+        {"total 2\r\n+i8388621.29609,m824255902,r,s1000,\tdata.bin\r\n"
+         "+i8388621.44468,m839956783,/,\tfolder\r\n",
+         false, 0, 2},
+        {"total 1\r\n-rw-r--r-- 1 u g 10 01.03.2024 10:00 dotted\r\n", false, 0, 1},
+        {"total: 3\r\n", false, 0, 1},
+        {"total 1\r\n-rw-r--r-- 1 u g 10 2024-03-01 10:00 a\r\n", false, 1, 0},
+        {"type=file;size=1; a\r\nnot a fact line\r\n", true, 1, 1},
+        {"not a fact line\r\n", true, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listing);
+        std::size_t skipped = 99;
+        EXPECT_EQ(ListingParser(kNow).parse(c.listing, c.mlsd, &skipped).size(), c.entries);
+        EXPECT_EQ(skipped, c.skipped);
+    }
 }
 
 TEST(FtpReplyLog, GroupsMultiLineRepliesAndBoundsLines)

@@ -37,6 +37,14 @@ The user name chosen at login picks the fault for that control connection:
              with 1,000 other bytes; the server's own follows with the file
   strangeronly  in active mode, only the connection from 127.0.0.2 comes
   nosize     SIZE is refused with 550 for every file; RETR serves "data.bin" as usual
+  longiso    LIST sends the plain listing's "data.bin" and "folder" with the ISO dates of GNU
+             ls, "2024-03-01 10:00" and "2023-12-31 23:59:59.000000000 +0000"
+  unreadable LIST in "/" sends a "total 2" line and two lines in a form that is no LIST form
+             the client reads; in any other folder the plain listing
+  totalzero  LIST sends only the line "total 0"
+  ffpwd      PWD replies with a path that holds the bytes 0xFF 0xF4 0xFF 0xF2; CWD refuses
+             with 550 a path that holds the byte 0xFF, and after any other the server hangs
+             up when the connection is idle for half a second
 any other    a plain server with the file "data.bin" of 1,000 bytes and a short listing; CWD
              and PWD keep track of a current directory (no folder is ever missing)
 Every connection is bounded in time: a stalled connection is dropped after 60 seconds.
@@ -78,6 +86,49 @@ BAD_NAMES_LISTING = b"".join([
 ])
 
 
+# --- listings in other forms, and a current directory with Telnet bytes ----------------
+LONG_ISO_LISTING = (
+    b"total 8\r\n"
+    b"-rw-r--r-- 1 ftp ftp 1000 2024-03-01 10:00 data.bin\r\n"
+    b"drwxr-xr-x 2 ftp ftp 4096 2023-12-31 23:59:59.000000000 +0000 folder\r\n"
+)
+UNREADABLE_LISTING = (
+    b"total 2\r\n"
+    b"+i8388621.29609,m824255902,r,s1000,\tdata.bin\r\n"
+    b"+i8388621.44468,m839956783,/,\tfolder\r\n"
+)
+
+
+def other_listing(fault, cwd):
+    """The listing of one of the faults above; None for the others."""
+    if fault == "longiso":
+        return LONG_ISO_LISTING
+    if fault == "unreadable":
+        return UNREADABLE_LISTING if not cwd.strip("/") else LISTING
+    if fault == "totalzero":
+        return b"total 0\r\n"
+    return None
+
+
+def other_command(session, command, argument):
+    """Answers a command the way the faults above do; False when they answer it as usual."""
+    if session.fault != "ffpwd":
+        return False
+    if command == "PWD":
+        session.wfile.write(b'257 "/pub\xff\xf4\xff\xf2" is the current directory\r\n')
+        session.wfile.flush()
+        return True
+    if command == "CWD" and "\xff" in argument:  # the line was read as Latin-1
+        session.reply("550 No such directory")
+        return True
+    if command == "CWD":
+        session.cwd = posixpath.normpath(posixpath.join(session.cwd, argument))
+        session.reply("250 Directory changed")
+        session.request.settimeout(0.5)  # the command loop ends when this passes idle
+        return True
+    return False
+
+
 class Session(socketserver.StreamRequestHandler):
     timeout = STALL_SECONDS
 
@@ -104,6 +155,8 @@ class Session(socketserver.StreamRequestHandler):
                 return
             command, _, argument = line.decode("latin-1").rstrip("\r\n").partition(" ")
             command = command.upper()
+            if other_command(self, command, argument):
+                continue
             handler = getattr(self, "do_" + command, None)
             if handler is None:
                 self.reply("502 Command not implemented")
@@ -319,7 +372,8 @@ class Session(socketserver.StreamRequestHandler):
         if self.fault == "longline":
             long_line = b"-rw-r--r--    1 0        0               1 Jan 02 03:04 " + b"y" * 20000
             return LISTING[:LISTING.index(b"\n") + 1] + long_line + b"\r\n" + LISTING[LISTING.index(b"\n") + 1:]
-        return LISTING
+        other = other_listing(self.fault, self.cwd)
+        return LISTING if other is None else other
 
     def do_LIST(self, _):
         if self.send_data(self.listing()):

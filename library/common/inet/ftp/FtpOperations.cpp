@@ -1,9 +1,14 @@
 // The FTP operations of the Internet layer, on the connection, file and find handles.
 //
-// Texts that go on the control connection (paths, names, the user name and the password) are
-// refused with 87 (invalid parameter) before anything is sent when they hold CR or LF: such a
-// text would end the command early and smuggle in one of its own. (A NUL cannot occur: the
-// texts arrive NUL-terminated; a server name is also refused with 87 when it holds one.)
+// Texts that go on the control connection (paths, names, the user name and the password, and
+// the directory a connection remembers to return to after a new log-in) are refused with 87
+// (invalid parameter) before anything is sent when they hold CR or LF, which would end the
+// command early and smuggle in one of its own, or the byte 0xFF, which starts a Telnet
+// command on the control connection (an interrupt, a data mark) and occurs in no UTF-8 text.
+// (A NUL cannot occur: the texts arrive NUL-terminated; a server name is also refused with 87
+// when it holds one.) A directory that the server reports holding such a byte is not
+// remembered: a new log-in then stays in the login directory, as after a report the layer
+// cannot read.
 #include "../Connections.h"
 #include "../ErrorCodes.h"
 #include "../HandleTable.h"
@@ -33,7 +38,7 @@ constexpr std::size_t kMaxListingLines = 1'000'000;
 
 bool safeText(std::string_view text)
 {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    return text.find_first_of(std::string_view("\r\n\0\xFF", 4)) == std::string_view::npos;
 }
 
 bool safeArgument(const char* text)
@@ -133,8 +138,11 @@ bool readListing(FtpConnectionHandle& connection, std::vector<FindData>& entries
     }
     if (!connection.endTransfer(std::move(transfer)))
         return false;
-    entries = ListingParser(std::time(nullptr)).parse(text, mlsd);
-    return true;
+    // Lines of which none is an entry are a listing in a form the parser does not know, not
+    // an empty directory.
+    std::size_t skipped = 0;
+    entries = ListingParser(std::time(nullptr)).parse(text, mlsd, &skipped);
+    return !entries.empty() || skipped == 0 || fail(kInvalidServerResponse);
 }
 
 } // namespace
@@ -185,8 +193,10 @@ bool FtpSetCurrentDirectory(HINTERNET connection, const char* directory)
         return false;
     if (replies[0].code / 100 != 2)
         return failWithReply(replies[0].code, replies[0].text);
-    if (replies[1].code == 257)
-        ftp->rememberDirectory(quotedDirectory(replies[1].text).value_or(std::string()));
+    if (replies[1].code == 257) {
+        auto reached = quotedDirectory(replies[1].text);
+        ftp->rememberDirectory(reached && safeText(*reached) ? std::move(*reached) : std::string());
+    }
     return true;
 }
 

@@ -120,6 +120,20 @@ std::string_view nextToken(std::string_view& rest)
     return token;
 }
 
+// The digits after the decimal point of a time's seconds into t's ticks; false when they are
+// no digits. Digits beyond the tick (a tenth of a microsecond) are dropped.
+bool fractionTicks(std::string_view fraction, CivilTime& t)
+{
+    if (!isDigits(fraction))
+        return false;
+    std::uint32_t ticks = 0;
+    std::uint32_t scale = 1'000'000; // the first digit is tenths: 10^6 ticks
+    for (std::size_t i = 0; i < fraction.size() && scale > 0; ++i, scale /= 10)
+        ticks += static_cast<std::uint32_t>(fraction[i] - '0') * scale;
+    t.fractionTicks = ticks;
+    return true;
+}
+
 // An MLSD time: YYYYMMDDHHMMSS with optional .fraction.
 std::optional<FileTime> mlsdTime(std::string_view text)
 {
@@ -134,16 +148,8 @@ std::optional<FileTime> mlsdTime(std::string_view text)
     parseNumber(text.substr(8, 2), t.hour);
     parseNumber(text.substr(10, 2), t.minute);
     parseNumber(text.substr(12, 2), t.second);
-    if (text.size() > 14) {
-        const auto fraction = text.substr(15);
-        if (text[14] != '.' || !isDigits(fraction))
-            return std::nullopt;
-        std::uint32_t ticks = 0;
-        std::uint32_t scale = 1'000'000; // the first digit is tenths: 10^6 ticks
-        for (std::size_t i = 0; i < fraction.size() && scale > 0; ++i, scale /= 10)
-            ticks += static_cast<std::uint32_t>(fraction[i] - '0') * scale;
-        t.fractionTicks = ticks;
-    }
+    if (text.size() > 14 && (text[14] != '.' || !fractionTicks(text.substr(15), t)))
+        return std::nullopt;
     return toFileTime(t);
 }
 
@@ -166,6 +172,27 @@ bool clockTime(std::string_view text, unsigned& hour, unsigned& minute)
     const auto colon = text.find(':');
     return colon != std::string_view::npos && parseNumber(text.substr(0, colon), hour) &&
            parseNumber(text.substr(colon + 1), minute) && hour < 24 && minute < 60;
+}
+
+// The entry of a Unix line from what follows its date: " name", or " name -> target" for a
+// symbolic link.
+std::optional<FindData> unixName(std::string_view mode, std::uint64_t size, const CivilTime& t,
+                                 std::string_view rest)
+{
+    const auto written = toFileTime(t);
+    if (!written || rest.size() < 2 || rest[0] != ' ')
+        return std::nullopt;
+
+    std::string_view name = rest.substr(1);
+    if (mode[0] == 'l') {
+        const auto arrow = name.find(" -> ");
+        if (arrow != std::string_view::npos)
+            name = name.substr(0, arrow);
+    }
+    const bool folder = mode[0] == 'd' || mode[0] == 'D';
+    const bool readOnly = mode[2] != 'w';
+    return entry(name, (folder ? kDirectory : kNormal) | (readOnly ? kReadOnly : 0), size,
+                 *written);
 }
 
 // The date and name of a Unix line from its size on: "4096 Dec 31 10:15 name" with month
@@ -199,39 +226,96 @@ std::optional<FindData> unixEntry(std::string_view mode, std::string_view sizeTe
             return std::nullopt;
         t.year = static_cast<int>(year);
     }
-    const auto written = toFileTime(t);
-    if (!written || rest.size() < 2 || rest[0] != ' ')
-        return std::nullopt;
+    return unixName(mode, size, t, rest);
+}
 
-    std::string_view name = rest.substr(1);
-    if (mode[0] == 'l') {
-        const auto arrow = name.find(" -> ");
-        if (arrow != std::string_view::npos)
-            name = name.substr(0, arrow);
+// "2020-12-31" into t's date.
+bool isoDate(std::string_view text, CivilTime& t)
+{
+    unsigned year = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
+        !parseNumber(text.substr(0, 4), year) || !parseNumber(text.substr(5, 2), t.month) ||
+        !parseNumber(text.substr(8, 2), t.day))
+        return false;
+    t.year = static_cast<int>(year);
+    return true;
+}
+
+// "10:15", or with seconds "10:15:00" and their fraction "10:15:00.123456789", into t's time.
+bool isoClock(std::string_view text, CivilTime& t)
+{
+    if (text.size() < 5 || text[2] != ':' || !parseNumber(text.substr(0, 2), t.hour) ||
+        !parseNumber(text.substr(3, 2), t.minute))
+        return false;
+    if (text.size() == 5)
+        return true;
+    if (text.size() < 8 || text[5] != ':' || !parseNumber(text.substr(6, 2), t.second))
+        return false;
+    return text.size() == 8 || (text[8] == '.' && fractionTicks(text.substr(9), t));
+}
+
+// A zone as "ls --full-time" writes it: "+0000", "-0530".
+bool isZone(std::string_view text)
+{
+    return text.size() == 5 && (text[0] == '+' || text[0] == '-') && isDigits(text.substr(1));
+}
+
+// The date and name of a Unix line in the ISO forms of GNU ls from its size on:
+// "4096 2020-12-31 10:15 name" (--time-style=long-iso) or
+// "4096 2020-12-31 10:15:00.000000000 +0000 name" (--full-time), with date holding
+// "2020-12-31" and rest what follows it. The zone, like any listed time's, is not applied.
+std::optional<FindData> isoEntry(std::string_view mode, std::string_view sizeText,
+                                 std::string_view date, std::string_view rest)
+{
+    std::uint64_t size = 0;
+    CivilTime t;
+    if (!parseNumber(sizeText, size) || !isoDate(date, t))
+        return std::nullopt;
+    const auto clock = nextToken(rest);
+    if (!isoClock(clock, t))
+        return std::nullopt;
+    if (clock.size() > 5) {
+        auto afterZone = rest;
+        if (isZone(nextToken(afterZone)))
+            rest = afterZone;
     }
-    const bool folder = mode[0] == 'd' || mode[0] == 'D';
-    const bool readOnly = mode[2] != 'w';
-    return entry(name, (folder ? kDirectory : kNormal) | (readOnly ? kReadOnly : 0), size,
-                 *written);
+    return unixName(mode, size, t, rest);
+}
+
+// The "total 24" (or "total 24K") line that "ls -l" puts before the entries.
+bool isTotalLine(std::string_view line)
+{
+    if (nextToken(line) != "total")
+        return false;
+    const auto blocks = nextToken(line);
+    return !blocks.empty() && blocks[0] >= '0' && blocks[0] <= '9' && nextToken(line).empty();
 }
 
 } // namespace
 
-std::vector<FindData> ListingParser::parse(std::string_view listing, bool mlsd) const
+std::vector<FindData> ListingParser::parse(std::string_view listing, bool mlsd,
+                                           std::size_t* skipped) const
 {
     std::vector<FindData> entries;
+    std::size_t unread = 0;
     while (!listing.empty()) {
         const auto end = std::min(listing.find('\n'), listing.size());
         auto line = listing.substr(0, end);
         listing.remove_prefix(std::min(end + 1, listing.size()));
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (line.empty() || line.size() > kMaxLineLength)
+        if (line.empty())
             continue;
-        auto parsed = mlsd ? parseMlsdLine(line) : parseListLine(line);
+        auto parsed = line.size() > kMaxLineLength ? std::nullopt
+                      : mlsd                       ? parseMlsdLine(line)
+                                                   : parseListLine(line);
         if (parsed)
             entries.push_back(*parsed);
+        else if (!isTotalLine(line))
+            ++unread;
     }
+    if (skipped)
+        *skipped = unread;
     return entries;
 }
 
@@ -312,9 +396,10 @@ std::optional<FindData> ListingParser::parseListLine(std::string_view line) cons
     return parseUnixLine(line);
 }
 
-// "drwxr-xr-x  2 owner group  4096 Dec 31 10:15 name" or "... Dec 31  2020 name"; the owner
-// and group columns vary between servers, and may be named like a month, so the date is the
-// first month name after a number that a day and a year or time follow.
+// "drwxr-xr-x  2 owner group  4096 Dec 31 10:15 name", "... Dec 31  2020 name" or
+// "... 2020-12-31 10:15 name"; the owner and group columns vary between servers, and may be
+// named like a month or a date, so the date is the first month name or ISO date after a
+// number that a time (and for a month a day, and a year or time) follow.
 std::optional<FindData> ListingParser::parseUnixLine(std::string_view line) const
 {
     std::string_view rest = line;
@@ -324,11 +409,14 @@ std::optional<FindData> ListingParser::parseUnixLine(std::string_view line) cons
 
     std::string_view previous;
     for (std::string_view token; !(token = nextToken(rest)).empty(); previous = token) {
-        const int month = monthNumber(token);
-        if (!month || !isDigits(previous))
+        if (!isDigits(previous))
             continue;
-        if (auto parsed = unixEntry(mode, previous, month, rest, m_now))
+        if (const int month = monthNumber(token)) {
+            if (auto parsed = unixEntry(mode, previous, month, rest, m_now))
+                return parsed;
+        } else if (auto parsed = isoEntry(mode, previous, token, rest)) {
             return parsed;
+        }
     }
     return std::nullopt;
 }
