@@ -1,7 +1,7 @@
 #include "CrackUrl.h"
 
 #include "inet/InternetApi.h"
-#include "inet/url/RecordCrack.h"
+#include "RecordCrack.h"
 
 namespace Skiffline {
 

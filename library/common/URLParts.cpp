@@ -3,7 +3,7 @@
 #include "ErrorReporting.h"
 #include "UrlRecord.h"
 #include "inet/InternetApi.h"
-#include "inet/url/RecordCrack.h"
+#include "RecordCrack.h"
 
 namespace Skiffline {
 

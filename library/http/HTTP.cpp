@@ -11,6 +11,7 @@
 #include "UrlRecord.h"
 #include "UrlText.h"
 #include "dialogs/DialogHelpers.h"
+#include "dialogs/DialogPrompts.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 
@@ -195,6 +196,8 @@ void HTTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& Pro
                                         ProxyBypass.empty() ? nullptr : ProxyBypass.c_str(),
                                         static_cast<std::uint32_t>(Flags));
         d->check(d->session == nullptr);
+        if (d->session)
+            inet::InternetSetPrompts(d->session, dialogPrompts());
         d->statusChanged(resourceText(kResourceStarted));
     });
 }

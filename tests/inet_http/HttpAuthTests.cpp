@@ -103,6 +103,7 @@ TEST_F(HttpAuthTest, ProxyChallengeIsAnsweredWithProxyCredentials)
     // The scripted server acts as the proxy: it sees absolute request targets.
     const std::string proxy = "127.0.0.1:" + std::to_string(scriptPort());
     HINTERNET session = InternetOpen(kAgent, 3, proxy.c_str(), nullptr, 0);
+    InternetSetPrompts(session, Skiffline::dialogPrompts());
     HINTERNET connection =
         InternetConnect(session, "127.0.0.1", scriptPort(), nullptr, nullptr, 3, 0, 0);
     auto backend = std::make_shared<ScriptedDialogBackend>();

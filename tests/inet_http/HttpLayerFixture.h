@@ -5,6 +5,7 @@
 #include "../support/TestEnv.h"
 
 #include <InternetApi.h>
+#include <dialogs/DialogPrompts.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ protected:
     {
         m_session = Skiffline::inet::InternetOpen(kAgent, 1, nullptr, nullptr, 0);
         ASSERT_NE(m_session, nullptr);
+        // Questions to the user go to the thread's dialog backend, as in the HTTP class.
+        Skiffline::inet::InternetSetPrompts(m_session, Skiffline::dialogPrompts());
     }
     void TearDown() override { Skiffline::inet::InternetCloseHandle(m_session); }
 

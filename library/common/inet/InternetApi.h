@@ -12,6 +12,7 @@
 namespace Skiffline::inet {
 
 class CancelToken;
+class UserPrompts;
 
 // An opaque handle; null when absent. Closing a handle also closes the handles opened under it
 // (a session's connections, a connection's requests); a closed handle is refused with 6.
@@ -106,6 +107,10 @@ HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const c
 // session with 12017). Null with 6 for an unknown handle.
 std::shared_ptr<CancelToken> InternetCancelToken(HINTERNET session);
 
+// Sets who answers the questions the layer must ask the user under this session (credentials
+// for a 401 or 407); connections opened later inherit it. False with 6 for an unknown handle.
+bool InternetSetPrompts(HINTERNET session, std::shared_ptr<UserPrompts> prompts);
+
 // Opens a connection under a session. HTTP (service 3) only records the server; FTP
 // (service 1) opens the control connection and logs in (anonymously when userName is null).
 // port 0 means the service's default port. flags: 0x08000000 passive FTP.
@@ -134,7 +139,7 @@ bool InternetWriteFile(HINTERNET handle, const void* buffer, std::uint32_t toWri
 // with 122; otherwise the text is copied NUL-terminated. *error gets the reply's own code.
 bool InternetGetLastResponseInfo(std::uint32_t* error, char* buffer, std::uint32_t* bufferLength);
 
-// Asks the user through the thread's dialog backend. For a request whose response asked for
+// Asks the user through the session's prompts. For a request whose response asked for
 // credentials (401/407), returns 12032 (make the request again) once credentials were entered,
 // and the next send of that request carries them; 0 (ERROR_SUCCESS) otherwise, also when
 // cancelled, and without asking for a 401 from another server than the one the request was

@@ -41,6 +41,15 @@ std::shared_ptr<CancelToken> InternetCancelToken(HINTERNET session)
     return owner ? owner->cancelToken : nullptr;
 }
 
+bool InternetSetPrompts(HINTERNET session, std::shared_ptr<UserPrompts> prompts)
+{
+    auto owner = HandleTable::instance().findAs<SessionHandle>(session, HandleKind::Session);
+    if (!owner)
+        return false;
+    owner->prompts = std::move(prompts);
+    return true;
+}
+
 HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::uint16_t port,
                           const char* userName, const char* password, std::uint32_t service,
                           std::uint32_t flags, std::uintptr_t)

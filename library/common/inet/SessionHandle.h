@@ -3,6 +3,7 @@
 
 #include "CancelToken.h"
 #include "Handle.h"
+#include "UserPrompts.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,8 @@ public:
     // Shared by every connection and transfer under the session (a connection keeps a copy of
     // these settings, and with it the same token).
     std::shared_ptr<CancelToken> cancelToken = std::make_shared<CancelToken>();
+    // Who answers the layer's questions to the user; none: every question is cancelled.
+    std::shared_ptr<UserPrompts> prompts;
 };
 
 } // namespace Skiffline::inet

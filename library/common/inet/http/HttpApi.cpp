@@ -9,8 +9,6 @@
 #include "HttpHeaderList.h"
 #include "HttpRequestHandle.h"
 
-#include <Skiffline/DialogBackend.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -155,15 +153,17 @@ std::uint32_t InternetErrorDlg(std::int32_t, HINTERNET request, std::uint32_t, s
     // of a redirect, they would answer that server instead.
     if (!proxy && !target->answeredByOrigin())
         return 0;
-    auto answer = Skiffline::ThreadDialogBackend().PromptForCredentials(
-        {target->answeringAuthority(), target->challengeRealm(), proxy});
-    if (!answer)
+    const auto& prompts = target->connection().session().prompts;
+    if (!prompts)
         return 0;
-    Credentials credentials{answer->userName, answer->password};
+    auto credentials =
+        prompts->credentials(target->answeringAuthority(), target->challengeRealm(), proxy);
+    if (!credentials)
+        return 0;
     if (proxy)
-        target->connection().setProxyCredentials(std::move(credentials));
+        target->connection().setProxyCredentials(std::move(*credentials));
     else
-        target->connection().setServerCredentials(std::move(credentials));
+        target->connection().setServerCredentials(std::move(*credentials));
     return kForceRetry;
 }
 

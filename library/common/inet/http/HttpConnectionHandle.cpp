@@ -12,6 +12,7 @@ HttpConnectionHandle::HttpConnectionHandle(const SessionHandle& session, std::st
     m_session.proxyBypass = session.proxyBypass;
     m_session.flags = session.flags;
     m_session.cancelToken = session.cancelToken;
+    m_session.prompts = session.prompts;
 }
 
 std::uint16_t HttpConnectionHandle::port(bool secure) const noexcept

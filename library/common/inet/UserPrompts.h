@@ -1,0 +1,21 @@
+// What the layer may have to ask the user in the middle of an exchange, handed down by the
+// classes above it: the layer itself shows nothing and knows no dialog.
+#pragma once
+
+#include "Credentials.h"
+
+#include <optional>
+#include <string>
+
+namespace Skiffline::inet {
+
+class UserPrompts {
+public:
+    virtual ~UserPrompts() = default;
+    // Credentials for server (host and port) whose challenge named realm (shown as given);
+    // proxy when a proxy asks. Nothing when the user cancelled or nobody can be asked.
+    virtual std::optional<Credentials> credentials(const std::string& server,
+                                                   const std::string& realm, bool proxy) = 0;
+};
+
+} // namespace Skiffline::inet

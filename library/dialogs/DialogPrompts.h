@@ -1,0 +1,19 @@
+// The layer's prompts answered through the calling thread's dialog backend.
+#pragma once
+
+#include "inet/UserPrompts.h"
+
+#include <memory>
+
+namespace Skiffline {
+
+class DialogPrompts final : public inet::UserPrompts {
+public:
+    std::optional<inet::Credentials> credentials(const std::string& server,
+                                                 const std::string& realm, bool proxy) override;
+};
+
+// The one instance the classes hand to their sessions.
+std::shared_ptr<inet::UserPrompts> dialogPrompts();
+
+} // namespace Skiffline
