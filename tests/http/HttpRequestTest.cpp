@@ -43,6 +43,22 @@ TEST_F(HttpTest, FormPostIsSentOnceAndItsAnswerReadWithoutProgress)
     EXPECT_TRUE(events.factors.empty());
 }
 
+// A line that begins with a space or tab would fold into the line before it, or pass for a
+// header of its own: the whole text is refused, and nothing of it goes on the wire.
+TEST_F(HttpTest, AddHeadersRefusesAFoldedLineWhole)
+{
+    for (const char* header : {"X-A: a\r\n Injected: 1", "X-A: a\r\n\tInjected: 1"}) {
+        SCOPED_TRACE(header);
+        open(scriptUrl("/echo"));
+        const auto error = errorOf([&] { http->AddHeaders(header, SKL_HTTP_ADDREQ_FLAG_ADD); });
+        EXPECT_EQ(error.Number(), SKL_ERROR_HTTP_INVALID_HEADER);
+        EXPECT_EQ(error.Source(), "HTTP -- AddHeaders");
+        const std::string wire = http->HTML();
+        EXPECT_FALSE(contains(wire, "Injected")) << wire;
+        EXPECT_FALSE(contains(wire, "X-A")) << wire;
+    }
+}
+
 // POST and PUT open with flags of their own; GET and a verb type outside 1 to 3 (the default
 // verb, GET) use the given ones. NO_AUTO_REDIRECT shows which: a 307 is followed or returned.
 TEST_F(HttpTest, OnlyGetAndUnknownVerbTypesUseTheGivenFlags)
