@@ -318,5 +318,31 @@ TEST_P(HttpCredentialsTest, CancelledPromptLeavesTheRefusal)
     EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("401"));
 }
 
+// A server that refuses every password, however often the user enters one: what is read is
+// its refusal, with the 401 readable after it; a query that its two sends leave with
+// credentials unanswered ends in 12014, never in a request in the wrong state.
+TEST_P(HttpCredentialsTest, CredentialsRefusedAtEveryPromptEndInTheRefusal)
+{
+    for (int i = 0; i < 20; ++i)
+        dialogs->credentialAnswers.push_back(Credentials{"skipper", "wrong" + std::to_string(i)});
+    const std::string url = scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret");
+    open(url);
+    EXPECT_EQ(http->HTML(), "unauthorized");
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("401"));
+
+    const auto target = scratch / "refused.txt";
+    open(url);
+    EXPECT_EQ(http->Download(target.string()), target.string());
+    EXPECT_EQ(readFile(target), "unauthorized");
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("401"));
+
+    open(url);
+    const auto error = errorOf([&] { http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_INCORRECT_PASSWORD);
+    EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+    // Credentials were entered at every prompt.
+    EXPECT_FALSE(dialogs->credentialAnswers.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, HttpCredentialsTest, ::testing::Values("/basic", "/digest"),
                          [](const auto& info) { return std::string(info.param + 1); });
