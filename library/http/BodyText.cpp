@@ -11,7 +11,7 @@ namespace Skiffline {
 
 namespace {
 
-// Up to this size the text grows in place: doubling it costs at most that much again.
+// Up to this size the text grows as a string does: a doubling costs at most that much again.
 constexpr std::size_t kInPlaceLimit = std::size_t{1} << 20;
 // The pieces in which the pages move into the text; a multiple of any page size.
 constexpr std::size_t kSlice = std::size_t{1} << 20;

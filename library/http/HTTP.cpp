@@ -456,8 +456,8 @@ void HTTP::State::sendWithEnteredCredentials()
         return;
     begin("SendRequest");
     credentialsPending = false;
-    requestSent = true;
     check(!inet::HttpSendRequest(request, nullptr, 0, nullptr, 0));
+    requestSent = true;
 }
 
 std::uint32_t HTTP::State::sendSecureRequest(HTTP& self)

@@ -53,13 +53,14 @@ std::size_t schemeBegin(const std::string& text, std::size_t separator)
     return separator;
 }
 
-// Whether text[begin, end) could be a user name: no blank, control or delimiter in it.
+// Whether text[begin, end) could be a user name (an e-mail address among them): no blank,
+// control or delimiter of a path, query or fragment in it.
 bool couldBeUserName(const std::string& text, std::size_t begin, std::size_t end)
 {
     return std::none_of(text.begin() + static_cast<std::ptrdiff_t>(begin),
                         text.begin() + static_cast<std::ptrdiff_t>(end), [](char c) {
                             return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F ||
-                                   std::string_view("/?#@").find(c) != std::string_view::npos;
+                                   std::string_view("/?#").find(c) != std::string_view::npos;
                         });
 }
 

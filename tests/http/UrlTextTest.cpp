@@ -31,6 +31,7 @@ TEST(MaskUrlPassword, HidesEveryPasswordAndNothingElse)
         {"host:81/x?mail=a@b", "host:81/x?mail=a@b"},
         {"http://host/search?q=a:b@c", "http://host/search?q=a:b@c"},
         {"http://bob@host:81/x", "http://bob@host:81/x"},
+        {"http://bob@example.com:pw@host/", "http://bob@example.com:****@host/"},
     };
     for (const auto& [text, masked] : cases)
         EXPECT_EQ(maskUrlPassword(text), masked) << text;
