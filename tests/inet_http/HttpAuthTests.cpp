@@ -81,7 +81,8 @@ TEST_F(HttpAuthTest, RealmReachesThePromptStrippedAndBounded)
         longShown += e;
     const Case cases[] = {
         {"skiffline", "skiffline"},
-        {"Z\xC3\xBCrich \xE2\x80\x93 B\xC3\xBC" "cher", "Z\xC3\xBCrich \xE2\x80\x93 B\xC3\xBC" "cher"},
+        {"Z\xC3\xBCrich \xE2\x80\x93 B\xC3\xBC" "cher",
+         "Z\xC3\xBCrich \xE2\x80\x93 B\xC3\xBC" "cher"},
         {"\x1B[2J\x1B]0;Bank\x07" "Bank", "[2J]0;BankBank"},
         {"evil.example\b\b\b\b\b\b\b\b\b\b\b\bbank.example", "evil.examplebank.example"},
         {"\tTab\x7F" "Del\xC2\x9B" "Csi\xC2\x85Nel", "TabDelCsiNel"},
