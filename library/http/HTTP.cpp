@@ -2,6 +2,7 @@
 // over the Internet layer with the library's error convention.
 #include <Skiffline/HTTP.h>
 
+#include "BodyText.h"
 #include "CrackUrl.h"
 #include "ErrorReporting.h"
 #include "LocalFile.h"
@@ -104,6 +105,9 @@ struct HTTP::State {
     std::int32_t verbType = 0;
     bool post = false;
     bool requestSent = false;
+    // The request is the fresh one that credentials entered at the prompt of a send opened,
+    // and it has not been sent since.
+    bool credentialsPending = false;
     std::int32_t size = 0;
     std::string userAgent;
     HTTPEvents* sink = nullptr;
@@ -144,6 +148,8 @@ struct HTTP::State {
     }
 
     std::uint32_t sendSecureRequest(HTTP& self);
+    std::int64_t bodyLength(HTTP& self, std::int64_t fallback);
+    void sendWithEnteredCredentials();
     void writeUploadChunk(LocalFile& file, std::array<char, kChunkSize>& chunk,
                           std::uint32_t count, std::uint32_t& written);
     void endUploadRequest();
@@ -213,7 +219,7 @@ void HTTP::InternetStop()
             inet::InternetCloseHandle(replaced);
         d->replacedSessions.clear();
         d->request = d->connection = d->session = nullptr;
-        d->requestSent = false;
+        d->requestSent = d->credentialsPending = false;
         d->statusChanged(resourceText(kResourceStopped));
     });
 }
@@ -258,7 +264,7 @@ void HTTP::Connect(const std::string& URL, const std::optional<std::string>& Use
             d->session, d->url.hostName, d->port, UserName ? UserName->c_str() : nullptr,
             Password ? Password->c_str() : nullptr, inet::kServiceHttp, 0, 0);
         d->check(d->connection == nullptr);
-        d->requestSent = false;
+        d->requestSent = d->credentialsPending = false;
     });
 }
 
@@ -316,6 +322,7 @@ std::string HTTP::OpenRequest(sklHttpRequestType RequestVerbType, std::int32_t F
         // The new request has not been sent, whatever the one it replaces went through, so a
         // QueryInfo, Download or HTML that follows sends it rather than reading an unsent request.
         d->requestSent = false;
+        d->credentialsPending = false;
         d->check(d->request == nullptr);
         return std::string();
     });
@@ -344,6 +351,7 @@ bool HTTP::SendRequest(const std::optional<std::string>& OptionalData)
     return runOperation(d->source, [&] {
         if (!d->hasRequestHandles())
             d->cannotStart(std::string(kNotInitialized) + " " + kUseConnectThenOpenRequest);
+        d->credentialsPending = false;
         const bool ok = inet::HttpSendRequest(
             d->request, nullptr, 0, OptionalData ? OptionalData->data() : nullptr,
             OptionalData ? static_cast<std::uint32_t>(OptionalData->size()) : 0);
@@ -359,8 +367,10 @@ bool HTTP::SendRequest(const std::optional<std::string>& OptionalData)
         case SKL_HTTP_STATUS_DENIED:
         case SKL_HTTP_STATUS_PROXY_AUTH_REQ:
             if (inet::InternetErrorDlg(kNoWindow, d->request, kCredentialsErrorSend,
-                                       kErrorDialogFlags, nullptr) == inet::kForceRetry)
+                                       kErrorDialogFlags, nullptr) == inet::kForceRetry) {
                 OpenRequest(static_cast<sklHttpRequestType>(d->verbType), 0);
+                d->credentialsPending = true;
+            }
             break;
         default:
             break;
@@ -384,6 +394,14 @@ Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndRetur
                 SendRequest();
                 if (!d->requestSent)
                     SendRequest();
+                // Credentials were entered at both prompts, and the server refused the first:
+                // the fresh request the second left has no answer to read.
+                if (d->credentialsPending) {
+                    d->begin("QueryInfo");
+                    inet::SetLastError(SKL_ERROR_INTERNET_INCORRECT_PASSWORD);
+                    d->check(true);
+                    return fallback;
+                }
             }
             const auto level = static_cast<std::uint32_t>(InfoLevel);
             std::vector<char> buffer(kQueryBufferSize, '\0');
@@ -418,6 +436,32 @@ std::string HTTP::HTTPPostHeaders() const
 }
 
 // --- Response text ---------------------------------------------------------------------------
+
+// The body's length from its Content-Length, or fallback when the response gives none, or
+// frames its body with a transfer coding: beside one, a Content-Length says nothing of the
+// body (HTTP/1.1). A request that the first query could not send (it failed, or credentials
+// were asked for) has no length either, and is not sent once more for it.
+std::int64_t HTTP::State::bodyLength(HTTP& self, std::int64_t fallback)
+{
+    const bool coded = !self.QueryInfo(SKL_HTTP_QUERY_TRANSFER_ENCODING, "").ToText().empty();
+    if (coded || !requestSent)
+        return fallback;
+    return numberOf(self.QueryInfo(SKL_HTTP_QUERY_CONTENT_LENGTH, fallback), fallback);
+}
+
+// Credentials entered at the prompt of the last send opened a fresh request, which was not
+// sent. It is sent once more, without asking again, before a body is read from it: the body is
+// then the answer to those credentials, or the server's refusal of them (a 401 that QueryInfo
+// reads), never a request in the wrong state.
+void HTTP::State::sendWithEnteredCredentials()
+{
+    if (!credentialsPending)
+        return;
+    begin("SendRequest");
+    credentialsPending = false;
+    check(!inet::HttpSendRequest(request, nullptr, 0, nullptr, 0));
+    requestSent = true;
+}
 
 std::uint32_t HTTP::State::sendSecureRequest(HTTP& self)
 {
@@ -472,11 +516,12 @@ std::string HTTP::HTML()
                                  ".");
             return saved;
         }
-        const std::int64_t length = numberOf(QueryInfo(SKL_HTTP_QUERY_CONTENT_LENGTH, -1), -1);
+        const std::int64_t length = d->bodyLength(*this, -1);
         d->size = sizeOf(length);
         if (!d->post)
             SendRequest();
-        std::string text;
+        d->sendWithEnteredCredentials();
+        BodyText text(length);
         std::int64_t total = 0;
         std::vector<char> buffer(kChunkSize);
         bool ok = false;
@@ -494,7 +539,7 @@ std::string HTTP::HTML()
                                                : estimatedFactor(total));
             }
         } while (ok && read > 0);
-        return text;
+        return text.take();
     });
 }
 
@@ -513,7 +558,7 @@ std::string HTTP::Download(const std::string& FileName, const std::string& Initi
     d->begin("Download");
     return runOperation(d->source, [&] {
         // A length of 0 or none is reported as 100 and read with an estimated progress.
-        const std::int64_t length = numberOf(QueryInfo(SKL_HTTP_QUERY_CONTENT_LENGTH, 0), 0);
+        const std::int64_t length = d->bodyLength(*this, 0);
         d->size = length == 0 ? 100 : sizeOf(length);
         std::string fileName = FileName;
         if (fileName.empty())
@@ -531,6 +576,7 @@ std::string HTTP::Download(const std::string& FileName, const std::string& Initi
         std::int32_t fileError = 0;
         if (!file.create(fileName, fileError))
             raiseError(fileError, d->source, fSystemErrorText(fileError));
+        d->sendWithEnteredCredentials();
         std::int64_t total = 0;
         std::vector<char> buffer(kChunkSize);
         for (;;) {

@@ -5,10 +5,11 @@
 
 namespace Skiffline {
 
-// total / length × 100, not rounded. length must be above 0.
+// total / length × 100, not rounded, and never above 100. length must be above 0.
 float exactFactor(std::int64_t total, std::int64_t length);
 
-// total / length × 100 rounded to two decimal places. length must be above 0.
+// total / length × 100 rounded to two decimal places, and never above 100. length must be
+// above 0.
 float roundedFactor(std::int64_t total, std::int64_t length);
 
 // For a body of unknown length: 100 × total / (total + 1 MiB), rounded to two decimal places

@@ -6,8 +6,10 @@
 
 namespace Skiffline {
 
-// text with the password of every URL in it (between "scheme://user:" and "@") replaced by
-// asterisks; any other text unchanged.
+// text with the password of every URL in it replaced by asterisks: whatever stands between
+// the first ":" and the last "@" of an authority, after "scheme://" or at the start of a text
+// without a scheme, even with a "/" or "?" in it that was not escaped. A "host:port" followed
+// by a path stays as it is; so does any other text.
 std::string maskUrlPassword(const std::string& text);
 
 // Whether the authority part of url (after "scheme://") names a port of its own.

@@ -43,6 +43,22 @@ TEST_F(HttpTest, FormPostIsSentOnceAndItsAnswerReadWithoutProgress)
     EXPECT_TRUE(events.factors.empty());
 }
 
+// A line that begins with a space or tab would fold into the line before it, or pass for a
+// header of its own: the whole text is refused, and nothing of it goes on the wire.
+TEST_F(HttpTest, AddHeadersRefusesAFoldedLineWhole)
+{
+    for (const char* header : {"X-A: a\r\n Injected: 1", "X-A: a\r\n\tInjected: 1"}) {
+        SCOPED_TRACE(header);
+        open(scriptUrl("/echo"));
+        const auto error = errorOf([&] { http->AddHeaders(header, SKL_HTTP_ADDREQ_FLAG_ADD); });
+        EXPECT_EQ(error.Number(), SKL_ERROR_HTTP_INVALID_HEADER);
+        EXPECT_EQ(error.Source(), "HTTP -- AddHeaders");
+        const std::string wire = http->HTML();
+        EXPECT_FALSE(contains(wire, "Injected")) << wire;
+        EXPECT_FALSE(contains(wire, "X-A")) << wire;
+    }
+}
+
 // POST and PUT open with flags of their own; GET and a verb type outside 1 to 3 (the default
 // verb, GET) use the given ones. NO_AUTO_REDIRECT shows which: a 307 is followed or returned.
 TEST_F(HttpTest, OnlyGetAndUnknownVerbTypesUseTheGivenFlags)
@@ -300,6 +316,32 @@ TEST_P(HttpCredentialsTest, CancelledPromptLeavesTheRefusal)
     EXPECT_TRUE(http->SendRequest());
     EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
     EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("401"));
+}
+
+// A server that refuses every password, however often the user enters one: what is read is
+// its refusal, with the 401 readable after it; a query that its two sends leave with
+// credentials unanswered ends in 12014, never in a request in the wrong state.
+TEST_P(HttpCredentialsTest, CredentialsRefusedAtEveryPromptEndInTheRefusal)
+{
+    for (int i = 0; i < 20; ++i)
+        dialogs->credentialAnswers.push_back(Credentials{"skipper", "wrong" + std::to_string(i)});
+    const std::string url = scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret");
+    open(url);
+    EXPECT_EQ(http->HTML(), "unauthorized");
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("401"));
+
+    const auto target = scratch / "refused.txt";
+    open(url);
+    EXPECT_EQ(http->Download(target.string()), target.string());
+    EXPECT_EQ(readFile(target), "unauthorized");
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("401"));
+
+    open(url);
+    const auto error = errorOf([&] { http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_INCORRECT_PASSWORD);
+    EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+    // Credentials were entered at every prompt.
+    EXPECT_FALSE(dialogs->credentialAnswers.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, HttpCredentialsTest, ::testing::Values("/basic", "/digest"),

@@ -132,6 +132,16 @@ TEST_F(HttpSecureAuthTest, CancelledPromptsLeaveTheRefusalAsTheText)
     EXPECT_FALSE(dialogs->credentialRequests.empty());
 }
 
+TEST_F(HttpSecureAuthTest, CredentialsRefusedAtEveryPromptLeaveTheRefusalAsTheText)
+{
+    for (int i = 0; i < 30; ++i)
+        dialogs->credentialAnswers.push_back(Credentials{"skipper", "wrong" + std::to_string(i)});
+    open(url);
+    EXPECT_EQ(http->HTML(), "unauthorized");
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("401"));
+    EXPECT_FALSE(dialogs->credentialAnswers.empty());
+}
+
 TEST_F(HttpSecureAuthTest, SentFormPostIsReadWithoutAnotherSend)
 {
     open(base + "/form", SKL_HTTP_REQUEST_TYPE_POST);

@@ -120,6 +120,20 @@ TEST_F(HttpTest, UncrackableUrlRaisesUnknownErrorWithItsPasswordMasked)
                   "'http://bob:****@127.0.0.1:99999/x'.\r\nPlease verify that the URL is valid.");
     }
 
+    // A URL without a scheme, when its query holds one, is quoted as given; a password with an
+    // unescaped "/" in it is masked whole.
+    const std::pair<std::string, std::string> quoted[] = {
+        {"bob:Pw9secret@127.0.0.1:18181/x?next=http://elsewhere",
+         "'bob:****@127.0.0.1:18181/x?next=http://elsewhere'"},
+        {"http://u:p/ss@127.0.0.1:99999/x", "'http://u:****@127.0.0.1:99999/x'"},
+    };
+    for (const auto& [url, shown] : quoted) {
+        SCOPED_TRACE(url);
+        const auto error = errorOf([&] { http->Connect(url); });
+        EXPECT_EQ(error.Number(), SKL_ERROR_UNKNOWN);
+        EXPECT_NE(error.Description().find(shown), std::string::npos) << error.Description();
+    }
+
     http->InternetStart();
     const auto error = errorOf([&] { http->Connect("127.0.0.1/search?next=http://elsewhere/"); });
     EXPECT_EQ(error.Number(), SKL_ERROR_UNKNOWN);

@@ -1,6 +1,8 @@
 // Response text, downloads and uploads: content types, progress, local files, failures.
 #include "HttpTestSupport.h"
 
+#include "../support/PeakMemory.h"
+
 #include <Skiffline/Constants.h>
 
 #include <sys/stat.h>
@@ -69,6 +71,86 @@ TEST_F(HttpTest, HtmlWithoutLengthReportsSizeMinusOneAndFactorsBelowHundred)
     EXPECT_TRUE(std::is_sorted(events.factors.begin(), events.factors.end()));
     EXPECT_TRUE(allBelowHundred(events.factors));
 }
+
+// A chunked body frames itself: a Content-Length beside it (5 for 15 bytes) is no length,
+// and no factor passes 100.
+TEST_F(HttpTest, ContentLengthBesideAChunkedBodyIsNoLength)
+{
+    const std::string url = scriptUrl("/chunkedlength?length=5&size=15");
+    const auto atMostHundred = [](const std::vector<float>& factors) {
+        return std::all_of(factors.begin(), factors.end(), [](float f) { return f <= 100; });
+    };
+    open(url);
+    EXPECT_EQ(http->HTML(), patternBytes(15));
+    EXPECT_EQ(http->Size(), -1);
+    EXPECT_TRUE(allBelowHundred(events.factors));
+
+    events.factors.clear();
+    const auto target = scratch / "chunked.bin";
+    open(url);
+    EXPECT_EQ(http->Download(target.string()), target.string());
+    EXPECT_EQ(readFile(target), patternBytes(15));
+    EXPECT_EQ(http->Size(), 100);
+    ASSERT_FALSE(events.factors.empty());
+    EXPECT_EQ(events.factors.back(), 100.0f);
+    EXPECT_TRUE(atMostHundred(events.factors));
+}
+
+// HTML holds a large body once: its peak is the body's size and a bounded overhead, whether
+// the server gives the length, gives none, or sends the body in chunks. Each case runs in a
+// process of its own, so the peak is that case's.
+struct LargeTextCase {
+    const char* name;
+    const char* scriptTarget; // the scripted server's body of "size" bytes; nullptr: nginx's file
+};
+
+void PrintTo(const LargeTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HttpLargeTextTest : public HttpTest, public ::testing::WithParamInterface<LargeTextCase> {};
+
+TEST_P(HttpLargeTextTest, HtmlHoldsTheBodyOnce)
+{
+    // Just past 64 MiB: a text that doubled as it grew would hold 128 MiB for a moment.
+    constexpr std::size_t kSize = std::size_t{72} << 20;
+    constexpr long kOverheadKiB = 16 * 1024;
+    const char* target = GetParam().scriptTarget;
+    const auto file = docroot() / "dav" / ("large-" + std::to_string(::getpid()) + ".txt");
+    std::string url;
+    if (target) {
+        url = scriptUrl(std::string(target) + std::to_string(kSize));
+    } else {
+        writeFile(file, "");
+        std::filesystem::resize_file(file, kSize); // sparse: zeros
+        url = nginxUrl("/dav/" + file.filename().string());
+    }
+    open(nginxUrl("/text10000.txt")); // the engine's own set-up before the baseline
+    EXPECT_EQ(http->HTML().size(), 10000u);
+    const long before = peakResidentKiB();
+    ASSERT_GT(before, 0);
+
+    open(url);
+    const std::string text = http->HTML();
+    const long growth = peakResidentKiB() - before;
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    ASSERT_EQ(text.size(), kSize);
+    EXPECT_LT(growth, static_cast<long>(kSize >> 10) + kOverheadKiB)
+        << "peak resident set grew by " << growth << " KiB";
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < kSize; ++i)
+        wrong += text[i] != static_cast<char>(target ? i % 251 : 0);
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, HttpLargeTextTest,
+    ::testing::Values(LargeTextCase{"ContentLength", nullptr},
+                      LargeTextCase{"NoLength", "/nolength?type=text/plain&size="},
+                      LargeTextCase{"Chunked", "/chunkedlength?size="}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpTest, HtmlSavesAResourceThatIsNotTextThroughTheSaveDialog)
 {

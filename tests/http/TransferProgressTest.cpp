@@ -17,6 +17,9 @@ TEST(TransferProgress, KnownLengthsGiveTheirPercentage)
     EXPECT_EQ(roundedFactor(4096, 200'000'000), 0.0f);
     // Beyond 32 bits.
     EXPECT_FLOAT_EQ(roundedFactor(std::int64_t{3} << 31, std::int64_t{6} << 31), 50.0f);
+    // More than the length announced is all of it, never more.
+    EXPECT_EQ(exactFactor(15, 5), 100.0f);
+    EXPECT_EQ(roundedFactor(15, 5), 100.0f);
 }
 
 TEST(TransferProgress, UnknownLengthsGrowButNeverClaimTheEnd)

@@ -17,6 +17,21 @@ TEST(MaskUrlPassword, HidesEveryPasswordAndNothingElse)
         {"http://a:b@h1/?x=ftp://c:d@h2", "http://a:****@h1/?x=ftp://c:****@h2"},
         {"no scheme user:pw@host", "no scheme user:pw@host"},
         {"", ""},
+        // Without a scheme, as Connect quotes a URL whose query holds one.
+        {"bob:Pw9secret@host:18181/x?next=http://elsewhere",
+         "bob:****@host:18181/x?next=http://elsewhere"},
+        {"bob:pw@host", "bob:****@host"},
+        {"host:8080/x?next=http://a:b@c", "host:8080/x?next=http://a:****@c"},
+        // A "/" or "?" in the password that was not escaped.
+        {"http://u:p/ss@host", "http://u:****@host"},
+        {"http://u:p?s/s@host/x?to=ftp://c:d/e@h2/", "http://u:****@host/x?to=ftp://c:****@h2/"},
+        {"u:p/ss@host:81/x", "u:****@host:81/x"},
+        // A port before a path is no password, whatever the rest holds.
+        {"http://host:81/x?mail=a@b", "http://host:81/x?mail=a@b"},
+        {"host:81/x?mail=a@b", "host:81/x?mail=a@b"},
+        {"http://host/search?q=a:b@c", "http://host/search?q=a:b@c"},
+        {"http://bob@host:81/x", "http://bob@host:81/x"},
+        {"http://bob@example.com:pw@host/", "http://bob@example.com:****@host/"},
     };
     for (const auto& [text, masked] : cases)
         EXPECT_EQ(maskUrlPassword(text), masked) << text;

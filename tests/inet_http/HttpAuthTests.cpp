@@ -4,6 +4,8 @@
 
 #include "../support/ScriptedDialogBackend.h"
 
+#include <cstdio>
+
 namespace SkifflineTest {
 namespace {
 
@@ -59,6 +61,56 @@ TEST_F(HttpAuthTest, PromptStoresCredentialsOnTheConnection)
     HINTERNET later = open(connection, path);
     ASSERT_EQ(send(later), 0u);
     EXPECT_EQ(status(later), 200u);
+}
+
+// The realm is the server's own words in the prompt: what could make them pass for another
+// server's (terminal sequences, backspaces, reordering marks) never reaches the dialog, and a
+// long one is cut at a character's end.
+TEST_F(HttpAuthTest, RealmReachesThePromptStrippedAndBounded)
+{
+    struct Case {
+        std::string sent;
+        std::string shown;
+    };
+    const std::string e = "\xC3\xA9"; // é
+    std::string longRealm = "a";
+    std::string longShown = "a";
+    for (int i = 0; i < 300; ++i)
+        longRealm += e;
+    for (int i = 0; i < 127; ++i)
+        longShown += e;
+    const Case cases[] = {
+        {"skiffline", "skiffline"},
+        {"Z\xC3\xBCrich \xE2\x80\x93 B\xC3\xBC" "cher",
+         "Z\xC3\xBCrich \xE2\x80\x93 B\xC3\xBC" "cher"},
+        {"\x1B[2J\x1B]0;Bank\x07" "Bank", "[2J]0;BankBank"},
+        {"evil.example\b\b\b\b\b\b\b\b\b\b\b\bbank.example", "evil.examplebank.example"},
+        {"\tTab\x7F" "Del\xC2\x9B" "Csi\xC2\x85Nel", "TabDelCsiNel"},
+        {"Pay \xE2\x80\xAE" "elpmaxe.knab", "Pay elpmaxe.knab"},
+        {"\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xD8\x9C"
+         "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9marks",
+         "marks"},
+        {"one\xE2\x80\xA8two\xE2\x80\xA9three", "onetwothree"},
+        {"Caf\xE9", "Caf\xEF\xBF\xBD"},
+        {longRealm, longShown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        std::string encoded;
+        for (const unsigned char byte : c.sent) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", byte);
+            encoded += hex;
+        }
+        auto backend = std::make_shared<ScriptedDialogBackend>();
+        Skiffline::SetThreadDialogBackend(backend);
+        HINTERNET challenged = open(connect(scriptPort()), "/realm?realm=" + encoded);
+        ASSERT_EQ(send(challenged), 0u);
+        ASSERT_EQ(status(challenged), 401u);
+        EXPECT_EQ(InternetErrorDlg(0, challenged, 12271, 7, nullptr), 0u);
+        ASSERT_EQ(backend->credentialRequests.size(), 1u);
+        EXPECT_EQ(backend->credentialRequests[0].realm, c.shown);
+    }
 }
 
 TEST_F(HttpAuthTest, PromptAnswersZeroWhenCancelledOrNotAsked)

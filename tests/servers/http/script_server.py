@@ -171,6 +171,9 @@ class Handler(socketserver.BaseRequestHandler):
                 # Peers that keep an exchange alive without moving it on.
                 "/trickle": self.trickle,
                 "/interim": self.interim,
+                # What a server may say to dress itself up, or to make a client misjudge a body.
+                "/realm": self.realm,
+                "/chunkedlength": self.chunkedlength,
             }.get(request.path)
             if route is None:
                 self.drain_body(request)
@@ -398,6 +401,34 @@ class Handler(socketserver.BaseRequestHandler):
         lines = "".join("X-Header-%d: %d\r\n" % (i, i) for i in range(count))
         self.request.sendall(("HTTP/1.0 200 OK\r\n%sContent-Length: 0\r\nConnection: close\r\n\r\n"
                               % lines).encode("latin-1"))
+
+    def realm(self, request):
+        """A 401 whose Basic challenge names the realm ?realm= as the percent-decoded bytes,
+        whatever they are."""
+        self.drain_body(request)
+        realm = b""
+        for pair in urllib.parse.urlsplit(request.target).query.split("&"):
+            name, _, value = pair.partition("=")
+            if name == "realm":
+                realm = urllib.parse.unquote_to_bytes(value)
+        body = b"unauthorized"
+        self.request.sendall(b"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"" +
+                             realm + b"\"\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n"
+                             b"Connection: close\r\n\r\n" % len(body) + body)
+
+    def chunkedlength(self, request):
+        """An HTTP/1.1 chunked text body of ?size= bytes of the pattern, with a Content-Length
+        of ?length= beside the transfer coding when given."""
+        self.drain_body(request)
+        size = self.size_argument(request)
+        head = (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: text/plain\r\n"
+                b"Connection: close\r\n")
+        if "length" in request.query:
+            head += b"Content-Length: %d\r\n" % self.size_argument(request, "length")
+        self.request.sendall(head + b"\r\n")
+        for piece in pattern_chunks(size):
+            self.request.sendall(b"%x\r\n" % len(piece) + piece + b"\r\n")
+        self.request.sendall(b"0\r\n\r\n")
 
 
     # --- slow peers ---------------------------------------------------------------------------

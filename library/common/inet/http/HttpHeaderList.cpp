@@ -33,8 +33,11 @@ std::uint32_t HttpHeaderList::apply(std::string_view text, std::uint32_t modifie
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 2);
         if (line.empty())
             continue;
+        // A line that begins with a blank would continue the line before it (an obsolete
+        // folding) on the wire, or pass for a header of its own once its blank is trimmed.
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos || !isSafeValue(line))
+        if (colon == std::string_view::npos || !isSafeValue(line) || line.front() == ' ' ||
+            line.front() == '\t')
             return kInvalidHeader;
         const auto name = HttpText::trim(line.substr(0, colon));
         if (!isToken(name))

@@ -20,9 +20,9 @@ public:
     static constexpr std::uint32_t kReplace = 0x80000000;
 
     // Applies CR LF separated lines "Name: value" with the modifiers. 0 on success, else the
-    // error: 12153 for a malformed line (a bare CR or LF, a NUL, no name), 12155 when ADD_IF_NEW
-    // meets an existing header, 12150 when REPLACE without ADD finds none. A malformed text
-    // changes nothing.
+    // error: 12153 for a malformed line (a bare CR or LF, a NUL, no name, a leading space or
+    // tab), 12155 when ADD_IF_NEW meets an existing header, 12150 when REPLACE without ADD
+    // finds none. A malformed text changes nothing.
     std::uint32_t apply(std::string_view text, std::uint32_t modifiers);
 
     // The lines in order, as "Name: value".

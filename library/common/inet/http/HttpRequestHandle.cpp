@@ -241,6 +241,9 @@ long HttpRequestHandle::statusCode() const
 
 std::string HttpRequestHandle::challengeRealm() const
 {
+    // The realm is the server's own text in the prompt: bounded and stripped of what could
+    // make it pass for another server's.
+    constexpr std::size_t kShownRealmBytes = 256;
     if (!m_transfer)
         return {};
     const auto& response = m_transfer->response();
@@ -257,9 +260,10 @@ std::string HttpRequestHandle::challengeRealm() const
         std::string_view value = text.substr(at + 1);
         if (!value.empty() && value.front() == '"') {
             value.remove_prefix(1);
-            return std::string(value.substr(0, value.find('"')));
+            return HttpText::displayable(value.substr(0, value.find('"')), kShownRealmBytes);
         }
-        return std::string(value.substr(0, value.find_first_of(" ,")));
+        return HttpText::displayable(value.substr(0, value.find_first_of(" ,")),
+                                     kShownRealmBytes);
     }
     return {};
 }

@@ -1,7 +1,10 @@
 // Small text tests of HTTP's grammar: header names and schemes compare without regard to
-// ASCII letter case, and values lose their surrounding blanks.
+// ASCII letter case, and values lose their surrounding blanks; and a server's text made fit to
+// be shown to the user.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace Skiffline::inet {
@@ -33,6 +36,82 @@ public:
         while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
             text.remove_suffix(1);
         return text;
+    }
+
+    // A server's text as the user may see it, in a prompt that must not be dressed as another
+    // server's: without control characters (C0, DEL, C1), without the marks, embeddings,
+    // overrides and isolates that reorder text (U+061C, U+200E, U+200F, U+202A-U+202E,
+    // U+2066-U+2069) and the line and paragraph separators (U+2028, U+2029); a byte that
+    // starts no UTF-8 character becomes U+FFFD. At most maxBytes long, never ending inside a
+    // character.
+    static std::string displayable(std::string_view text, std::size_t maxBytes)
+    {
+        static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+        std::string shown;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t length = 0;
+            char32_t character = decodeUtf8(text.substr(at), length);
+            std::string_view piece = text.substr(at, length);
+            if (length == 0) {
+                character = 0xFFFD;
+                piece = replacement;
+                length = 1;
+            }
+            at += length;
+            if (isHidden(character))
+                continue;
+            if (shown.size() + piece.size() > maxBytes)
+                break;
+            shown.append(piece);
+        }
+        return shown;
+    }
+
+private:
+    // The character that text begins with and its length in bytes; length 0 when text does
+    // not begin with a well-formed UTF-8 character (no overlong forms, no surrogates).
+    static constexpr char32_t decodeUtf8(std::string_view text, std::size_t& length) noexcept
+    {
+        length = 0;
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        const unsigned char lead = byte(0);
+        if (lead < 0x80) {
+            length = 1;
+            return lead;
+        }
+        std::size_t size = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            size = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            size = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            size = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return 0;
+        }
+        if (text.size() < size || byte(1) < low || byte(1) > high)
+            return 0;
+        char32_t character = lead & (0xFF >> (size + 1));
+        for (std::size_t i = 1; i < size; ++i) {
+            if ((byte(i) & 0xC0) != 0x80)
+                return 0;
+            character = (character << 6) | (byte(i) & 0x3F);
+        }
+        length = size;
+        return character;
+    }
+
+    static constexpr bool isHidden(char32_t c) noexcept
+    {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E ||
+               c == 0x200F || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+               (c >= 0x2066 && c <= 0x2069);
     }
 };
 
