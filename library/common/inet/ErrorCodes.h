@@ -28,6 +28,7 @@ inline constexpr std::uint32_t kCannotConnect = 12029;
 inline constexpr std::uint32_t kConnectionAborted = 12030;
 inline constexpr std::uint32_t kConnectionReset = 12031;
 inline constexpr std::uint32_t kForceRetry = 12032;            // make the request again
+inline constexpr std::uint32_t kInvalidProxyRequest = 12033;
 inline constexpr std::uint32_t kCertDateInvalid = 12037;
 inline constexpr std::uint32_t kCertNameInvalid = 12038;
 inline constexpr std::uint32_t kHttpToHttpsOnRedirect = 12039;

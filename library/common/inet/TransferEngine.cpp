@@ -69,19 +69,12 @@ bool TransferEngine::start()
     return true;
 }
 
-curl_socket_t TransferEngine::finish()
+void TransferEngine::finish()
 {
     if (!m_added)
-        return CURL_SOCKET_BAD;
+        return;
     m_added = false;
-    // A finished exchange has put its connection back in the multi handle's cache, or closed
-    // it; the easy handle finds it there only until it leaves the multi handle. An exchange cut
-    // off before its end always loses the connection.
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (!m_done || curl_easy_getinfo(m_easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK)
-        socket = CURL_SOCKET_BAD;
     curl_multi_remove_handle(m_multi, m_easy);
-    return socket;
 }
 
 // --- driving ------------------------------------------------------------------------------------
@@ -151,7 +144,6 @@ void TransferEngine::cutOff(std::uint32_t reason)
         return;
     m_done = true;
     m_reason = reason;
-    m_cut = true;
     if (m_added) {
         m_added = false;
         curl_multi_remove_handle(m_multi, m_easy);

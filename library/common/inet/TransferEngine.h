@@ -76,9 +76,10 @@ public:
     bool drive(Ready ready);
     // Runs the exchange to its end; what still arrives is dropped.
     void runToEnd();
-    // Takes the easy handle out of the multi handle; an unfinished exchange is cut off there.
-    // Returns the socket libcurl kept open for the next exchange, else CURL_SOCKET_BAD.
-    curl_socket_t finish();
+    // Takes the easy handle out of the multi handle; an unfinished exchange is cut off there
+    // (and its connection lost), a finished one leaves its connection in the multi handle's
+    // cache for the next exchange.
+    void finish();
 
     // --- the body -------------------------------------------------------------------------------
     // Moves up to size bytes to out; fills size unless the exchange ends first. 0 at the end
@@ -145,7 +146,6 @@ private:
     Limits m_limits;
     CancelToken* m_token;
     bool m_added = false;
-    bool m_cut = false; // taken out before its end
     bool m_done = false;
     CURLcode m_result = CURLE_OK;
     std::uint32_t m_reason = 0;

@@ -11,12 +11,20 @@ FtpFileHandle::FtpFileHandle(std::shared_ptr<FtpConnectionHandle> connection,
     : Handle(HandleKind::FtpFile), m_connection(std::move(connection)),
       m_transfer(std::move(transfer)), m_upload(upload)
 {
+    m_connection->transferBegan();
 }
 
 FtpFileHandle::~FtpFileHandle()
 {
     if (m_transfer)
-        m_connection->endTransfer(std::move(m_transfer));
+        end();
+}
+
+bool FtpFileHandle::end()
+{
+    const bool ended = m_connection->session().closeFile(std::move(m_transfer));
+    m_connection->transferEnded();
+    return ended;
 }
 
 bool FtpFileHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read)
@@ -28,7 +36,7 @@ bool FtpFileHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read
         return fail(kIncorrectHandleState);
     *read = static_cast<std::uint32_t>(m_transfer->read(static_cast<char*>(buffer), toRead));
     if (*read == 0 && toRead > 0 && m_transfer->error())
-        return m_connection->failTransfer(*m_transfer);
+        return m_connection->session().failTransfer(*m_transfer);
     return true;
 }
 
@@ -40,7 +48,7 @@ bool FtpFileHandle::write(const void* buffer, std::uint32_t toWrite, std::uint32
     if (!m_transfer)
         return fail(kIncorrectHandleState);
     if (!m_transfer->push(static_cast<const char*>(buffer), toWrite))
-        return m_connection->failTransfer(*m_transfer);
+        return m_connection->session().failTransfer(*m_transfer);
     *written = toWrite;
     return true;
 }
@@ -64,7 +72,7 @@ bool FtpFileHandle::close()
         m_transfer->endBody();
         m_transfer->runToEnd();
     }
-    return m_connection->endTransfer(std::move(m_transfer));
+    return end();
 }
 
 } // namespace Skiffline::inet

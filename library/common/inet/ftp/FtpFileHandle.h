@@ -1,4 +1,5 @@
-// The handle of one remote file being read (RETR) or written (STOR) on an FTP connection.
+// The handle of one remote file being read or written on an FTP connection. The connection is
+// busy while it is open.
 #pragma once
 
 #include "../Handle.h"
@@ -30,6 +31,8 @@ public:
     bool close() override;
 
 private:
+    bool end();
+
     std::shared_ptr<FtpConnectionHandle> m_connection;
     std::unique_ptr<TransferEngine> m_transfer;
     bool m_upload;

@@ -1,0 +1,43 @@
+// The operations of a file-transfer session, whatever protocol carries them: one
+// implementation per protocol (FtpCommandSession speaks FTP's commands). A session is used
+// from one thread and runs one exchange at a time. Every operation reports failure by its
+// result and the calling thread's last error, as the layer's entry points do.
+#pragma once
+
+#include "../InternetApi.h"
+#include "../TransferEngine.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Skiffline::inet {
+
+class FileSession {
+public:
+    enum class Body { Download, Upload };
+
+    virtual ~FileSession() = default;
+
+    // The absolute current directory.
+    virtual bool currentDirectory(std::string& directory) = 0;
+    // Changes the current directory (relative to the current one unless it starts with "/").
+    virtual bool changeDirectory(const std::string& directory) = 0;
+    virtual bool createDirectory(const std::string& directory) = 0;
+    virtual bool deleteFile(const std::string& name) = 0;
+    virtual bool renameFile(const std::string& existing, const std::string& newName) = 0;
+    // The whole listing of the current directory, parsed; true with no entries for an empty
+    // one, 12152 for a listing of which no line can be read.
+    virtual bool list(std::vector<FindData>& entries) = 0;
+    // Begins the transfer of one file of the current directory (or of an absolute path).
+    // Null with the last error (12003 with the server's reply when it refused).
+    virtual std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body,
+                                                     bool ascii) = 0;
+    // Ends a transfer that openFile began; an unfinished one is cut off. False with the last
+    // error when it failed (12003 with the reply when the server reported it as failed).
+    virtual bool closeFile(std::unique_ptr<TransferEngine> transfer) = 0;
+    // Sets the last error for a transfer that ended as transfer did; always false.
+    virtual bool failTransfer(const TransferEngine& transfer) = 0;
+};
+
+} // namespace Skiffline::inet

@@ -1,0 +1,551 @@
+#include "FtpCommandSession.h"
+
+#include "../CurlGlobal.h"
+#include "../ErrorCodes.h"
+#include "../LastError.h"
+#include "ListingParser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Skiffline::inet {
+
+namespace {
+
+constexpr std::uint16_t kDefaultPort = 21;
+// libcurl's delivery size for a binary body: fewer callbacks per buffer filled.
+constexpr long kReceiveChunk = 128 * 1024;
+
+// Whole seconds, rounded up, for the libcurl options that take no milliseconds.
+long ceilSeconds(std::chrono::milliseconds ms)
+{
+    return static_cast<long>((ms.count() + 999) / 1000);
+}
+
+// The path in URL form: every byte but the unreserved ones and "/" as %XX.
+std::string encodePath(std::string_view path)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                           c == '~' || c == '/';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// A host name for a URL: an IPv6 address goes between brackets.
+std::string urlHost(std::string_view server)
+{
+    if (server.find(':') != std::string_view::npos && server.front() != '[')
+        return "[" + std::string(server) + "]";
+    return std::string(server);
+}
+
+// A listing longer than this is refused rather than held in memory.
+constexpr std::size_t kMaxListingLength = 64u << 20;
+// Every entry takes a whole FindData (about 300 bytes) however short its line: a listing of
+// more lines than this is refused too, so that short lines cannot multiply the memory the
+// length bound allows. A million lines is about what that length holds of ordinary lines.
+constexpr std::size_t kMaxListingLines = 1'000'000;
+
+// The directory of a 257 reply: the text between the first quote and its closing quote,
+// a doubled quote standing for one quote. Nothing when the closing quote is missing, or when
+// the text holds a NUL: no path can, and handed on it would name another directory.
+std::optional<std::string> quotedDirectory(std::string_view reply)
+{
+    const auto newline = reply.find('\r');
+    if (newline != std::string_view::npos)
+        reply = reply.substr(0, newline);
+    const auto open = reply.find('"');
+    if (open == std::string_view::npos)
+        return std::nullopt;
+    std::string directory;
+    for (auto i = open + 1; i < reply.size(); ++i) {
+        if (reply[i] != '"') {
+            directory += reply[i];
+        } else if (i + 1 < reply.size() && reply[i + 1] == '"') {
+            directory += '"';
+            ++i;
+        } else if (directory.find('\0') != std::string::npos) {
+            return std::nullopt;
+        } else {
+            return directory;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+FtpCommandSession::FtpCommandSession(const TimeoutOptions& timeouts,
+                                     std::shared_ptr<CancelToken> cancel)
+    : m_timeouts(timeouts), m_cancel(std::move(cancel))
+{
+}
+
+FtpCommandSession::~FtpCommandSession()
+{
+    // Between exchanges the easy handle is outside the multi handle, whose connection cache
+    // holds the control connection: its clean-up says QUIT to the server.
+    if (m_easy)
+        curl_easy_cleanup(m_easy);
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    curl_slist_free_all(m_quotes);
+}
+
+std::unique_ptr<FtpCommandSession> FtpCommandSession::open(std::string_view server,
+                                                           std::uint16_t port,
+                                                           const char* userName,
+                                                           const char* password, bool passive,
+                                                           const TimeoutOptions& timeouts,
+                                                           std::shared_ptr<CancelToken> cancel)
+{
+    ensureCurlInitialized();
+    std::unique_ptr<FtpCommandSession> session(new FtpCommandSession(timeouts, std::move(cancel)));
+    session->m_multi = curl_multi_init();
+    session->m_easy = curl_easy_init();
+    if (!session->m_multi || !session->m_easy) {
+        fail(kInternalError);
+        return nullptr;
+    }
+    CURL* easy = session->m_easy;
+    session->m_port = port ? port : kDefaultPort;
+    session->m_baseUrl = "ftp://" + urlHost(server) + ":" + std::to_string(session->m_port) + "/";
+
+    const bool anonymous = !userName || !*userName;
+    curl_easy_setopt(easy, CURLOPT_USERNAME, anonymous ? "anonymous" : userName);
+    curl_easy_setopt(easy, CURLOPT_PASSWORD,
+                     anonymous ? "anonymous@" : (password ? password : ""));
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // The control connection carries state (the current directory) that a proxy in between
+    // could not keep: FTP connections are always made directly.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    // The data connection goes to the control connection's peer, whatever a PASV reply says.
+    curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 1L);
+    // A new control connection is known by the opening of its socket.
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &FtpCommandSession::onOpenSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, session.get());
+    if (!passive) {
+        // An accepted data connection is checked for its peer.
+        curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &FtpCommandSession::onSocketOption);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, session.get());
+    }
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    // libcurl would not reuse a connection idle for two minutes and log in anew, in the
+    // login directory; an idle connection is given up only when the server ends it.
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 365L * 24 * 3600);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &FtpCommandSession::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, session.get());
+
+    // The log-in: an exchange without a body.
+    std::vector<FtpReply> none;
+    if (!session->commands({}, none))
+        return nullptr;
+    return session;
+}
+
+// --- exchanges ------------------------------------------------------------------------------
+
+void FtpCommandSession::prepare(const std::string& url, const std::vector<std::string>& quotes)
+{
+    m_replies.clear();
+    m_newControl = false;
+    curl_slist_free_all(m_quotes);
+    m_quotes = nullptr;
+    if (m_wayBack)
+        m_quotes = curl_slist_append(m_quotes, ("CWD " + m_directory).c_str());
+    for (const auto& line : quotes)
+        m_quotes = curl_slist_append(m_quotes, ("*" + line).c_str());
+    curl_easy_setopt(m_easy, CURLOPT_QUOTE, m_quotes);
+    curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_IGNORE_CONTENT_LENGTH, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(m_timeouts.connectTimeout().count()));
+    curl_easy_setopt(m_easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     ceilSeconds(m_timeouts.receiveTimeout()));
+    curl_easy_setopt(m_easy, CURLOPT_ACCEPTTIMEOUT_MS,
+                     static_cast<long>(m_timeouts.receiveTimeout().count()));
+}
+
+std::unique_ptr<TransferEngine> FtpCommandSession::startExchange(Exchange exchange, bool ascii)
+{
+    curl_easy_setopt(m_easy, CURLOPT_UPLOAD, exchange == Exchange::Upload ? 1L : 0L);
+    curl_easy_setopt(m_easy, CURLOPT_NOBODY, exchange == Exchange::Commands ? 1L : 0L);
+    auto engine = std::make_unique<TransferEngine>(
+        m_multi, m_easy,
+        TransferEngine::Limits{m_timeouts.connectTimeout(), m_timeouts.receiveTimeout()},
+        m_cancel.get());
+    if (exchange == Exchange::Upload)
+        engine->sendPushed(std::nullopt);
+    else
+        engine->receiveBody(ascii, kReceiveChunk);
+    m_active = engine.get();
+    // Runs until the body begins to flow or the exchange ends.
+    if (engine->start())
+        engine->drive([&] { return engine->bodyStarted() || engine->sendAsked(); });
+    return engine;
+}
+
+bool FtpCommandSession::commands(const std::vector<std::string>& lines,
+                                 std::vector<FtpReply>& replies)
+{
+    replies.clear();
+    for (;;) {
+        prepare(m_baseUrl, lines);
+        auto exchange = startExchange(Exchange::Commands, false);
+        exchange->runToEnd();
+        exchange->finish();
+        m_active = nullptr;
+        if (m_newControl && !m_wayBack) {
+            m_wayBack = true; // nothing went out: go back first, then send the lines
+            continue;
+        }
+        m_wayBack = false;
+        if (exchange->error())
+            return failTransfer(*exchange);
+        break;
+    }
+    const auto& all = m_replies.replies();
+    if (all.size() < lines.size())
+        return fail(kInvalidServerResponse);
+    replies.assign(all.end() - static_cast<long>(lines.size()), all.end());
+    return true;
+}
+
+bool FtpCommandSession::command(const std::string& line, unsigned success)
+{
+    std::vector<FtpReply> replies;
+    if (!commands({line}, replies))
+        return false;
+    const auto& reply = replies.front();
+    if (reply.code / 100 != success)
+        return failWithReply(reply.code, reply.text);
+    return true;
+}
+
+std::unique_ptr<TransferEngine> FtpCommandSession::beginTransfer(std::string_view path,
+                                                                 Exchange exchange, bool ascii,
+                                                                 const char* listCommand)
+{
+    const auto begin = [&](bool withSize) {
+        for (;;) {
+            prepare(m_baseUrl + encodePath(path), {});
+            if (listCommand)
+                curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, listCommand);
+            curl_easy_setopt(m_easy, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+            // Without the size libcurl sends RETR at once.
+            curl_easy_setopt(m_easy, CURLOPT_IGNORE_CONTENT_LENGTH, withSize ? 0L : 1L);
+            auto transfer = startExchange(exchange, ascii);
+            if (!m_newControl || m_wayBack) {
+                m_wayBack = false;
+                return transfer;
+            }
+            transfer->finish();
+            m_wayBack = true; // nothing went out: go back first, then begin the transfer
+        }
+    };
+    auto transfer = begin(true);
+    // libcurl asks for a binary download's size first, to find a short transfer, and takes a
+    // refused SIZE for a missing file; several servers refuse SIZE for files they serve. The
+    // RETR decides then.
+    if (exchange == Exchange::Download && !ascii && !listCommand && transfer->done() &&
+        transfer->result() == CURLE_REMOTE_FILE_NOT_FOUND && !transfer->stopped()) {
+        transfer->finish();
+        transfer.reset();
+        transfer = begin(false);
+    }
+    // A transfer that failed after its body began reports that at its reads and its end.
+    if (transfer->done() && transfer->error() && !transfer->bodyStarted()) {
+        closeFile(std::move(transfer));
+        return nullptr;
+    }
+    return transfer;
+}
+
+bool FtpCommandSession::closeFile(std::unique_ptr<TransferEngine> transfer)
+{
+    transfer->finish();
+    m_active = nullptr;
+    if (transfer->done() && transfer->error())
+        return failTransfer(*transfer);
+    return true;
+}
+
+bool FtpCommandSession::failTransfer(const TransferEngine& transfer)
+{
+    // The engine's own reasons (a stall, a cancel, a refused data connection) stand as they are.
+    if (transfer.stopped())
+        return fail(transfer.error());
+    const CURLcode result = transfer.result();
+    if (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FTP_ACCEPT_TIMEOUT)
+        return fail(kTimeout);
+    if (m_replies.overflowed())
+        return fail(kInvalidServerResponse);
+    const auto reply = m_replies.last();
+    if (result == CURLE_LOGIN_DENIED) {
+        setLastResponse(reply.code, reply.text);
+        return fail(kLoginFailure);
+    }
+    if (reply.code >= 400)
+        return failWithReply(reply.code, reply.text);
+    return fail(transfer.error());
+}
+
+// --- operations -----------------------------------------------------------------------------
+
+bool FtpCommandSession::currentDirectory(std::string& directory)
+{
+    std::vector<FtpReply> replies;
+    if (!commands({"PWD"}, replies))
+        return false;
+    const auto& reply = replies.front();
+    if (reply.code != 257)
+        return failWithReply(reply.code, reply.text);
+    auto parsed = quotedDirectory(reply.text);
+    if (!parsed)
+        return fail(kInvalidServerResponse);
+    directory = std::move(*parsed);
+    return true;
+}
+
+bool FtpCommandSession::changeDirectory(const std::string& directory)
+{
+    // The PWD that follows in the same exchange tells where the change led, for a control
+    // connection that has to be made again later.
+    std::vector<FtpReply> replies;
+    if (!commands({"CWD " + directory, "PWD"}, replies))
+        return false;
+    if (replies[0].code / 100 != 2)
+        return failWithReply(replies[0].code, replies[0].text);
+    if (replies[1].code == 257) {
+        // A directory that no command could name is not remembered: a new log-in then stays
+        // in the login directory, as after a report that cannot be read.
+        auto reached = quotedDirectory(replies[1].text);
+        m_directory = reached && reached->find_first_of(std::string_view("\r\n\xFF", 3)) ==
+                                     std::string::npos
+                          ? std::move(*reached)
+                          : std::string();
+    }
+    return true;
+}
+
+bool FtpCommandSession::createDirectory(const std::string& directory)
+{
+    return command("MKD " + directory, 2);
+}
+
+bool FtpCommandSession::deleteFile(const std::string& name)
+{
+    return command("DELE " + name, 2);
+}
+
+bool FtpCommandSession::renameFile(const std::string& existing, const std::string& newName)
+{
+    // RNTO only follows an RNFR that the server accepted.
+    return command("RNFR " + existing, 3) && command("RNTO " + newName, 2);
+}
+
+bool FtpCommandSession::offersMlsd(bool& ok)
+{
+    ok = true;
+    if (m_mlsd >= 0)
+        return m_mlsd == 1;
+    std::vector<FtpReply> replies;
+    if (!commands({"FEAT"}, replies)) {
+        ok = false;
+        return false;
+    }
+    // RFC 3659: a server that offers MLST offers MLSD too.
+    const auto& text = replies.front().text;
+    m_mlsd = replies.front().code == 211 && (text.find("\r\n MLST") != std::string::npos ||
+                                             text.find("\r\n MLSD") != std::string::npos);
+    if (m_mlsd) {
+        // Ask for the facts the listing uses; a server that knows fewer keeps to those.
+        std::vector<FtpReply> ignored;
+        commands({"OPTS MLST type;size;sizd;modify;create;perm;unix.mode;"}, ignored);
+    }
+    return m_mlsd == 1;
+}
+
+bool FtpCommandSession::list(std::vector<FindData>& entries)
+{
+    bool ok = false;
+    const bool mlsd = offersMlsd(ok);
+    if (!ok)
+        return false;
+    auto transfer = beginTransfer({}, Exchange::Download, false, mlsd ? "MLSD" : "LIST");
+    if (!transfer)
+        return false;
+    std::string text;
+    std::size_t lines = 0;
+    char chunk[16 * 1024];
+    while (const auto n = transfer->read(chunk, sizeof chunk)) {
+        lines += static_cast<std::size_t>(std::count(chunk, chunk + n, '\n'));
+        if (text.size() + n > kMaxListingLength || lines > kMaxListingLines) {
+            closeFile(std::move(transfer));
+            return fail(kInvalidServerResponse);
+        }
+        text.append(chunk, n);
+    }
+    if (!closeFile(std::move(transfer)))
+        return false;
+    // Lines of which none is an entry are a listing in a form the parser does not know, not
+    // an empty directory.
+    std::size_t skipped = 0;
+    entries = ListingParser(std::time(nullptr)).parse(text, mlsd, &skipped);
+    return !entries.empty() || skipped == 0 || fail(kInvalidServerResponse);
+}
+
+std::unique_ptr<TransferEngine> FtpCommandSession::openFile(const std::string& name, Body body,
+                                                            bool ascii)
+{
+    return beginTransfer(name, body == Body::Upload ? Exchange::Upload : Exchange::Download,
+                         ascii, nullptr);
+}
+
+// --- libcurl's callbacks ----------------------------------------------------------------------
+
+std::size_t FtpCommandSession::onHeader(char* data, std::size_t size, std::size_t count,
+                                        void* self)
+{
+    auto& session = *static_cast<FtpCommandSession*>(self);
+    const auto n = size * count;
+    if (session.m_active)
+        session.m_active->noteActivity(n);
+    // Returning less than n makes libcurl end the exchange with an error.
+    return session.m_replies.addLine(std::string_view(data, n)) ? n : 0;
+}
+
+curl_socket_t FtpCommandSession::onOpenSocket(void* self, curlsocktype, curl_sockaddr* address)
+{
+    auto& session = *static_cast<FtpCommandSession*>(self);
+    // A socket to the server's control port is a new control connection, in the login
+    // directory: when the client had gone elsewhere, the exchange must begin with the way
+    // back, and is made again with it before anything of it is sent.
+    std::uint16_t port = 0;
+    if (address->addr.sa_family == AF_INET)
+        port = ntohs(reinterpret_cast<const sockaddr_in&>(address->addr).sin_port);
+    else if (address->addr.sa_family == AF_INET6)
+        port = ntohs(reinterpret_cast<const sockaddr_in6&>(address->addr).sin6_port);
+    if (port == session.m_port && !session.m_directory.empty() && !session.m_wayBack) {
+        session.m_newControl = true;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+namespace {
+
+std::string peerAddress(curl_socket_t socket)
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    char host[NI_MAXHOST] = {};
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+        ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, host, sizeof host, nullptr, 0,
+                      NI_NUMERICHOST) != 0)
+        return {};
+    return host;
+}
+
+} // namespace
+
+bool FtpCommandSession::fromServer(curl_socket_t socket) const
+{
+    const char* server = nullptr;
+    if (curl_easy_getinfo(m_easy, CURLINFO_PRIMARY_IP, &server) != CURLE_OK || !server || !*server)
+        return false;
+    const auto peer = peerAddress(socket);
+    return !peer.empty() && peer == server;
+}
+
+int FtpCommandSession::onSocketOption(void* self, curl_socket_t socket, curlsocktype purpose)
+{
+    auto& session = *static_cast<FtpCommandSession*>(self);
+    if (purpose != CURLSOCKTYPE_ACCEPT || session.fromServer(socket))
+        return CURL_SOCKOPT_OK;
+    return session.awaitServerDataConnection(socket) ? CURL_SOCKOPT_OK : CURL_SOCKOPT_ERROR;
+}
+
+bool FtpCommandSession::awaitServerDataConnection(curl_socket_t accepted)
+{
+    // Another host reached the data port first, and libcurl closed its listening socket when
+    // it took that connection. The port listens again, and the server's connection, when it
+    // comes within the receive time-out, takes the refused one's place.
+    const auto stop = [this](std::uint32_t reason) {
+        if (m_active)
+            m_active->stopWith(reason);
+        return false;
+    };
+    sockaddr_storage port{};
+    socklen_t length = sizeof port;
+    if (::getsockname(accepted, reinterpret_cast<sockaddr*>(&port), &length) != 0)
+        return stop(kNoDataConnection);
+    const int listening = ::socket(port.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listening < 0)
+        return stop(kNoDataConnection);
+    // The refused connection still holds the port; both sides must allow the second use.
+    const int on = 1;
+    ::setsockopt(accepted, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(listening, reinterpret_cast<sockaddr*>(&port), length) != 0 ||
+        ::listen(listening, 4) != 0) {
+        ::close(listening);
+        return stop(kNoDataConnection);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + m_timeouts.receiveTimeout();
+    bool placed = false;
+    std::uint32_t reason = kTimeout;
+    while (!placed) {
+        if (m_cancel && m_cancel->cancelled()) {
+            reason = kOperationCancelled;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd waiting{listening, POLLIN, 0};
+        if (::poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), 100))) <= 0)
+            continue;
+        const int candidate = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (candidate < 0)
+            continue;
+        if (fromServer(candidate)) {
+            placed = ::dup2(candidate, accepted) == accepted;
+            if (!placed)
+                reason = kNoDataConnection;
+        }
+        ::close(candidate);
+        if (!placed && reason == kNoDataConnection)
+            break;
+    }
+    ::close(listening);
+    return placed || stop(reason);
+}
+
+} // namespace Skiffline::inet

@@ -1,0 +1,96 @@
+// A file-transfer session that speaks FTP's commands: one libcurl easy handle in a multi
+// handle of its own, so that libcurl keeps the logged-in control connection (and with it the
+// server's current directory) from one exchange to the next. The directory operations go as
+// quote commands whose replies the header callback keeps, each with libcurl's "*" prefix so
+// that a refusal leaves the connection open; transfers and listings name their path without
+// libcurl's own CWD, so the server's current directory is the one the client set.
+//
+// A control connection that the server ended is made again by libcurl with a new log-in, in
+// the login directory: the session remembers the directory the client reached, and an
+// exchange that finds itself on a new control connection is made again with the way back to
+// that directory first (known when libcurl opens the connection's socket, before anything of
+// the exchange is sent).
+#pragma once
+
+#include "../CancelToken.h"
+#include "../TimeoutOptions.h"
+#include "FileSession.h"
+#include "FtpReplyLog.h"
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Skiffline::inet {
+
+class FtpCommandSession final : public FileSession {
+public:
+    // Connects and logs in (anonymously with the password "anonymous@" when userName is null
+    // or empty); port 0 means 21. passive: data connections by EPSV, then PASV; otherwise
+    // active ones by EPRT, then PORT, taken only from the control connection's peer (another
+    // host's connection is refused and the server's awaited until the receive time-out).
+    // Null with the last error: 12015 for a refused log-in (the reply kept for
+    // InternetGetLastResponseInfo), 12029 refused, 12007 unknown host, 12002 no answer in time,
+    // 12017 cancelled through the token.
+    static std::unique_ptr<FtpCommandSession> open(std::string_view server, std::uint16_t port,
+                                                   const char* userName, const char* password,
+                                                   bool passive, const TimeoutOptions& timeouts,
+                                                   std::shared_ptr<CancelToken> cancel);
+    // Says QUIT on the control connection and closes it.
+    ~FtpCommandSession() override;
+
+    bool currentDirectory(std::string& directory) override;
+    bool changeDirectory(const std::string& directory) override;
+    bool createDirectory(const std::string& directory) override;
+    bool deleteFile(const std::string& name) override;
+    bool renameFile(const std::string& existing, const std::string& newName) override;
+    // MLSD where the server offers it (asked with FEAT once), else LIST.
+    bool list(std::vector<FindData>& entries) override;
+    std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body,
+                                             bool ascii) override;
+    bool closeFile(std::unique_ptr<TransferEngine> transfer) override;
+    bool failTransfer(const TransferEngine& transfer) override;
+
+private:
+    enum class Exchange { Commands, Download, Upload };
+
+    FtpCommandSession(const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel);
+
+    // Sends the command lines in one exchange; replies gets one reply per line. False with
+    // the last error when the exchange failed as a whole (no connection, time-out, bad reply).
+    bool commands(const std::vector<std::string>& lines, std::vector<FtpReply>& replies);
+    // One command; true when the reply's class is success (2 done, 3 go on), else 12003.
+    bool command(const std::string& line, unsigned success);
+    // Begins a body exchange of path, or with listCommand a listing of the current directory.
+    std::unique_ptr<TransferEngine> beginTransfer(std::string_view path, Exchange exchange,
+                                                  bool ascii, const char* listCommand);
+    std::unique_ptr<TransferEngine> startExchange(Exchange exchange, bool ascii);
+    void prepare(const std::string& url, const std::vector<std::string>& quotes);
+    bool offersMlsd(bool& ok);
+
+    bool fromServer(curl_socket_t socket) const;
+    bool awaitServerDataConnection(curl_socket_t accepted);
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+    static int onSocketOption(void* self, curl_socket_t socket, curlsocktype purpose);
+
+    CURLM* m_multi = nullptr;
+    CURL* m_easy = nullptr;
+    curl_slist* m_quotes = nullptr;
+    std::string m_baseUrl; // "ftp://host:port/"
+    std::uint16_t m_port = 0;
+    const TimeoutOptions& m_timeouts; // the connection handle's, settable on a file handle
+    std::shared_ptr<CancelToken> m_cancel;
+    FtpReplyLog m_replies;
+    TransferEngine* m_active = nullptr; // the exchange under way, for the callbacks
+    std::string m_directory;   // the absolute directory the client reached; empty: login's
+    bool m_wayBack = false;    // this exchange begins with the CWD back to m_directory
+    bool m_newControl = false; // this exchange found the control connection gone
+    int m_mlsd = -1;           // -1 not asked yet, 0 no, 1 yes
+};
+
+} // namespace Skiffline::inet
