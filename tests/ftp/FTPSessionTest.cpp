@@ -50,6 +50,22 @@ TEST(FTPSession, AFailedInternetStartRaisesOrStopsQuietlyAndConnectStillOpensASe
     EXPECT_EQ(raisedBy([&] { ftp.CurrentDirectory(); }).Source(), "FTP -- CurrentDirectory");
 }
 
+// No proxy here carries an FTP control connection: a session that names one refuses FTP
+// rather than go around it, unless the server is in its bypass list.
+TEST(FTPSession, ASessionThroughAProxyRefusesFtpUnlessTheServerIsBypassed)
+{
+    FTP ftp;
+    ftp.RaiseInternetAPIErrors(true);
+    ftp.InternetStart(Skiffline::SKL_INTERNET_OPEN_TYPE_PROXY, "127.0.0.1:9");
+    const auto error = raisedBy([&] { ftp.Connect(kPyftpdlib.address()); });
+    EXPECT_EQ(error.Number(), 12033);
+    EXPECT_EQ(error.Source(), "FTP::Connect");
+    ftp.InternetStart(Skiffline::SKL_INTERNET_OPEN_TYPE_PROXY, "127.0.0.1:9", "localhost, 127.0.0.1");
+    ftp.Connect(kPyftpdlib.address());
+    EXPECT_EQ(ftp.CurrentDirectory(), "/");
+    ftp.InternetStop();
+}
+
 TEST(FTPSession, UrlWithoutHostIsRaisedWhatTheSwitchSays)
 {
     FTP ftp;

@@ -99,7 +99,9 @@ public:
                  const std::optional<std::string>& UserName = std::nullopt,
                  const std::optional<std::string>& Password = std::nullopt);
 
-    // Opens the Internet session (Flags: sklOpenFlags).
+    // Opens the Internet session (Flags: sklOpenFlags). A session that names a proxy
+    // (SKL_INTERNET_OPEN_TYPE_PROXY) carries no FTP: Connect then fails with 12033 unless the
+    // server is in ProxyBypass; the preconfigured type connects directly.
     void InternetStart(sklInternetOpenFlags AccessType = SKL_INTERNET_OPEN_TYPE_PRECONFIG,
                        const std::string& ProxyName = {}, const std::string& ProxyBypass = {},
                        std::int32_t Flags = 0);
