@@ -160,8 +160,8 @@ bool InternetCanonicalizeUrl(const char* url, char* buffer, std::uint32_t* buffe
 
 // --- HTTP ------------------------------------------------------------------------------------
 
-// Opens a request on an HTTP connection. verb null means GET; version null means HTTP/1.0;
-// acceptTypes is a null-terminated list or null. flags: sklConnectFlags.
+// Opens a request on an HTTP connection. verb null means GET; version is not read (every request
+// goes as HTTP/1.0); acceptTypes is a null-terminated list or null. flags: sklConnectFlags.
 HINTERNET HttpOpenRequest(HINTERNET connection, const char* verb, std::string_view objectName,
                           const char* version, const char* referrer, const char* const* acceptTypes,
                           std::uint32_t flags, std::uintptr_t context);

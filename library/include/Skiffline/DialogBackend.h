@@ -1,6 +1,7 @@
 // What stands in for the platform's file, folder and credentials dialogs. One backend per
-// thread: by default Qt's dialogs when the process runs a QApplication, otherwise none (every
-// dialog then answers as cancelled). Tests install a scripted backend of their own.
+// thread: by default Qt's dialogs on the thread that runs the process's QApplication, and none
+// on every other thread and in a process without one (every dialog then answers as
+// cancelled). Tests install a scripted backend of their own.
 #pragma once
 
 #include <Skiffline/Export.h>

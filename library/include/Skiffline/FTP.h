@@ -16,11 +16,22 @@ namespace Skiffline {
 
 // Every failure is raised as Skiffline::Error. With RaiseInternetAPIErrors false (the default)
 // a failed Internet call ends its operation quietly, without an error; the library's own errors
-// are raised either way. Use an object on the thread that made it.
+// are raised either way.
+//
+// Threads: an object is used from one thread, the one that made it, and raises its events on
+// that thread from inside the call that runs. Its handles are closed only from that thread and
+// never under a running transfer. Each object has one cancel token, the only part of it that
+// another thread may touch: every wait of a transfer, a connect or a log-in checks it.
+//
+// Downloads write through a write-behind block of up to 64 KiB (one write per block, not per
+// 4,096-byte chunk); a failed write is still reported, at the latest when the file is closed.
+// A control connection that the server ended is made again with a new log-in, and the
+// directory the client had reached is restored on it.
 class SKIFFLINE_EXPORT FTP {
 public:
     FTP();
-    // Closes nothing: call InternetStop or Disconnect to release the connection.
+    // Closes nothing, by design: the session and connection stay open until InternetStop or
+    // Disconnect releases them (call one of them before the object goes).
     ~FTP();
     FTP(const FTP&) = delete;
     FTP& operator=(const FTP&) = delete;

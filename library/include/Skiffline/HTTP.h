@@ -15,7 +15,15 @@ namespace Skiffline {
 
 // Every failure is raised as Skiffline::Error. With RaiseInternetAPIErrors false a failed
 // Internet call raises nothing and the operation goes on with what the call left; the
-// library's own errors are raised either way. Use an object on the thread that made it.
+// library's own errors are raised either way.
+//
+// Threads: an object is used from one thread, the one that made it, and raises its events on
+// that thread from inside the call that runs. Its handles are closed only from that thread and
+// never under a running transfer. Each object has one cancel token, the only part of it that
+// another thread may touch: every wait of a transfer, a connect or a log-in checks it.
+//
+// Downloads write through a write-behind block of up to 64 KiB (one write per block, not per
+// 4,096-byte chunk); a failed write is still reported, at the latest when the file is closed.
 class SKIFFLINE_EXPORT HTTP {
 public:
     // A new object holds no handles and raises Internet errors.
