@@ -34,8 +34,11 @@ inline constexpr std::uint32_t kOptionVersion = 40;
 inline constexpr std::uint32_t kQueryFlagNumber = 0x20000000;
 inline constexpr std::uint32_t kQueryFlagRequestHeaders = 0x80000000;
 
-// Connection flag of InternetConnect: passive FTP data connections.
+// Connection flags of InternetConnect: passive FTP data connections; FTP over TLS, explicit
+// (AUTH TLS, required) or implicit (port 990 by default).
 inline constexpr std::uint32_t kFlagPassive = 0x08000000;
+inline constexpr std::uint32_t kFlagExplicitTls = 0x00000001;
+inline constexpr std::uint32_t kFlagImplicitTls = 0x00000002;
 
 // Access of FtpOpenFile (read: RETR, write: STOR) and its transfer types (flags & 3).
 inline constexpr std::uint32_t kGenericRead = 0x80000000;
@@ -113,7 +116,7 @@ bool InternetSetPrompts(HINTERNET session, std::shared_ptr<UserPrompts> prompts)
 
 // Opens a connection under a session. HTTP (service 3) only records the server; FTP
 // (service 1) opens the control connection and logs in (anonymously when userName is null).
-// port 0 means the service's default port. flags: 0x08000000 passive FTP.
+// port 0 means the service's default port. flags: 0x08000000 passive FTP; 1 or 2 FTP over TLS.
 HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::uint16_t port,
                           const char* userName, const char* password, std::uint32_t service,
                           std::uint32_t flags, std::uintptr_t context);

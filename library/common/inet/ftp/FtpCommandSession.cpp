@@ -3,6 +3,7 @@
 #include "../CurlGlobal.h"
 #include "../ErrorCodes.h"
 #include "../LastError.h"
+#include "../TlsPolicy.h"
 #include "ListingParser.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ namespace Skiffline::inet {
 namespace {
 
 constexpr std::uint16_t kDefaultPort = 21;
+constexpr std::uint16_t kDefaultImplicitTlsPort = 990;
 // libcurl's delivery size for a binary body: fewer callbacks per buffer filled.
 constexpr long kReceiveChunk = 128 * 1024;
 
@@ -113,7 +115,8 @@ FtpCommandSession::~FtpCommandSession()
 std::unique_ptr<FtpCommandSession> FtpCommandSession::open(std::string_view server,
                                                            std::uint16_t port,
                                                            const char* userName,
-                                                           const char* password, bool passive,
+                                                           const char* password,
+                                                           Security security, bool passive,
                                                            const TimeoutOptions& timeouts,
                                                            std::shared_ptr<CancelToken> cancel)
 {
@@ -126,14 +129,24 @@ std::unique_ptr<FtpCommandSession> FtpCommandSession::open(std::string_view serv
         return nullptr;
     }
     CURL* easy = session->m_easy;
-    session->m_port = port ? port : kDefaultPort;
-    session->m_baseUrl = "ftp://" + urlHost(server) + ":" + std::to_string(session->m_port) + "/";
+    const bool implicit = security == Security::Implicit;
+    session->m_port = port ? port : implicit ? kDefaultImplicitTlsPort : kDefaultPort;
+    session->m_baseUrl = std::string(implicit ? "ftps://" : "ftp://") + urlHost(server) + ":" +
+                         std::to_string(session->m_port) + "/";
 
     const bool anonymous = !userName || !*userName;
     curl_easy_setopt(easy, CURLOPT_USERNAME, anonymous ? "anonymous" : userName);
     curl_easy_setopt(easy, CURLOPT_PASSWORD,
                      anonymous ? "anonymous@" : (password ? password : ""));
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, implicit ? "ftps" : "ftp");
+    if (security != Security::None) {
+        // TLS on the control connection and every data connection, or no session at all; the
+        // data connections reuse the control connection's TLS session (libcurl's cache), as
+        // servers that insist on it require.
+        curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        applyTlsPolicy(easy);
+    }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // The control connection carries state (the current directory) that a proxy in between
     // could not keep: FTP connections are always made directly.

@@ -29,8 +29,17 @@ namespace Skiffline::inet {
 
 class FtpCommandSession final : public FileSession {
 public:
+    // How the control and data connections are carried.
+    enum class Security {
+        None,     // plain FTP
+        Explicit, // AUTH TLS on the control connection, required; PROT P on every data one
+        Implicit, // TLS from the first byte of every connection (default port 990)
+    };
+
     // Connects and logs in (anonymously with the password "anonymous@" when userName is null
-    // or empty); port 0 means 21. passive: data connections by EPSV, then PASV; otherwise
+    // or empty); port 0 means 21 (990 for implicit TLS). With TLS the server's certificate and
+    // name are checked as for HTTPS (12045, 12037, 12038, 12157), and a server that refuses
+    // AUTH TLS ends the log-in with 12157: nothing falls back to the clear. passive: data connections by EPSV, then PASV; otherwise
     // active ones by EPRT, then PORT, taken only from the control connection's peer (another
     // host's connection is refused and the server's awaited until the receive time-out).
     // Null with the last error: 12015 for a refused log-in (the reply kept for
@@ -38,7 +47,8 @@ public:
     // 12017 cancelled through the token.
     static std::unique_ptr<FtpCommandSession> open(std::string_view server, std::uint16_t port,
                                                    const char* userName, const char* password,
-                                                   bool passive, const TimeoutOptions& timeouts,
+                                                   Security security, bool passive,
+                                                   const TimeoutOptions& timeouts,
                                                    std::shared_ptr<CancelToken> cancel);
     // Says QUIT on the control connection and closes it.
     ~FtpCommandSession() override;
@@ -81,7 +91,7 @@ private:
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     curl_slist* m_quotes = nullptr;
-    std::string m_baseUrl; // "ftp://host:port/"
+    std::string m_baseUrl; // "ftp://host:port/" or "ftps://host:port/"
     std::uint16_t m_port = 0;
     const TimeoutOptions& m_timeouts; // the connection handle's, settable on a file handle
     std::shared_ptr<CancelToken> m_cancel;

@@ -1,5 +1,6 @@
 #include "FtpConnectionHandle.h"
 
+#include "../AsciiText.h"
 #include "../ErrorCodes.h"
 #include "../InternetApi.h"
 #include "../LastError.h"
@@ -16,18 +17,11 @@ namespace {
 // each the host itself, a domain (".example.org" or "example.org" for its hosts too), or "*".
 bool bypassed(std::string_view server, std::string_view list)
 {
-    const auto lower = [](std::string_view text) {
-        std::string out(text);
-        for (auto& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    };
-    const std::string host = lower(server);
+    const std::string host = ascii::lower(server);
     std::size_t at = 0;
     while (at < list.size()) {
         const auto end = std::min(list.find_first_of(" ,;", at), list.size());
-        std::string entry = lower(list.substr(at, end - at));
+        std::string entry = ascii::lower(list.substr(at, end - at));
         at = end + 1;
         if (entry.empty())
             continue;
@@ -55,9 +49,12 @@ std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(const SessionHand
         return nullptr;
     }
     std::shared_ptr<FtpConnectionHandle> connection(new FtpConnectionHandle());
-    connection->m_session =
-        FtpCommandSession::open(server, port, userName, password, (flags & kFlagPassive) != 0,
-                                connection->m_timeouts, session.cancelToken);
+    const auto security = (flags & kFlagImplicitTls)   ? FtpCommandSession::Security::Implicit
+                          : (flags & kFlagExplicitTls) ? FtpCommandSession::Security::Explicit
+                                                       : FtpCommandSession::Security::None;
+    connection->m_session = FtpCommandSession::open(server, port, userName, password, security,
+                                                    (flags & kFlagPassive) != 0,
+                                                    connection->m_timeouts, session.cancelToken);
     if (!connection->m_session)
         return nullptr;
     return connection;

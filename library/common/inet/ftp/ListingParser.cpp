@@ -1,5 +1,7 @@
 #include "ListingParser.h"
 
+#include "../AsciiText.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -66,15 +68,6 @@ bool isDigits(std::string_view text)
 {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 // A name the layer can hand on: it fits FindData and names one entry of this directory.
@@ -159,7 +152,7 @@ int monthNumber(std::string_view text)
                                                        "jul", "aug", "sep", "oct", "nov", "dec"};
     if (text.size() != 3)
         return 0;
-    const auto name = lower(text);
+    const auto name = ascii::lower(text);
     for (std::size_t i = 0; i < names.size(); ++i)
         if (name == names[i])
             return static_cast<int>(i) + 1;
@@ -340,10 +333,10 @@ std::optional<FindData> ListingParser::parseMlsdLine(std::string_view line) cons
         const auto equals = fact.find('=');
         if (equals == std::string_view::npos)
             continue;
-        const auto key = lower(fact.substr(0, equals));
+        const auto key = ascii::lower(fact.substr(0, equals));
         const auto value = fact.substr(equals + 1);
         if (key == "type") {
-            type = lower(value);
+            type = ascii::lower(value);
         } else if (key == "size" || key == "sizd") {
             std::uint64_t n = 0;
             if (parseNumber(value, n))
@@ -353,7 +346,7 @@ std::optional<FindData> ListingParser::parseMlsdLine(std::string_view line) cons
         } else if (key == "create") {
             create = mlsdTime(value);
         } else if (key == "perm") {
-            perm = lower(value);
+            perm = ascii::lower(value);
         } else if (key == "unix.mode") {
             // Octal, by some servers written with a "0o" prefix.
             auto digits = value;
@@ -445,7 +438,7 @@ std::optional<FindData> ListingParser::parseDosLine(std::string_view line) const
     std::string_view hhmm = clock;
     std::string suffix;
     if (clock.size() > 2 && (clock.back() == 'M' || clock.back() == 'm')) {
-        suffix = lower(clock.substr(clock.size() - 2));
+        suffix = ascii::lower(clock.substr(clock.size() - 2));
         hhmm = clock.substr(0, clock.size() - 2);
     }
     if (!clockTime(hhmm, t.hour, t.minute))
@@ -459,7 +452,7 @@ std::optional<FindData> ListingParser::parseDosLine(std::string_view line) const
     if (!written)
         return std::nullopt;
 
-    const bool folder = lower(sizeOrDir) == "<dir>";
+    const bool folder = ascii::lower(sizeOrDir) == "<dir>";
     std::uint64_t size = 0;
     if (!folder && !parseNumber(sizeOrDir, size))
         return std::nullopt;
