@@ -11,6 +11,13 @@ using namespace SkifflineTest;
 namespace {
 
 const std::vector<float> kTenThousandFactors = {40.96f, 81.92f, 100.0f};
+// 131,072 bytes: each chunk is 3.125 %, and every other factor is a half, which goes away from
+// zero as in the FTP class.
+const std::vector<float> kHalvesFactors = {
+    3.13f,  6.25f,  9.38f,  12.5f,  15.63f, 18.75f, 21.88f, 25.0f,
+    28.13f, 31.25f, 34.38f, 37.5f,  40.63f, 43.75f, 46.88f, 50.0f,
+    53.13f, 56.25f, 59.38f, 62.5f,  65.63f, 68.75f, 71.88f, 75.0f,
+    78.13f, 81.25f, 84.38f, 87.5f,  90.63f, 93.75f, 96.88f, 100.0f};
 const std::string kRetryStatus = "Server mandated an upload retry. Please try  to Upload the file "
                                  "again using the \"PUT\" verb.";
 
@@ -304,6 +311,7 @@ TEST_P(HttpUploadTest, PutSendsTheFileInChunksWithRoundedFactors)
 INSTANTIATE_TEST_SUITE_P(Sizes, HttpUploadTest,
                          ::testing::Values(UploadCase{10000, kTenThousandFactors},
                                            UploadCase{8192, {50.0f, 100.0f}},
+                                           UploadCase{131072, kHalvesFactors},
                                            UploadCase{0, {}}));
 
 TEST_F(HttpTest, PostUploadSendsTheExactBytesAndReturnsTheWholeAnswer)
