@@ -1,6 +1,8 @@
 // Response text, downloads and uploads: content types, progress, local files, failures.
 #include "HttpTestSupport.h"
 
+#include "../support/ScopedEnv.h"
+
 #include <Skiffline/Constants.h>
 
 #include <sys/stat.h>
@@ -56,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TextPlain", [] { return scriptUrl("/bytes?size=300&type=text/plain"); }, [] { return patternBytes(300); }},
         TextCase{"UpperCaseTextHtml", [] { return scriptUrl("/bytes?size=300&type=TEXT/HTML"); }, [] { return patternBytes(300); }},
         TextCase{"NoContentType", [] { return scriptUrl("/bytes?size=300&type=none"); }, [] { return patternBytes(300); }},
+        TextCase{"EscapedControlsInTheQuery", [] { return scriptUrl("/bytes?size=300&type=text/plain&msg=a%0Ab%09c"); }, [] { return patternBytes(300); }},
         TextCase{"Https", [] { return tlsUrl("/text10000.txt"); }, [] { return readFile(docroot() / "text10000.txt"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -103,12 +106,33 @@ TEST_F(HttpTest, HtmlOfAResourceThatIsNotTextReturnsEmptyWhenTheDialogIsCancelle
     EXPECT_EQ(events.statuses.size(), before);
 }
 
-TEST_F(HttpTest, FailedSendInsideHtmlCarriesTheSourceOfSendRequest)
+// A failed connection carries the number and the source of the step that met it. A host name
+// that the crack takes but the connection cannot is that step's failure, not the URL's.
+TEST_F(HttpTest, AFailedConnectionCarriesTheSourceOfTheStepThatMetIt)
 {
-    open("http://127.0.0.1:1/refused");
-    const auto error = errorOf([&] { http->HTML(); });
-    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_CANNOT_CONNECT);
-    EXPECT_EQ(error.Source(), "HTTP -- SendRequest");
+    const ScopedEnv noProxy("no_proxy", "*"); // names are looked up here, if at all
+    const struct {
+        std::string url;
+        std::int32_t number;
+        const char* source;
+    } cases[] = {
+        {"http://127.0.0.1:1/refused", SKL_ERROR_INTERNET_CANNOT_CONNECT, "HTTP -- SendRequest"},
+        // One label of 255 characters: no name-server query can hold it.
+        {"http://" + std::string(255, 'h') + "/", SKL_ERROR_INTERNET_NAME_NOT_RESOLVED,
+         "HTTP -- SendRequest"},
+        // Longer than any host name: the connection refuses it.
+        {"http://" + std::string(300, 'h') + "/", SKL_ERROR_INTERNET_INVALID_URL,
+         "HTTP -- Connect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto error = errorOf([&] {
+            open(c.url);
+            http->HTML();
+        });
+        EXPECT_EQ(error.Number(), c.number);
+        EXPECT_EQ(error.Source(), c.source);
+    }
 }
 
 // --- Download --------------------------------------------------------------------------------
