@@ -23,8 +23,7 @@ std::string fFileTimeToText(const inet::FindData& record, std::int16_t which);
 
 // The environment's time locale as fFileTimeToText reads it, and a number that changes each
 // time the locale is made again; the locale is null only when not even the C locale can be
-// made. It stays valid
-// until the next look-up in the same thread.
+// made. It stays valid until the next look-up in the same thread.
 struct FileTimeLocale {
     locale_t locale;
     std::uint64_t generation;

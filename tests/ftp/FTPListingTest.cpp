@@ -156,9 +156,9 @@ TEST_P(FTPListing, NamesDifferingOnlyInCaseEndTheListingWithADuplicateKeyError)
         const char* second;
     } cases[] = {
         {"/cases", "Readme.txt", "README.TXT"},
-        {"latin", "\u00DCber.txt", "\u00FCber.txt"},                          // Über, über
-        {"greek", "\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3",         // ΣΊΣΥΦΟΣ
-         "\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2"},                 // σίσυφος
+        {"latin", "\u00DCber.txt", "\u00FCber.txt"},                // Über, über
+        {"greek", "\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3",  // ΣΊΣΥΦΟΣ
+         "\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2"},          // σίσυφος, final sigma
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.folder);
@@ -194,12 +194,12 @@ TEST_P(FTPListing, ItemAndTheDownloadsSizeFindAListedNameInAnyCaseOfAnyScript)
         const char* asked;
         bool found;
     } cases[] = {
-        {"\u00FCber.bin", "\u00DCBER.BIN", true},                        // über, ÜBER
-        {"\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2.bin",            // σίσυφος
-         "\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3.BIN", true},     // ΣΊΣΥΦΟΣ
-        {"\u043A\u043E\u0442.bin", "\u041A\u041E\u0422.bin", true},     // кот, КОТ
-        {"stra\u00DFe.bin", "STRA\u1E9EE.BIN", true},                     // capital sharp s
-        {"gro\u00DF.bin", "GROSS.BIN", false}, // one letter never becomes two
+        {"\u00FCber.bin", "\u00DCBER.BIN", true},                      // über, ÜBER
+        {"\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2.bin",          // σίσυφος
+         "\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3.BIN", true},   // ΣΊΣΥΦΟΣ
+        {"\u043A\u043E\u0442.bin", "\u041A\u041E\u0422.bin", true},   // кот, КОТ
+        {"stra\u00DFe.bin", "STRA\u1E9EE.BIN", true},                   // capital sharp s
+        {"gro\u00DF.bin", "GROSS.BIN", false},                        // one letter stays one
     };
     for (const auto& t : cases)
         writeFile(scratch.local / t.listed, patternBytes(8192));

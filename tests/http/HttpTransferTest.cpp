@@ -106,8 +106,8 @@ TEST_F(HttpTest, HtmlOfAResourceThatIsNotTextReturnsEmptyWhenTheDialogIsCancelle
     EXPECT_EQ(events.statuses.size(), before);
 }
 
-// A failed connection carries the number and the source of the step that met it. A host name
-// that the crack takes but the connection cannot is that step's failure, not the URL's.
+// A failed connection carries the number and the source of the step that met it. A long host
+// name passes the crack and fails at the step that cannot take it, with that step's number.
 TEST_F(HttpTest, AFailedConnectionCarriesTheSourceOfTheStepThatMetIt)
 {
     const ScopedEnv noProxy("no_proxy", "*"); // names are looked up here, if at all
