@@ -9,12 +9,12 @@
 #include "Resources.h"
 #include "UrlRecord.h"
 #include "dialogs/DialogHelpers.h"
+#include "http/TransferProgress.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -41,13 +41,6 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && collectionKey(text.substr(0, prefix.size())) ==
                                                 collectionKey(prefix);
-}
-
-// The percentage done, rounded to two decimal places (halves to even).
-float progressFactor(std::int64_t done, std::int64_t total)
-{
-    const double percent = static_cast<double>(done) / static_cast<double>(total) * 100.0;
-    return static_cast<float>(std::nearbyint(percent * 100.0) / 100.0);
 }
 
 // Closes a handle the object holds, if it is open, when the scope ends, and forgets it.
@@ -413,7 +406,7 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
         const std::int64_t wholeChunks = length / static_cast<std::int64_t>(kChunk);
         for (std::int64_t i = 1; i <= wholeChunks; ++i) {
             sendChunk(kChunk);
-            d->progress(progressFactor(i * static_cast<std::int64_t>(kChunk), length));
+            d->progress(roundedFactor(i * static_cast<std::int64_t>(kChunk), length));
         }
         if (const auto rest =
                 static_cast<std::size_t>(length % static_cast<std::int64_t>(kChunk))) {
@@ -474,7 +467,7 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
             if (!file.write(buffer.data(), got, written, error))
                 d->checkLocal(error);
             total += static_cast<std::int64_t>(written);
-            d->progress(transferSize > 0 ? progressFactor(total, transferSize) : 0.0f);
+            d->progress(transferSize > 0 ? roundedFactor(total, transferSize) : 0.0f);
         }
 
         // A file that cannot be flushed to disk is not downloaded.

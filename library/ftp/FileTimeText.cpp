@@ -52,7 +52,11 @@ FileTimeLocale fEnvironmentTimeLocale()
     if (cache.generation == 0 || setting != cache.setting) {
         if (cache.locale)
             freelocale(cache.locale);
+        // A locale the environment names but the system does not have leaves the C locale,
+        // as it does for a program that calls setlocale(LC_ALL, "").
         cache.locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+        if (!cache.locale)
+            cache.locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
         cache.setting = std::move(setting);
         ++cache.generation;
     }

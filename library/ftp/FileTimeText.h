@@ -16,14 +16,14 @@ inline constexpr std::int16_t kTimeLastWritten = 3;
 
 // The creation (1), last-access (2) or last-write (3) time of record as the short date of the
 // locale that LC_TIME (or LC_ALL, LANG) names in the environment, a space, and that locale's
-// time with seconds. The time is shown as the listing gave it, without a time-zone conversion.
-// Empty for a time of 0, another which, or a time or locale that cannot be formatted. Leaves
-// the process's locale alone; raises nothing.
+// time with seconds; the C locale's forms when the locale named is not installed. The time is
+// shown as the listing gave it, without a time-zone conversion. Empty for a time of 0, another
+// which, or a time that cannot be formatted. Leaves the process's locale alone; raises nothing.
 std::string fFileTimeToText(const inet::FindData& record, std::int16_t which);
 
 // The environment's time locale as fFileTimeToText reads it, and a number that changes each
-// time the locale is made again; the locale is null when it cannot be made. It stays valid
-// until the next look-up in the same thread.
+// time the locale is made again; the locale is null only when not even the C locale can be
+// made. It stays valid until the next look-up in the same thread.
 struct FileTimeLocale {
     locale_t locale;
     std::uint64_t generation;

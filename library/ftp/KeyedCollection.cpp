@@ -1,5 +1,6 @@
 #include "KeyedCollection.h"
 
+#include "CaseFold.h"
 #include "ErrorReporting.h"
 
 namespace Skiffline {
@@ -16,12 +17,7 @@ constexpr const char* kCollectionSource = "Skiffline";
 
 std::string collectionKey(std::string_view name)
 {
-    std::string key(name);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
+    return foldCase(name);
 }
 
 void raiseLookupError() { raiseRuntime(kErrorSubscript); }

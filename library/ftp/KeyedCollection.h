@@ -14,7 +14,8 @@
 
 namespace Skiffline {
 
-// name with its ASCII letters in lower case: the key of an item.
+// name case-folded (foldCase: Unicode's simple folding, any script): the key of an item, and
+// of the sizes that Download looks up in the last listing.
 std::string collectionKey(std::string_view name);
 
 // Raises Error 9 (subscript out of range): no item at that position or with that name.

@@ -10,6 +10,8 @@ constexpr double kEstimateScale = 1024.0 * 1024.0;
 constexpr double kEstimateCeiling = 99.0;
 constexpr double kWhole = 100.0;
 
+// Halves away from zero, the way a percentage is rounded by hand (3.125 gives 3.13); std::round
+// also does not depend on the thread's floating-point rounding mode, which a client may change.
 float roundToHundredths(double percent)
 {
     return static_cast<float>(std::round(percent * 100.0) / 100.0);

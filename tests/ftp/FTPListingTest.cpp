@@ -145,18 +145,82 @@ TEST_P(FTPListing, FirstListingOfAnEmptyDirectoryGivesTwoEmptyLists)
     EXPECT_TRUE(names.empty());
 }
 
+// Letter case is folded in any script, the way Unicode's simple case folding does it.
 TEST_P(FTPListing, NamesDifferingOnlyInCaseEndTheListingWithADuplicateKeyError)
 {
     c.ftp.RaiseInternetAPIErrors(false); // the collection's error is raised all the same
-    c.ftp.ChangeDirectory("cases");
-    const auto error = raisedBy([&] { c.ftp.EnumerateFolder(); });
-    EXPECT_EQ(error.Number(), 457);
-    // The entry listed first stays; the listing's connection is usable again.
+    const ScratchFolder scratch(c.ftp, GetParam().server);
+    const struct {
+        const char* folder; // the fixture's folder, or one made under the scratch folder
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"/cases", "Readme.txt", "README.TXT"},
+        {"latin", "\u00DCber.txt", "\u00FCber.txt"},                // Über, über
+        {"greek", "\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3",  // ΣΊΣΥΦΟΣ
+         "\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2"},          // σίσυφος, final sigma
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.folder);
+        std::string folder = t.folder;
+        if (!folder.starts_with('/')) {
+            std::filesystem::create_directory(scratch.local / folder);
+            writeFile(scratch.local / folder / t.first, "one");
+            writeFile(scratch.local / folder / t.second, "two");
+            folder = "/" + scratch.relative + "/" + folder;
+        }
+        c.ftp.ChangeDirectory("/");
+        c.ftp.ChangeDirectory(folder.substr(1));
+        const auto error = raisedBy([&] { c.ftp.EnumerateFolder(); });
+        EXPECT_EQ(error.Number(), 457);
+        // The entry listed first stays; the listing's connection is usable again.
+        const auto files = c.ftp.Files();
+        ASSERT_EQ(files->Count(), 1);
+        const std::string first = files->Item(1)->Name();
+        EXPECT_TRUE(first == t.first || first == t.second) << first;
+        EXPECT_EQ(c.ftp.CurrentDirectory(), folder);
+    }
+}
+
+// Item and Download's look-up of the listed size fold case alike: a name asked for in another
+// case finds the listed entry, and the file, renamed on the server to the name asked for after
+// the listing, downloads with factors of the listed size.
+TEST_P(FTPListing, ItemAndTheDownloadsSizeFindAListedNameInAnyCaseOfAnyScript)
+{
+    const ScratchFolder scratch(c.ftp, GetParam().server);
+    const LocalFolder local;
+    const struct {
+        const char* listed;
+        const char* asked;
+        bool found;
+    } cases[] = {
+        {"\u00FCber.bin", "\u00DCBER.BIN", true},                      // über, ÜBER
+        {"\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2.bin",          // σίσυφος
+         "\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3.BIN", true},   // ΣΊΣΥΦΟΣ
+        {"\u043A\u043E\u0442.bin", "\u041A\u041E\u0422.bin", true},   // кот, КОТ
+        {"stra\u00DFe.bin", "STRA\u1E9EE.BIN", true},                   // capital sharp s
+        {"gro\u00DF.bin", "GROSS.BIN", false},                        // one letter stays one
+    };
+    for (const auto& t : cases)
+        writeFile(scratch.local / t.listed, patternBytes(8192));
+    c.ftp.EnumerateFolder();
     const auto files = c.ftp.Files();
-    ASSERT_EQ(files->Count(), 1);
-    const std::string first = files->Item(1)->Name();
-    EXPECT_TRUE(first == "Readme.txt" || first == "README.TXT") << first;
-    EXPECT_EQ(c.ftp.CurrentDirectory(), "/cases");
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.asked);
+        if (t.found)
+            EXPECT_EQ(files->Item(t.asked)->Name(), t.listed);
+        else
+            EXPECT_EQ(raisedBy([&] { files->Item(t.asked); }).Number(), 9);
+
+        std::filesystem::rename(scratch.local / t.listed, scratch.local / t.asked);
+        c.progress.factors.clear();
+        c.ftp.Download(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, t.asked, false,
+                       local / "copy.bin");
+        std::filesystem::remove(local / "copy.bin");
+        const std::vector<float> factors = t.found ? std::vector<float>{50.0f, 100.0f}
+                                                   : std::vector<float>(2, 0.0f);
+        EXPECT_EQ(c.progress.factors, factors);
+    }
 }
 
 TEST_P(FTPListing, TenThousandEntriesAreAllThereInTheServersOrder)

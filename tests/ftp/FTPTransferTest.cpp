@@ -25,6 +25,12 @@ const SizedTransfer kSizedTransfers[] = {
     {8192, {50.0f, 100.0f}},           // whole chunks end with the event of the last one
     {0, {}},                           // an empty file is sent and no event fires
     {1, {100.0f}},
+    // Each chunk is 3.125 %: every other factor is a half, which goes away from zero.
+    {131072,
+     {3.13f,  6.25f,  9.38f,  12.5f,  15.63f, 18.75f, 21.88f, 25.0f,
+      28.13f, 31.25f, 34.38f, 37.5f,  40.63f, 43.75f, 46.88f, 50.0f,
+      53.13f, 56.25f, 59.38f, 62.5f,  65.63f, 68.75f, 71.88f, 75.0f,
+      78.13f, 81.25f, 84.38f, 87.5f,  90.63f, 93.75f, 96.88f, 100.0f}},
 };
 
 // Thrown by a listener to end a transfer from inside.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 #include <string>
 
 using SkifflineTest::ScopedEnv;
@@ -49,18 +50,33 @@ TEST(FileTimeText, EmptyForNoTimeAnotherWhichOrATimeBeyondTheRange)
         EXPECT_EQ(fFileTimeToText(record, which), "") << which;
 }
 
+// A locale the environment names but the system lacks gives the C locale's forms, as the C
+// library's own set-up does; the process's locale is never touched.
 TEST(FileTimeText, FollowsTheEnvironmentWithoutTouchingTheProcessLocale)
 {
+    const struct {
+        const char* lcAll;
+        const char* lcTime;
+        const char* lang;
+    } settings[] = {
+        {"C.UTF-8", nullptr, nullptr},
+        {"no_SUCH.locale", nullptr, nullptr},
+        {nullptr, "no_SUCH.locale", "C"},
+        {nullptr, nullptr, "no_SUCH.locale"},
+    };
     FindData record;
     record.lastWriteTime = fileTime(1709647629);
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    {
-        const ScopedEnv locale("LC_ALL", "no_SUCH.locale");
-        EXPECT_EQ(fFileTimeToText(record, 3), ""); // a locale that cannot be made
-    }
-    {
-        const ScopedEnv locale("LC_ALL", "C.UTF-8");
-        EXPECT_EQ(fFileTimeToText(record, 3), "03/05/24 14:07:09");
+    for (const auto& setting : settings) {
+        const auto value = [](const char* text) {
+            return text ? std::optional<std::string>(text) : std::nullopt;
+        };
+        const ScopedEnv lcAll("LC_ALL", value(setting.lcAll));
+        const ScopedEnv lcTime("LC_TIME", value(setting.lcTime));
+        const ScopedEnv lang("LANG", value(setting.lang));
+        EXPECT_EQ(fFileTimeToText(record, 3), "03/05/24 14:07:09")
+            << (setting.lcAll ? setting.lcAll : "-") << " " << (setting.lcTime ? setting.lcTime : "-")
+            << " " << (setting.lang ? setting.lang : "-");
     }
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }

@@ -2,6 +2,7 @@
 #include "HttpTestSupport.h"
 
 #include "../support/PeakMemory.h"
+#include "../support/ScopedEnv.h"
 
 #include <Skiffline/Constants.h>
 
@@ -13,6 +14,13 @@ using namespace SkifflineTest;
 namespace {
 
 const std::vector<float> kTenThousandFactors = {40.96f, 81.92f, 100.0f};
+// 131,072 bytes: each chunk is 3.125 %, and every other factor is a half, which goes away from
+// zero as in the FTP class.
+const std::vector<float> kHalvesFactors = {
+    3.13f,  6.25f,  9.38f,  12.5f,  15.63f, 18.75f, 21.88f, 25.0f,
+    28.13f, 31.25f, 34.38f, 37.5f,  40.63f, 43.75f, 46.88f, 50.0f,
+    53.13f, 56.25f, 59.38f, 62.5f,  65.63f, 68.75f, 71.88f, 75.0f,
+    78.13f, 81.25f, 84.38f, 87.5f,  90.63f, 93.75f, 96.88f, 100.0f};
 const std::string kRetryStatus = "Server mandated an upload retry. Please try  to Upload the file "
                                  "again using the \"PUT\" verb.";
 
@@ -51,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TextPlain", [] { return scriptUrl("/bytes?size=300&type=text/plain"); }, [] { return patternBytes(300); }},
         TextCase{"UpperCaseTextHtml", [] { return scriptUrl("/bytes?size=300&type=TEXT/HTML"); }, [] { return patternBytes(300); }},
         TextCase{"NoContentType", [] { return scriptUrl("/bytes?size=300&type=none"); }, [] { return patternBytes(300); }},
+        TextCase{"EscapedControlsInTheQuery", [] { return scriptUrl("/bytes?size=300&type=text/plain&msg=a%0Ab%09c"); }, [] { return patternBytes(300); }},
         TextCase{"Https", [] { return tlsUrl("/text10000.txt"); }, [] { return readFile(docroot() / "text10000.txt"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -178,12 +187,33 @@ TEST_F(HttpTest, HtmlOfAResourceThatIsNotTextReturnsEmptyWhenTheDialogIsCancelle
     EXPECT_EQ(events.statuses.size(), before);
 }
 
-TEST_F(HttpTest, FailedSendInsideHtmlCarriesTheSourceOfSendRequest)
+// A failed connection carries the number and the source of the step that met it. A long host
+// name passes the crack and fails at the step that cannot take it, with that step's number.
+TEST_F(HttpTest, AFailedConnectionCarriesTheSourceOfTheStepThatMetIt)
 {
-    open("http://127.0.0.1:1/refused");
-    const auto error = errorOf([&] { http->HTML(); });
-    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_CANNOT_CONNECT);
-    EXPECT_EQ(error.Source(), "HTTP -- SendRequest");
+    const ScopedEnv noProxy("no_proxy", "*"); // names are looked up here, if at all
+    const struct {
+        std::string url;
+        std::int32_t number;
+        const char* source;
+    } cases[] = {
+        {"http://127.0.0.1:1/refused", SKL_ERROR_INTERNET_CANNOT_CONNECT, "HTTP -- SendRequest"},
+        // One label of 255 characters: no name-server query can hold it.
+        {"http://" + std::string(255, 'h') + "/", SKL_ERROR_INTERNET_NAME_NOT_RESOLVED,
+         "HTTP -- SendRequest"},
+        // Longer than any host name: the connection refuses it.
+        {"http://" + std::string(300, 'h') + "/", SKL_ERROR_INTERNET_INVALID_URL,
+         "HTTP -- Connect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto error = errorOf([&] {
+            open(c.url);
+            http->HTML();
+        });
+        EXPECT_EQ(error.Number(), c.number);
+        EXPECT_EQ(error.Source(), c.source);
+    }
 }
 
 // --- Download --------------------------------------------------------------------------------
@@ -386,6 +416,7 @@ TEST_P(HttpUploadTest, PutSendsTheFileInChunksWithRoundedFactors)
 INSTANTIATE_TEST_SUITE_P(Sizes, HttpUploadTest,
                          ::testing::Values(UploadCase{10000, kTenThousandFactors},
                                            UploadCase{8192, {50.0f, 100.0f}},
+                                           UploadCase{131072, kHalvesFactors},
                                            UploadCase{0, {}}));
 
 TEST_F(HttpTest, PostUploadSendsTheExactBytesAndReturnsTheWholeAnswer)

@@ -12,6 +12,7 @@ TEST(TransferProgress, KnownLengthsGiveTheirPercentage)
     EXPECT_FLOAT_EQ(exactFactor(4096, 10000), 40.96f);
     EXPECT_FLOAT_EQ(exactFactor(1, 3), 33.333333f);
     EXPECT_FLOAT_EQ(roundedFactor(1, 3), 33.33f);
+    EXPECT_EQ(roundedFactor(4096, 131072), 3.13f); // 3.125: a half goes away from zero
     EXPECT_FLOAT_EQ(roundedFactor(10000, 10000), 100.0f);
     // 200 MB: the first chunk rounds to zero.
     EXPECT_EQ(roundedFactor(4096, 200'000'000), 0.0f);

@@ -62,6 +62,10 @@ const CanonicalCase kCases[] = {
     {"http://h/a%20b", SKL_ICU_DECODE | SKL_ICU_NO_ENCODE, "http://h/a b"},
     // Escape: every escape decoded, nothing encoded.
     {"http://h/a%20b/%7Euser/./x?q=%3C", SKL_ICU_ESCAPE, "http://h/a b/~user/x?q=<"},
+    // A control that an escape decodes to is escaped again, whatever else is encoded.
+    {"http://h/a%0ab?m=%09#%7f", SKL_ICU_DECODE, "http://h/a%0Ab?m=%09#%7F"},
+    {"http://h/a%0Ab%20c?m=%0D", SKL_ICU_ESCAPE, "http://h/a%0Ab c?m=%0D"},
+    {"http://u%0A@h/a%09", SKL_ICU_DECODE | SKL_ICU_USERNAME, "http://u%0A@h/a%09"},
 };
 
 } // namespace
@@ -109,7 +113,7 @@ TEST(InternetCanonicalizeUrl, RefusesBadArguments)
 TEST(InternetCanonicalizeUrl, IsIdempotentAndStaysInsideItsBufferForRandomInput)
 {
     const char* tokens[] = {"/", ".", "..", "a", "H", "%41", "%2F", "%", " ", "?",
-                            "#", ":", "@", "[", "]", "<", "\xC3\xA9", "9"};
+                            "#", ":", "@", "[", "]", "<", "\xC3\xA9", "9", "%0A"};
     const char* prefixes[] = {"", "http://", "http:"};
     std::mt19937 random(20261222);
     for (int round = 0; round < 30000; ++round) {

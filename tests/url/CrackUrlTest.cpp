@@ -45,6 +45,9 @@ const CrackCase kCrackCases[] = {
     {"mailto:someone@example.com?subject=hi", kDecode, "mailto", 7, "", 0, "", "",
      "someone@example.com", "?subject=hi"},
     {"socks://proxy:1080", kDecode, "socks", 8, "proxy", 1080, "", "", "", ""},
+    // Escaped controls other than NUL come back decoded in the path and extra information.
+    {"http://h/%0D%0AHost:%20evil?msg=a%0Ab%09c#%7F", kDecode, "http", 3, "h", 80, "", "",
+     "/\r\nHost: evil", "?msg=a\nb\tc#\x7F"},
 };
 
 } // namespace
@@ -141,14 +144,33 @@ TEST(CrackUrl, AUrlWithoutQueryHasEmptyExtraInformation)
     EXPECT_EQ(record.port, 21u);
 }
 
+// Each part may take its whole buffer but for the NUL: there is no shorter limit of its own
+// (such as 256 for a host name or 128 for a user name).
 TEST(CrackUrl, AComponentOf1024CharactersDoesNotFitItsBuffer)
 {
-    UrlRecord record;
-    const std::string base = "http://h/";
-    EXPECT_TRUE(fCrackUrl(record, base + std::string(1022, 'a')));
-    EXPECT_EQ(record.urlPath.size(), 1023u);
-    EXPECT_FALSE(fCrackUrl(record, base + std::string(1023, 'a')));
-    EXPECT_EQ(inet::GetLastError(), 122u);
+    const struct {
+        const char* before;
+        const char* after;
+        std::string UrlRecord::*part;
+        std::size_t written; // characters of the part that the URL writes around the a's
+    } cases[] = {
+        {"http://h/", "", &UrlRecord::urlPath, 1},   // the path's own "/"
+        {"http://h/?", "", &UrlRecord::extraInfo, 1}, // its "?"
+        {"http://", "/", &UrlRecord::hostName, 0},
+        {"http://", "@h/", &UrlRecord::userName, 0},
+        {"http://u:", "@h/", &UrlRecord::password, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before + std::string("...") + c.after);
+        const auto url = [&](std::size_t size) {
+            return c.before + std::string(size - c.written, 'a') + c.after;
+        };
+        UrlRecord record;
+        ASSERT_TRUE(fCrackUrl(record, url(1023))) << inet::GetLastError();
+        EXPECT_EQ((record.*c.part).size(), 1023u);
+        EXPECT_FALSE(fCrackUrl(record, url(1024)));
+        EXPECT_EQ(inet::GetLastError(), 122u);
+    }
 }
 
 TEST(CrackUrl, ReturnsFalseForAUrlThatCannotBeCracked)

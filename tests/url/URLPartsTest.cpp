@@ -65,6 +65,26 @@ TEST(URLParts, CanonicalizeAndCanonicalize2AgreeOnEveryFlag)
     }
 }
 
+TEST(URLParts, EscapedControlsComeBackDecodedInThePathAndExtraInformationWithEveryFlag)
+{
+    const std::int32_t flags[] = {0,
+                                  SKL_ICU_ESCAPE,
+                                  SKL_ICU_USERNAME,
+                                  SKL_ICU_NO_ENCODE,
+                                  SKL_ICU_DECODE,
+                                  SKL_ICU_DECODE | SKL_ICU_NO_ENCODE,
+                                  SKL_ICU_NO_META,
+                                  SKL_ICU_ENCODE_SPACES_ONLY,
+                                  SKL_ICU_BROWSER_MODE};
+    for (const std::int32_t flag : flags) {
+        SCOPED_TRACE(flag);
+        URLParts parts;
+        ASSERT_TRUE(parts.Canonicalize("http://h/a%0Ab?msg=a%0Ab%09c", flag));
+        EXPECT_EQ(parts.UrlPath(), "/a\nb");
+        EXPECT_EQ(parts.ExtraInfo(), "?msg=a\nb\tc");
+    }
+}
+
 TEST(URLParts, AFailureAfterASuccessLeavesEveryPartBlank)
 {
     URLParts parts;

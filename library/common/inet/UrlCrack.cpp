@@ -2,9 +2,16 @@
 // untouched) with one reading of its syntax:
 //     [scheme ":"] ["//" authority] path ["?" query] ["#" fragment]
 //     authority = [user [":" password] "@"] host [":" port]
-// A URL with a control character (raw or escaped), a '%' that does not start a two-digit hex
-// escape, a malformed host, a port outside 0 to 65535 or a part longer than the platform's
-// limit (sklMaxLengths) is refused with 12005; a crack without a known scheme fails with 12006.
+// A URL with a raw control character, an escaped NUL (%00) where escapes are decoded, an
+// escaped control in the user name or password, a '%' that does not start a two-digit hex
+// escape, a malformed host (which takes no escape at all), or a port outside 0 to 65535 is
+// refused with 12005; a crack without a known scheme fails with 12006.
+// Deliberately, other escaped controls (%0A, %09, ...) are taken in the path and the extra
+// information and come back decoded: the HTTP layer encodes every control again for the wire,
+// so refusing them would protect nothing. A canonical URL never holds a control raw.
+// Deliberately, too, the parts have no length limits of their own (not sklMaxLengths' 256 for a
+// host, 128 for a user name or password): only the caller's buffers bound them (122), and a
+// host name that no resolver takes fails when the connection is made, with that error.
 #include "InternetApi.h"
 #include "LastError.h"
 
@@ -38,11 +45,6 @@ constexpr std::uint32_t kIcuAll = flag(SKL_ICU_ESCAPE) | flag(SKL_ICU_USERNAME) 
 
 constexpr std::uint32_t kComponentsSize = 60;
 
-// The platform's limits of the parts, in characters.
-constexpr std::size_t kMaxHostName = SKL_INTERNET_MAX_HOST_NAME_LENGTH;
-constexpr std::size_t kMaxUserName = SKL_INTERNET_MAX_USER_NAME_LENGTH;
-constexpr std::size_t kMaxPassword = SKL_INTERNET_MAX_PASSWORD_LENGTH;
-constexpr std::size_t kMaxPath = SKL_INTERNET_MAX_PATH_LENGTH;
 constexpr std::size_t kMaxPortDigits = SKL_INTERNET_MAX_PORT_NUMBER_LENGTH;
 constexpr std::uint32_t kMaxPort = SKL_INTERNET_MAX_PORT_NUMBER_VALUE;
 
@@ -129,9 +131,14 @@ bool escapesWellFormed(std::string_view text)
     return true;
 }
 
+enum class Controls {
+    Refused, // an escape may not decode to any control character
+    Taken,   // only an escape of NUL is refused
+};
+
 // The text with its escapes decoded; none when an escape is broken or decodes to a control
-// character.
-std::optional<std::string> percentDecoded(std::string_view text)
+// character that controls refuses.
+std::optional<std::string> percentDecoded(std::string_view text, Controls controls)
 {
     if (!escapesWellFormed(text))
         return std::nullopt;
@@ -145,7 +152,8 @@ std::optional<std::string> percentDecoded(std::string_view text)
             result += text[i];
         }
     }
-    if (hasControl(result))
+    if (result.find('\0') != std::string::npos ||
+        (controls == Controls::Refused && hasControl(result)))
         return std::nullopt;
     return result;
 }
@@ -165,14 +173,16 @@ bool isUnsafe(char c, bool literalPercent)
     return std::string_view(" \"<>\\^`{|}[]").find(c) != std::string_view::npos;
 }
 
-// Appends text to out with the characters that encoding asks for turned into %XX escapes.
+// Appends text to out with the characters that encoding asks for turned into %XX escapes; a
+// control character (one that an escape decoded to) is always escaped again.
 // literalPercent: a '%' in text is a character of its own, not the start of an escape.
 void appendEncoded(std::string& out, std::string_view text, Encoding encoding,
                    bool literalPercent)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char c : text) {
-        const bool encode = (encoding == Encoding::Full && isUnsafe(c, literalPercent)) ||
+        const bool encode = isControl(c) ||
+                            (encoding == Encoding::Full && isUnsafe(c, literalPercent)) ||
                             (encoding == Encoding::SpacesOnly && c == ' ');
         if (!encode) {
             out += c;
@@ -313,10 +323,10 @@ struct CrackedUrl {
 };
 
 // The component as returned: decoded when asked, none when that fails.
-std::optional<std::string> component(std::string_view text, bool decode)
+std::optional<std::string> component(std::string_view text, bool decode, Controls controls)
 {
     if (decode)
-        return percentDecoded(text);
+        return percentDecoded(text, controls);
     return std::string(text);
 }
 
@@ -337,19 +347,16 @@ std::uint32_t crack(std::string_view url, bool decode, CrackedUrl& cracked)
     }
     if (!escapesWellFormed(url))
         return kErrorInvalidUrl;
-    auto userName = component(authority.userName, decode);
-    auto password = component(authority.password, decode);
-    auto urlPath = component(pieces.path, decode);
-    auto extraInfo = component(pieces.extra, decode);
+    auto userName = component(authority.userName, decode, Controls::Refused);
+    auto password = component(authority.password, decode, Controls::Refused);
+    auto urlPath = component(pieces.path, decode, Controls::Taken);
+    auto extraInfo = component(pieces.extra, decode, Controls::Taken);
     if (!userName || !password || !urlPath || !extraInfo)
         return kErrorInvalidUrl;
     // An IPv6 literal is delivered without its brackets, as InternetConnect takes it.
     std::string_view hostName = authority.host;
     if (hostName.starts_with('['))
         hostName = hostName.substr(1, hostName.size() - 2);
-    if (hostName.size() > kMaxHostName || userName->size() > kMaxUserName ||
-        password->size() > kMaxPassword || urlPath->size() > kMaxPath)
-        return kErrorInvalidUrl;
     cracked.scheme = std::string(pieces.scheme);
     cracked.schemeNumber = scheme->number;
     cracked.hostName = std::string(hostName);
@@ -465,7 +472,7 @@ std::uint32_t canonicalize(std::string_view url, const CanonicalMode& mode, std:
     }
     std::string decoded;
     if (mode.decodeFirst) {
-        auto text = percentDecoded(head);
+        auto text = percentDecoded(head, Controls::Taken);
         if (!text)
             return kErrorInvalidUrl;
         decoded = std::move(*text);

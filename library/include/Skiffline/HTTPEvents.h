@@ -14,6 +14,7 @@ public:
     // A step in words: the session opened or closed, a resource saved, an upload to retry.
     virtual void StatusChanged(const std::string& Status);
     // The percentage of a transfer done, after each chunk.
+    // Rounded factors take a half away from zero (3.125 gives 3.13), as by hand and in FTP.
     virtual void FileProgress(float Factor);
     // SendRequest met 301, 302 or 303; the URL asked for and the URL the server named.
     // Any password in either is shown as asterisks. Cancel is not read back.
