@@ -45,6 +45,7 @@ inline bool fCrackIntoRecord(UrlRecord& record, const std::string& url)
                                                 kCrackDecodeEscapes, &components);
     record.schemeNumber = components.schemeNumber;
     record.port = components.port;
+    record.portWritten = components.portWritten;
     return cracked;
 }
 

@@ -10,6 +10,7 @@
 #include "UrlRecord.h"
 #include "dialogs/DialogHelpers.h"
 #include "http/TransferProgress.h"
+#include "inet/AsciiText.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 
@@ -37,10 +38,24 @@ const char* textOrNone(const std::string& text)
     return text.empty() ? nullptr : text.c_str();
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
+// The transports a URL's scheme chooses (compared without regard to letter case); a URL with
+// none of these schemes is plain FTP.
+struct Transport {
+    std::string_view scheme;
+    std::uint32_t flags; // of InternetConnect
+};
+constexpr Transport kTransports[] = {
+    {"ftp://", 0},
+    {"ftpes://", inet::kFlagExplicitTls},
+    {"ftps://", inet::kFlagImplicitTls},
+};
+
+const Transport* transportOf(std::string_view url)
 {
-    return text.size() >= prefix.size() && collectionKey(text.substr(0, prefix.size())) ==
-                                                collectionKey(prefix);
+    for (const auto& transport : kTransports)
+        if (inet::ascii::startsWithIgnoringCase(url, transport.scheme))
+            return &transport;
+    return nullptr;
 }
 
 // Closes a handle the object holds, if it is open, when the scope ends, and forgets it.
@@ -232,16 +247,18 @@ void FTP::Connect(const std::string& URL, bool UsePassiveMode,
             inet::InternetCloseHandle(d->connection);
             d->connection = nullptr;
         }
-        const std::string url = startsWithNoCase(URL, "FTP://") ? URL : "FTP://" + URL;
+        // The crack reads every transport's URL as an FTP one.
+        const Transport* transport = transportOf(URL);
+        const std::string url =
+            "FTP://" + (transport ? URL.substr(transport->scheme.size()) : URL);
         if (!fCrackUrl(d->url, url))
             raiseError(SKL_ERROR_UNKNOWN, kConnectSource,
                        "Unknown error occurred while trying to connect to the specified location.");
         if (d->url.hostName.empty())
             raiseError(SKL_ERROR_BAD_URL, kConnectSource,
                        fInetErrorText(static_cast<std::int32_t>(inet::GetLastError())));
-        // A port written in the URL is used; without one the record holds 0 or 21, and 0
-        // means the FTP default.
-        const auto port = static_cast<std::uint16_t>(d->url.port);
+        // A port written in the URL is used; 0 means the transport's default.
+        const auto port = static_cast<std::uint16_t>(d->url.portWritten ? d->url.port : 0);
         for (const auto* text : {&UserName, &Password}) {
             if (*text)
                 d->refuseUnsendable(**text, kConnectSource);
@@ -249,7 +266,7 @@ void FTP::Connect(const std::string& URL, bool UsePassiveMode,
         d->connection = inet::InternetConnect(
             d->session, d->url.hostName, port, UserName ? UserName->c_str() : nullptr,
             Password ? Password->c_str() : nullptr, inet::kServiceFtp,
-            UsePassiveMode ? inet::kFlagPassive : 0, 0);
+            (UsePassiveMode ? inet::kFlagPassive : 0) | (transport ? transport->flags : 0), 0);
         d->check(d->connection == nullptr, kConnectSource);
     });
 }

@@ -87,6 +87,7 @@ struct UrlComponents {
     char* hostName = nullptr;
     std::uint32_t hostNameLength = 0;
     std::uint32_t port = 0;
+    bool portWritten = false; // the URL wrote the port (else port is the scheme's default)
     char* userName = nullptr;
     std::uint32_t userNameLength = 0;
     char* password = nullptr;

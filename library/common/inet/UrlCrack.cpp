@@ -316,6 +316,7 @@ struct CrackedUrl {
     std::int32_t schemeNumber = -1;
     std::string hostName;
     std::uint32_t port = 0;
+    bool portWritten = false;
     std::string userName;
     std::string password;
     std::string urlPath;
@@ -361,6 +362,7 @@ std::uint32_t crack(std::string_view url, bool decode, CrackedUrl& cracked)
     cracked.schemeNumber = scheme->number;
     cracked.hostName = std::string(hostName);
     cracked.port = authority.port.value_or(scheme->defaultPort);
+    cracked.portWritten = authority.port.has_value();
     cracked.userName = std::move(*userName);
     cracked.password = std::move(*password);
     cracked.urlPath = std::move(*urlPath);
@@ -405,6 +407,7 @@ bool deliver(const CrackedUrl& cracked, UrlComponents& components)
     }
     components.schemeNumber = cracked.schemeNumber;
     components.port = cracked.port;
+    components.portWritten = cracked.portWritten;
     return true;
 }
 
