@@ -257,7 +257,17 @@ void frmHTTP::cmdButtons_Click(int index)
 void frmHTTP::FileProgress(float Factor)
 {
     txtErrMsg->setPlainText(MessageTexts::fProgressText(Factor));
-    txtErrMsg->repaint();
+    // The library's call holds the event loop until the transfer ends: what a dialog closed
+    // just before it (the save dialog, a question) covered would stay unpainted until then.
+    // So paint, and only paint (no input is taken while the call runs): the whole window at
+    // the first event and a few times a second after, the message line at every event (a
+    // whole window takes some milliseconds, and a large file brings many thousand events).
+    if (!m_windowPainted.isValid() || m_windowPainted.elapsed() >= kWindowPaintInterval) {
+        repaint();
+        m_windowPainted.start();
+    } else {
+        txtErrMsg->repaint();
+    }
 }
 
 void frmHTTP::closeEvent(QCloseEvent* event)

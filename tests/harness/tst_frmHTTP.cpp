@@ -11,16 +11,49 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+// What reaches a window while it is watched: its paints and those of one of its pages, each
+// as the message line read then, and input events anywhere in the program.
+class PaintAndInputProbe : public QObject {
+public:
+    PaintAndInputProbe(frmHTTP* window, QWidget* page) : m_window(window), m_page(page) {}
+
+    QStringList windowPaints;
+    QStringList pagePaints;
+    bool wholeWindowPainted = false;
+    int inputs = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->isInputEvent()) {
+            ++inputs;
+        } else if (event->type() == QEvent::Paint && watched == m_window) {
+            windowPaints << m_window->txtErrMsg->toPlainText();
+            if (static_cast<QPaintEvent*>(event)->region().contains(m_window->rect()))
+                wholeWindowPainted = true;
+        } else if (event->type() == QEvent::Paint && watched == m_page) {
+            pagePaints << m_window->txtErrMsg->toPlainText();
+        }
+        return false;
+    }
+
+private:
+    frmHTTP* m_window;
+    QWidget* m_page;
+};
 
 class tst_frmHTTP : public HarnessWindowTest {
     Q_OBJECT
@@ -301,6 +334,63 @@ private slots:
         QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
         QCOMPARE(Demo::ReadFile(saved), Demo::ReadFile(Demo::HttpRoot() + "/sample.bin"));
         QCOMPARE(messageLine(), QStringLiteral("File transfer 100% done."));
+    }
+
+    void progressRepaintsTheWholeWindowAndTakesNoInput_data()
+    {
+        QTest::addColumn<bool>("ftp");
+        QTest::newRow("HTTP Save") << false;
+        QTest::newRow("FTP Download") << true;
+    }
+
+    void progressRepaintsTheWholeWindowAndTakesNoInput()
+    {
+        // While the library's call runs, nothing but the progress handler touches the window:
+        // it must repaint all of it (a dismissed dialog leaves its image behind otherwise),
+        // and must not let the user act meanwhile.
+        QFETCH(bool, ftp);
+        QTemporaryDir folder;
+        const QString saved = folder.filePath("sample.bin");
+        dialogs->fileAnswers.push_back(saved.toStdString());
+        int transfer = 4;
+        if (ftp) {
+            window->Button(9)->click();
+            services->inputAnswers.push_back("/pub");
+            window->Button(17)->click();
+            auto* files = control<QListWidget>("lbxFiles");
+            const auto found = files->findItems("sample.bin", Qt::MatchExactly);
+            QVERIFY(!found.isEmpty());
+            files->setCurrentItem(found.first());
+            control<QCheckBox>("chkAutoSaveInCurDir")->setChecked(false);
+            transfer = 12;
+        } else {
+            start(QStringLiteral("127.0.0.1:%1/sample.bin").arg(Demo::HttpPort()));
+        }
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+
+        // Nothing left to paint from before, and a key press waiting in the queue.
+        QCoreApplication::sendPostedEvents();
+        PaintAndInputProbe probe(window, window->SSTab1->currentWidget());
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+        qApp->installEventFilter(&probe);
+        window->Button(transfer)->click();
+        qApp->removeEventFilter(&probe);
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+        QCOMPARE(Demo::ReadFile(saved),
+                 Demo::ReadFile(ftp ? Demo::FtpRoot() + "/pub/sample.bin" : Demo::HttpRoot() + "/sample.bin"));
+
+        const QRegularExpression progress("^File transfer [0-9.]+% done\\.$");
+        QVERIFY(!probe.windowPaints.isEmpty());
+        QVERIFY(!probe.pagePaints.isEmpty());
+        for (const QString& line : probe.windowPaints + probe.pagePaints)
+            QVERIFY2(progress.match(line).hasMatch(), qPrintable(line));
+        QVERIFY2(probe.wholeWindowPainted, "no paint covered the whole window");
+        QCOMPARE(probe.inputs, 0);
+        // The key press waited for the event loop.
+        qApp->installEventFilter(&probe);
+        QCoreApplication::sendPostedEvents();
+        qApp->removeEventFilter(&probe);
+        QVERIFY(probe.inputs > 0);
     }
 
     void queriesThatFindNothingReportInTheMessageLine()
