@@ -33,6 +33,9 @@ frmHTTP::frmHTTP(const DefaultAddresses& defaults, std::shared_ptr<WindowService
     setObjectName(QStringLiteral("frmHTTP"));
     setWindowTitle(QStringLiteral("HTTP Sample"));
     setFont(ControlLooks::fSansFont(8.25));
+    // The message and input boxes, and the library's file and folder dialogs, are windows of
+    // their own, which take the program's font and not that of the window they open over.
+    QApplication::setFont(font());
     cmdButtons->setExclusive(false);
     connect(cmdButtons, &QButtonGroup::idClicked, this, &frmHTTP::cmdButtons_Click);
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +78,29 @@ class tst_frmHTTP : public HarnessWindowTest {
         for (int index : {0, 3, 4, 2})
             QCOMPARE(window->Button(index)->isEnabled(), open);
         QCOMPARE(control<QLineEdit>("txtURL")->isReadOnly(), open);
+    }
+
+    // Runs open, which shows a modal dialog: seen is called with it once it is up, then it is
+    // closed (rejected). False when none showed; any modal window still up after 10 s is closed.
+    bool closeNextDialog(const std::function<void()>& open, const std::function<void(QDialog*)>& seen)
+    {
+        bool found = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible() && !found) {
+                found = true;
+                seen(dialog);
+                dialog->reject();
+            } else if (modal && clock.elapsed() > 10000) {
+                modal->close();
+            }
+        });
+        closer.start(20);
+        open();
+        return found;
     }
 
     void start(const QString& resource)
@@ -249,7 +274,6 @@ private slots:
 
     void emptyAddressShowsTheConnectErrorBox()
     {
-        // The real message box, closed by a timer that finds it.
         frmHTTP real(Demo::Defaults(), std::make_shared<DesktopServices>());
         real.show();
         QVERIFY(QTest::qWaitForWindowExposed(&real));
@@ -257,32 +281,61 @@ private slots:
 
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QElapsedTimer clock;
-        clock.start();
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(top);
-                if (box && box->isVisible()) {
-                    title = box->windowTitle();
-                    text = box->text();
-                    icon = box->icon();
-                    box->button(QMessageBox::Ok)->click();
-                    return;
-                }
-                if (clock.elapsed() > 10000 && top->isModal())
-                    top->close();
-            }
-        });
-        closer.start(20);
-        real.Button(1)->click();
-        closer.stop();
+        QVERIFY(closeNextDialog([&] { real.Button(1)->click(); }, [&](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+        }));
 
         QCOMPARE(title, QStringLiteral("Connect"));
         QCOMPARE(text, QStringLiteral("Error: -2147220504\r\nPlease specify a URL before attempting to connect."));
         QCOMPARE(icon, QMessageBox::Critical);
         QVERIFY(real.Button(1)->isEnabled());
         QVERIFY(!real.Button(3)->isEnabled());
+    }
+
+    void boxesAndDialogsTakeTheWindowsFont_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("connected"); // the FTP page's buttons need a log-in first
+        QTest::newRow("message box") << "QMessageBox" << 0 << 1 << false;
+        QTest::newRow("input box") << "QInputDialog" << 3 << 17 << true;
+        QTest::newRow("file dialog") << "QFileDialog" << 2 << 8 << false;
+        QTest::newRow("folder dialog") << "QFileDialog" << 3 << 11 << false;
+    }
+
+    void boxesAndDialogsTakeTheWindowsFont()
+    {
+        // The program's own boxes and the library's Qt dialogs, each a window of its own.
+        QFETCH(QString, kind);
+        QFETCH(int, tab);
+        QFETCH(int, button);
+        QFETCH(bool, connected);
+        Skiffline::SetThreadDialogBackend(nullptr);
+        const auto scripted = qScopeGuard([this] { Skiffline::SetThreadDialogBackend(dialogs); });
+        frmHTTP real(Demo::Defaults(), std::make_shared<DesktopServices>());
+        real.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&real));
+        real.SSTab1->setCurrentIndex(tab);
+        if (connected)
+            real.Button(9)->click();
+        real.findChild<QLineEdit*>("txtURL")->clear();
+
+        QString shown;
+        QFont font;
+        QVERIFY(closeNextDialog([&] { real.Button(button)->click(); }, [&](QDialog* dialog) {
+            shown = QString::fromLatin1(dialog->metaObject()->className());
+            if (!dialog->inherits(qPrintable(kind)))
+                shown += " (no " + kind + ")";
+            font = dialog->font();
+        }));
+        QVERIFY2(!shown.isEmpty() && !shown.endsWith(')'), qPrintable(shown));
+        QCOMPARE(font.family(), real.font().family());
+        QCOMPARE(font.pointSizeF(), real.font().pointSizeF());
     }
 
     void startQueryGetHtmlSaveEnd()
