@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -274,6 +274,7 @@ private slots:
 
     void emptyAddressShowsTheConnectErrorBox()
     {
+        // The real message box, closed by a timer that finds it.
         frmHTTP real(Demo::Defaults(), std::make_shared<DesktopServices>());
         real.show();
         QVERIFY(QTest::qWaitForWindowExposed(&real));
@@ -323,17 +324,17 @@ private slots:
         real.SSTab1->setCurrentIndex(tab);
         if (connected)
             real.Button(9)->click();
-        real.findChild<QLineEdit*>("txtURL")->clear();
+        real.findChild<QLineEdit*>("txtURL")->clear(); // Start then shows the error box
 
         QString shown;
+        bool ofKind = false;
         QFont font;
         QVERIFY(closeNextDialog([&] { real.Button(button)->click(); }, [&](QDialog* dialog) {
             shown = QString::fromLatin1(dialog->metaObject()->className());
-            if (!dialog->inherits(qPrintable(kind)))
-                shown += " (no " + kind + ")";
+            ofKind = dialog->inherits(qPrintable(kind));
             font = dialog->font();
         }));
-        QVERIFY2(!shown.isEmpty() && !shown.endsWith(')'), qPrintable(shown));
+        QVERIFY2(ofKind, qPrintable(shown));
         QCOMPARE(font.family(), real.font().family());
         QCOMPARE(font.pointSizeF(), real.font().pointSizeF());
     }
