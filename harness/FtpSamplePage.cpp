@@ -418,7 +418,7 @@ void FtpSamplePage::lbxFolders_DblClick(QListWidgetItem* item)
 void FtpSamplePage::lbxFiles_DblClick()
 {
     frmFileDetails* details = frmFileDetails::Instance();
-    details->show();
+    details->ShowOver(&m_window);
     const Skiffline::Variant name = fText(fSelectedName());
     const auto file = [this, &name] { return m_window.FtpObject().Files()->Item(name); };
     details->txtName->setText(fText(file()->Name()));

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
 
 frmFileDetails* frmFileDetails::Instance()
 {
@@ -12,6 +15,26 @@ frmFileDetails* frmFileDetails::Instance()
     if (!instance)
         instance = new frmFileDetails;
     return instance;
+}
+
+void frmFileDetails::ShowOver(const QWidget* owner)
+{
+    if (!isVisible()) {
+        // Not shown yet, the window has no frame: take the owner's, the same kind of frame.
+        const QRect inner = owner->geometry();
+        const QRect outer = owner->frameGeometry();
+        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        QRect placed(QPoint(), size().grownBy(frame));
+        placed.moveCenter(outer.center());
+        if (const QScreen* screen = owner->screen()) {
+            const QRect room = screen->availableGeometry();
+            placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() - placed.width() + 1)));
+            placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() - placed.height() + 1)));
+        }
+        move(placed.topLeft());
+    }
+    show();
 }
 
 frmFileDetails::frmFileDetails()

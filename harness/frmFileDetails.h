@@ -15,6 +15,10 @@ public:
     // The open window, or a new one when none is open.
     static frmFileDetails* Instance();
 
+    // Shows the window: a new one centred over owner (kept on owner's screen), an open one
+    // where it is.
+    void ShowOver(const QWidget* owner);
+
     QLineEdit* txtName;
     QLineEdit* txtTimeCreated;
     QLineEdit* txtTimeAccessed;

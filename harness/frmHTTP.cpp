@@ -33,6 +33,9 @@ frmHTTP::frmHTTP(const DefaultAddresses& defaults, std::shared_ptr<WindowService
     setObjectName(QStringLiteral("frmHTTP"));
     setWindowTitle(QStringLiteral("HTTP Sample"));
     setFont(ControlLooks::fSansFont(8.25));
+    // The message and input boxes, and the library's file and folder dialogs, are windows of
+    // their own, which take the program's font and not that of the window they open over.
+    QApplication::setFont(font());
     cmdButtons->setExclusive(false);
     connect(cmdButtons, &QButtonGroup::idClicked, this, &frmHTTP::cmdButtons_Click);
 
@@ -257,7 +260,17 @@ void frmHTTP::cmdButtons_Click(int index)
 void frmHTTP::FileProgress(float Factor)
 {
     txtErrMsg->setPlainText(MessageTexts::fProgressText(Factor));
-    txtErrMsg->repaint();
+    // The library's call holds the event loop until the transfer ends: what a dialog closed
+    // just before it (the save dialog, a question) covered would stay unpainted until then.
+    // So paint, and only paint (no input is taken while the call runs): the whole window at
+    // the first event and a few times a second after, the message line at every event (a
+    // whole window takes some milliseconds, and a large file brings many thousand events).
+    if (!m_windowPainted.isValid() || m_windowPainted.elapsed() >= kWindowPaintInterval) {
+        repaint();
+        m_windowPainted.start();
+    } else {
+        txtErrMsg->repaint();
+    }
 }
 
 void frmHTTP::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@
 #include <Skiffline/FTP.h>
 #include <Skiffline/HTTP.h>
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -90,7 +91,8 @@ protected:
 private:
     void Form_Load();
     void sShutdown();
-    // m_HTTP_FileProgress and m_FTP_FileProgress: "File transfer " + Factor + "% done.".
+    // m_HTTP_FileProgress and m_FTP_FileProgress: "File transfer " + Factor + "% done.", and
+    // the window repainted.
     void FileProgress(float Factor) override;
 
     DefaultAddresses m_defaults;
@@ -98,6 +100,9 @@ private:
     std::unique_ptr<Skiffline::HTTP> m_HTTP;
     int m_httpSerial = 0;
     std::unique_ptr<Skiffline::FTP> m_FTP;
+    // Started when the progress display last painted the whole window; the interval in ms.
+    QElapsedTimer m_windowPainted;
+    static constexpr qint64 kWindowPaintInterval = 200;
     QButtonGroup* cmdButtons;
     HttpSamplePage* m_httpPage;
     PostSamplePage* m_postPage;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -448,6 +449,42 @@ private slots:
         QCOMPARE(frmFileDetails::Instance(), details);
         QCOMPARE(details->txtName->text(), QStringLiteral("sample.bin"));
         QCOMPARE(details->txtSize->text(), QStringLiteral("262144"));
+    }
+
+    void fileDetailsOpenOverTheWindow_data()
+    {
+        QTest::addColumn<bool>("pastTheEdge"); // the window reaches past the screen's right edge
+        QTest::newRow("window on the screen") << false;
+        QTest::newRow("window past the right edge") << true;
+    }
+
+    void fileDetailsOpenOverTheWindow()
+    {
+        QFETCH(bool, pastTheEdge);
+        const QRect room = window->screen()->availableGeometry();
+        window->move(pastTheEdge ? room.right() - window->width() / 3 : room.left() + 120, room.top() + 90);
+        connectToDemo();
+        changeRemoteFolder("/pub", "/pub");
+        doubleClick(files(), "readme.txt");
+        verifyNoBox();
+        frmFileDetails* details = frmFileDetails::Instance();
+        QVERIFY(details->isVisible());
+        const QRect placed = details->frameGeometry();
+        const QRect main = window->frameGeometry();
+        QVERIFY(room.contains(placed));
+        if (pastTheEdge) {
+            QCOMPARE(placed.right(), room.right());
+            QVERIFY(main.intersects(placed));
+        } else {
+            QCOMPARE(placed.center(), main.center());
+        }
+
+        // Where the user puts it, it stays for the next file.
+        const QPoint moved = placed.topLeft() + QPoint(-40, 30);
+        details->move(moved);
+        doubleClick(files(), "sample.bin");
+        QCOMPARE(frmFileDetails::Instance(), details);
+        QCOMPARE(details->pos(), moved);
     }
 };
 

@@ -9,18 +9,53 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+// What reaches a window while it is watched: its paints and those of one of its pages, each
+// as the message line read then, and input events anywhere in the program.
+class PaintAndInputProbe : public QObject {
+public:
+    PaintAndInputProbe(frmHTTP* window, QWidget* page) : m_window(window), m_page(page) {}
+
+    QStringList windowPaints;
+    QStringList pagePaints;
+    bool wholeWindowPainted = false;
+    int inputs = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->isInputEvent()) {
+            ++inputs;
+        } else if (event->type() == QEvent::Paint && watched == m_window) {
+            windowPaints << m_window->txtErrMsg->toPlainText();
+            if (static_cast<QPaintEvent*>(event)->region().contains(m_window->rect()))
+                wholeWindowPainted = true;
+        } else if (event->type() == QEvent::Paint && watched == m_page) {
+            pagePaints << m_window->txtErrMsg->toPlainText();
+        }
+        return false;
+    }
+
+private:
+    frmHTTP* m_window;
+    QWidget* m_page;
+};
 
 class tst_frmHTTP : public HarnessWindowTest {
     Q_OBJECT
@@ -43,6 +78,29 @@ class tst_frmHTTP : public HarnessWindowTest {
         for (int index : {0, 3, 4, 2})
             QCOMPARE(window->Button(index)->isEnabled(), open);
         QCOMPARE(control<QLineEdit>("txtURL")->isReadOnly(), open);
+    }
+
+    // Runs open, which shows a modal dialog: seen is called with it once it is up, then it is
+    // closed (rejected). False when none showed; any modal window still up after 10 s is closed.
+    bool closeNextDialog(const std::function<void()>& open, const std::function<void(QDialog*)>& seen)
+    {
+        bool found = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible() && !found) {
+                found = true;
+                seen(dialog);
+                dialog->reject();
+            } else if (modal && clock.elapsed() > 10000) {
+                modal->close();
+            }
+        });
+        closer.start(20);
+        open();
+        return found;
     }
 
     void start(const QString& resource)
@@ -224,32 +282,61 @@ private slots:
 
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QElapsedTimer clock;
-        clock.start();
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(top);
-                if (box && box->isVisible()) {
-                    title = box->windowTitle();
-                    text = box->text();
-                    icon = box->icon();
-                    box->button(QMessageBox::Ok)->click();
-                    return;
-                }
-                if (clock.elapsed() > 10000 && top->isModal())
-                    top->close();
-            }
-        });
-        closer.start(20);
-        real.Button(1)->click();
-        closer.stop();
+        QVERIFY(closeNextDialog([&] { real.Button(1)->click(); }, [&](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+        }));
 
         QCOMPARE(title, QStringLiteral("Connect"));
         QCOMPARE(text, QStringLiteral("Error: -2147220504\r\nPlease specify a URL before attempting to connect."));
         QCOMPARE(icon, QMessageBox::Critical);
         QVERIFY(real.Button(1)->isEnabled());
         QVERIFY(!real.Button(3)->isEnabled());
+    }
+
+    void boxesAndDialogsTakeTheWindowsFont_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("connected"); // the FTP page's buttons need a log-in first
+        QTest::newRow("message box") << "QMessageBox" << 0 << 1 << false;
+        QTest::newRow("input box") << "QInputDialog" << 3 << 17 << true;
+        QTest::newRow("file dialog") << "QFileDialog" << 2 << 8 << false;
+        QTest::newRow("folder dialog") << "QFileDialog" << 3 << 11 << false;
+    }
+
+    void boxesAndDialogsTakeTheWindowsFont()
+    {
+        // The program's own boxes and the library's Qt dialogs, each a window of its own.
+        QFETCH(QString, kind);
+        QFETCH(int, tab);
+        QFETCH(int, button);
+        QFETCH(bool, connected);
+        Skiffline::SetThreadDialogBackend(nullptr);
+        const auto scripted = qScopeGuard([this] { Skiffline::SetThreadDialogBackend(dialogs); });
+        frmHTTP real(Demo::Defaults(), std::make_shared<DesktopServices>());
+        real.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&real));
+        real.SSTab1->setCurrentIndex(tab);
+        if (connected)
+            real.Button(9)->click();
+        real.findChild<QLineEdit*>("txtURL")->clear(); // Start then shows the error box
+
+        QString shown;
+        bool ofKind = false;
+        QFont font;
+        QVERIFY(closeNextDialog([&] { real.Button(button)->click(); }, [&](QDialog* dialog) {
+            shown = QString::fromLatin1(dialog->metaObject()->className());
+            ofKind = dialog->inherits(qPrintable(kind));
+            font = dialog->font();
+        }));
+        QVERIFY2(ofKind, qPrintable(shown));
+        QCOMPARE(font.family(), real.font().family());
+        QCOMPARE(font.pointSizeF(), real.font().pointSizeF());
     }
 
     void startQueryGetHtmlSaveEnd()
@@ -301,6 +388,63 @@ private slots:
         QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
         QCOMPARE(Demo::ReadFile(saved), Demo::ReadFile(Demo::HttpRoot() + "/sample.bin"));
         QCOMPARE(messageLine(), QStringLiteral("File transfer 100% done."));
+    }
+
+    void progressRepaintsTheWholeWindowAndTakesNoInput_data()
+    {
+        QTest::addColumn<bool>("ftp");
+        QTest::newRow("HTTP Save") << false;
+        QTest::newRow("FTP Download") << true;
+    }
+
+    void progressRepaintsTheWholeWindowAndTakesNoInput()
+    {
+        // While the library's call runs, nothing but the progress handler touches the window:
+        // it must repaint all of it (a dismissed dialog leaves its image behind otherwise),
+        // and must not let the user act meanwhile.
+        QFETCH(bool, ftp);
+        QTemporaryDir folder;
+        const QString saved = folder.filePath("sample.bin");
+        dialogs->fileAnswers.push_back(saved.toStdString());
+        int transfer = 4;
+        if (ftp) {
+            window->Button(9)->click();
+            services->inputAnswers.push_back("/pub");
+            window->Button(17)->click();
+            auto* files = control<QListWidget>("lbxFiles");
+            const auto found = files->findItems("sample.bin", Qt::MatchExactly);
+            QVERIFY(!found.isEmpty());
+            files->setCurrentItem(found.first());
+            control<QCheckBox>("chkAutoSaveInCurDir")->setChecked(false);
+            transfer = 12;
+        } else {
+            start(QStringLiteral("127.0.0.1:%1/sample.bin").arg(Demo::HttpPort()));
+        }
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+
+        // Nothing left to paint from before, and a key press waiting in the queue.
+        QCoreApplication::sendPostedEvents();
+        PaintAndInputProbe probe(window, window->SSTab1->currentWidget());
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+        qApp->installEventFilter(&probe);
+        window->Button(transfer)->click();
+        qApp->removeEventFilter(&probe);
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+        QCOMPARE(Demo::ReadFile(saved),
+                 Demo::ReadFile(ftp ? Demo::FtpRoot() + "/pub/sample.bin" : Demo::HttpRoot() + "/sample.bin"));
+
+        const QRegularExpression progress("^File transfer [0-9.]+% done\\.$");
+        QVERIFY(!probe.windowPaints.isEmpty());
+        QVERIFY(!probe.pagePaints.isEmpty());
+        for (const QString& line : probe.windowPaints + probe.pagePaints)
+            QVERIFY2(progress.match(line).hasMatch(), qPrintable(line));
+        QVERIFY2(probe.wholeWindowPainted, "no paint covered the whole window");
+        QCOMPARE(probe.inputs, 0);
+        // The key press waited for the event loop.
+        qApp->installEventFilter(&probe);
+        QCoreApplication::sendPostedEvents();
+        qApp->removeEventFilter(&probe);
+        QVERIFY(probe.inputs > 0);
     }
 
     void queriesThatFindNothingReportInTheMessageLine()

@@ -25,6 +25,11 @@ std::string targetName(const ::testing::TestParamInfo<Target>& info)
     return std::string(info.param.server) + (info.param.passive ? "_passive" : "_active");
 }
 
+void PrintTo(const Target& target, std::ostream* out)
+{
+    *out << target.server << (target.passive ? " passive" : " active");
+}
+
 class FtpLayer : public ::testing::TestWithParam<Target> {
 protected:
     void SetUp() override
@@ -88,10 +93,11 @@ TEST_P(FtpLayer, LogsInAndReportsTheLoginDirectory)
     EXPECT_EQ(ftp->pwd(), "/sub/inner");
 }
 
-TEST_P(FtpLayer, NamedUserAndRefusedPassword)
+// The named user exists on pyftpdlib only.
+class FtpLayerNamedUser : public FtpLayer {};
+
+TEST_P(FtpLayerNamedUser, NamedUserAndRefusedPassword)
 {
-    if (std::string(GetParam().server) != "pyftpdlib")
-        GTEST_SKIP() << "the named user exists on pyftpdlib only";
     FtpSession user(port(), flags(), "skiff", "skiffpass");
     ASSERT_NE(user.connection, nullptr) << user.error;
     EXPECT_EQ(user.pwd(), "/");
@@ -306,6 +312,9 @@ TEST_P(FtpLayer, RefusesControlCharactersBeforeSending)
 INSTANTIATE_TEST_SUITE_P(Servers, FtpLayer,
                          ::testing::Values(Target{"pyftpdlib", true}, Target{"pyftpdlib", false},
                                            Target{"vsftpd", true}, Target{"vsftpd", false}),
+                         targetName);
+INSTANTIATE_TEST_SUITE_P(Servers, FtpLayerNamedUser,
+                         ::testing::Values(Target{"pyftpdlib", true}, Target{"pyftpdlib", false}),
                          targetName);
 
 TEST(FtpLayerVsftpd, AnUploadTheServerRefusesFailsAtTheOpen)

@@ -38,6 +38,12 @@ struct Case {
     std::uint64_t written; // FileTime ticks
 };
 
+// A case by its form and its line, as its test is named.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << (c.mlsd ? "MLSD \"" : "LIST \"") << c.line << '"';
+}
+
 class ListingLine : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ListingLine, BecomesTheEntryItDescribes)
