@@ -175,6 +175,10 @@ class Handler(socketserver.BaseRequestHandler):
                 "/realm": self.realm,
                 "/chunkedlength": self.chunkedlength,
             }.get(request.path)
+            # The request line as it arrived, for any path below /echo/ as well: the escapes
+            # of a path reach it untouched.
+            if route is None and request.path.startswith("/echo/"):
+                route = self.echo
             if route is None:
                 self.drain_body(request)
                 self.send(404, b"not found\n")
