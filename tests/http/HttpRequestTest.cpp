@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"UnreservedEscape", "/echo/%7Euser", "/echo/%7Euser"},
         TargetCase{"Spaces", "/echo/a b?q=c d", "/echo/a%20b?q=c%20d"},
         TargetCase{"Utf8", "/echo/caf\xC3\xA9", "/echo/caf%C3%A9"},
-        TargetCase{"Fragment", "/echo?x=1#part", "/echo?x=1"}),
+        TargetCase{"Fragment", "/echo?x=1#top", "/echo?x=1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpTest, ImpersonatedAgentIsSentByTheNextSession)
