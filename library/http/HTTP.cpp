@@ -13,6 +13,7 @@
 #include "UrlText.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/DialogPrompts.h"
+#include "ftp/FileTimeText.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 
@@ -46,6 +47,8 @@ constexpr int kSecureSendCalls = 7;
 constexpr int kWritesPerChunk = 7; // a piece the server wants again is written seven times
 constexpr int kEndRetries = 5;
 constexpr std::int32_t kNoWindow = 0;      // the credentials prompt has no owner window here
+// Query modifier: a date level read as a date (the layer delivers a FileTime).
+constexpr std::uint32_t kQueryFlagSystemTime = 0x40000000;
 
 // A header value or default taken as a number; fallback when it is missing or not a number.
 std::int64_t numberOf(const Variant& value, std::int64_t fallback)
@@ -100,6 +103,9 @@ struct HTTP::State {
     // Sessions that a later InternetStart replaced; closed with the current one.
     std::vector<inet::HINTERNET> replacedSessions;
     UrlRecord url;
+    // The URL's path and extra information as written, escapes kept: the request's target.
+    // The record holds them decoded.
+    std::string target;
     std::uint16_t port = 0;
     bool secure = false;
     std::int32_t verbType = 0;
@@ -256,6 +262,7 @@ void HTTP::Connect(const std::string& URL, const std::optional<std::string>& Use
         if (d->url.hostName.empty())
             inet::SetLastError(SKL_ERROR_INTERNET_INVALID_URL);
         d->check(d->url.hostName.empty());
+        d->target = writtenTarget(url);
         if (hasWrittenPort(url))
             d->port = static_cast<std::uint16_t>(d->url.port);
         else
@@ -313,11 +320,10 @@ std::string HTTP::OpenRequest(sklHttpRequestType RequestVerbType, std::int32_t F
         }
         if (d->secure)
             flags |= SKL_INTERNET_FLAG_SECURE;
-        const std::string objectName = d->url.urlPath + d->url.extraInfo;
         static const char* const anyType[] = {"*/*", nullptr};
         const char* const* acceptTypes =
             RequestVerbType == SKL_HTTP_REQUEST_TYPE_POST ? nullptr : anyType;
-        d->request = inet::HttpOpenRequest(d->connection, verb, objectName, "HTTP/1.0", nullptr,
+        d->request = inet::HttpOpenRequest(d->connection, verb, d->target, "HTTP/1.0", nullptr,
                                            acceptTypes, flags, 0);
         // The new request has not been sent, whatever the one it replaces went through, so a
         // QueryInfo, Download or HTML that follows sends it rather than reading an unsent request.
@@ -387,21 +393,13 @@ Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndRetur
         try {
             if (!d->hasRequestHandles())
                 d->cannotStart(kNotInitialized);
-            // SendRequest marks the request sent, unless credentials entered at its prompt
-            // left a fresh request: that one is sent once more, carrying them, so that the
-            // query (and a Download that starts with it) reads the answer to the credentials.
+            // One send, and the request counts as sent: when credentials were entered at its
+            // prompt, what is read is the fresh request that they left, which the client sends.
+            // The query's own failure names the query, also after the reopening.
             if (!d->requestSent) {
                 SendRequest();
-                if (!d->requestSent)
-                    SendRequest();
-                // Credentials were entered at both prompts, and the server refused the first:
-                // the fresh request the second left has no answer to read.
-                if (d->credentialsPending) {
-                    d->begin("QueryInfo");
-                    inet::SetLastError(SKL_ERROR_INTERNET_INCORRECT_PASSWORD);
-                    d->check(true);
-                    return fallback;
-                }
+                d->requestSent = true;
+                d->begin("QueryInfo");
             }
             const auto level = static_cast<std::uint32_t>(InfoLevel);
             std::vector<char> buffer(kQueryBufferSize, '\0');
@@ -419,6 +417,13 @@ Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndRetur
                 std::uint32_t number = 0;
                 std::copy_n(buffer.data(), sizeof number, reinterpret_cast<char*>(&number));
                 return Variant(static_cast<std::int64_t>(number));
+            }
+            if (ok && (level & kQueryFlagSystemTime)) {
+                inet::FindData record;
+                std::copy_n(buffer.data(), sizeof record.lastWriteTime,
+                            reinterpret_cast<char*>(&record.lastWriteTime));
+                const std::string text = fFileTimeToText(record, kTimeLastWritten);
+                return text.empty() ? fallback : Variant(text);
             }
             const std::string value = fTrimAtNull(std::string(buffer.data(), buffer.size()));
             return value.empty() ? fallback : Variant(value);
@@ -439,8 +444,9 @@ std::string HTTP::HTTPPostHeaders() const
 
 // The body's length from its Content-Length, or fallback when the response gives none, or
 // frames its body with a transfer coding: beside one, a Content-Length says nothing of the
-// body (HTTP/1.1). A request that the first query could not send (it failed, or credentials
-// were asked for) has no length either, and is not sent once more for it.
+// body (HTTP/1.1). A request that the first query could not send has no length either, and is
+// not sent once more for it; nor has the fresh request that credentials entered at its prompt
+// left.
 std::int64_t HTTP::State::bodyLength(HTTP& self, std::int64_t fallback)
 {
     const bool coded = !self.QueryInfo(SKL_HTTP_QUERY_TRANSFER_ENCODING, "").ToText().empty();

@@ -117,6 +117,12 @@ std::string maskUrlPassword(const std::string& text)
     return masked;
 }
 
+std::string writtenTarget(const std::string& url)
+{
+    const auto authority = findAuthority(url);
+    return authority.begin == std::string::npos ? std::string() : url.substr(authority.end);
+}
+
 bool hasWrittenPort(const std::string& url)
 {
     const auto authority = findAuthority(url);

@@ -12,6 +12,11 @@ namespace Skiffline {
 // by a path stays as it is; so does any other text.
 std::string maskUrlPassword(const std::string& text);
 
+// What follows the authority of url (after "scheme://"), as written: the path and the extra
+// information with their escapes kept, the target that the request line carries. Empty
+// without a "scheme://".
+std::string writtenTarget(const std::string& url);
+
 // Whether the authority part of url (after "scheme://") names a port of its own.
 bool hasWrittenPort(const std::string& url);
 

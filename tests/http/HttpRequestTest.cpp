@@ -2,6 +2,8 @@
 // credentials.
 #include "HttpTestSupport.h"
 
+#include "../support/ScopedEnv.h"
+
 #include <Skiffline/Constants.h>
 
 using namespace Skiffline;
@@ -24,6 +26,45 @@ TEST_F(HttpTest, GetGoesOutAsHttp10WithAcceptAndTheDefaultAgent)
     EXPECT_TRUE(contains(wire, "\r\nAccept: */*\r\n")) << wire;
     EXPECT_TRUE(contains(wire, "\r\nUser-Agent: WinInet-Skiffline\r\n")) << wire;
 }
+
+// The request line carries the path and query as the URL wrote them: an escape that the
+// writer put there stays one, so that a server reads the same target (a decoded %23 would end
+// the path, a decoded %26 add a parameter). Only what may not stand in a request line is
+// escaped, and the fragment stays behind.
+struct TargetCase {
+    const char* name;
+    const char* written; // after the authority
+    const char* sent;    // the target of the request line
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HttpTargetTest : public HttpTest, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(HttpTargetTest, RequestLineKeepsTheEscapesOfTheUrl)
+{
+    open(scriptUrl(GetParam().written));
+    const std::string wire = http->HTML();
+    EXPECT_EQ(wire.rfind(std::string("GET ") + GetParam().sent + " HTTP/1.0\r\n", 0), 0u) << wire;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, HttpTargetTest,
+    ::testing::Values(
+        TargetCase{"HashInPath", "/echo/a%23b", "/echo/a%23b"},
+        TargetCase{"HashInQuery", "/echo?q=a%23b&r=1", "/echo?q=a%23b&r=1"},
+        TargetCase{"AmpersandInQuery", "/echo?q=a%26b&r=1", "/echo?q=a%26b&r=1"},
+        TargetCase{"QuestionMarkInPath", "/echo/a%3Fb", "/echo/a%3Fb"},
+        TargetCase{"SlashInPath", "/echo/a%2Fb", "/echo/a%2Fb"},
+        TargetCase{"Percent", "/echo/100%25.x", "/echo/100%25.x"},
+        TargetCase{"UnreservedEscape", "/echo/%7Euser", "/echo/%7Euser"},
+        TargetCase{"Spaces", "/echo/a b?q=c d", "/echo/a%20b?q=c%20d"},
+        TargetCase{"Utf8", "/echo/caf\xC3\xA9", "/echo/caf%C3%A9"},
+        TargetCase{"Fragment", "/echo?x=1#top", "/echo?x=1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpTest, ImpersonatedAgentIsSentByTheNextSession)
 {
@@ -209,6 +250,39 @@ TEST_F(HttpTest, QueryInfoSendsFirstAndReadsStatusHeadersAndLongValues)
     EXPECT_TRUE(contains(raw, "X-Big: " + std::string(6000, 'x') + "\r\n"));
 }
 
+// The library passes the modifier flags on with the level: the system-time flag reads a date
+// level as the library's local date and time (the form of listing times, here the C locale's),
+// the coalesce flag joins the values of a header that came more than once.
+TEST_F(HttpTest, QueryInfoHandsTheModifiersOnWithTheLevel)
+{
+    constexpr std::int32_t kSystemTime = 0x40000000;
+    constexpr std::int32_t kCoalesce = 0x10000000;
+    const ScopedEnv locale("LC_ALL", "C");
+    open(scriptUrl("/headers?Last-Modified=Sun,%2006%20Nov%201994%2008:49:37%20GMT&Expires=0&"
+                   "Via=a&Via=b"));
+    const struct {
+        std::int32_t level;
+        const char* text;   // nullptr: the query fails
+        std::int32_t error; // ... with this number
+    } cases[] = {
+        {SKL_HTTP_QUERY_LAST_MODIFIED | kSystemTime, "11/06/94 08:49:37", 0},
+        {SKL_HTTP_QUERY_EXPIRES | kSystemTime, nullptr, SKL_ERROR_HTTP_HEADER_NOT_FOUND}, // no date
+        {SKL_HTTP_QUERY_DATE | kSystemTime, nullptr, SKL_ERROR_HTTP_HEADER_NOT_FOUND},    // absent
+        {SKL_HTTP_QUERY_CONTENT_TYPE | kSystemTime, nullptr, SKL_ERROR_HTTP_INVALID_QUERY_REQUEST},
+        {SKL_HTTP_QUERY_VIA, "a", 0},
+        {SKL_HTTP_QUERY_VIA | kCoalesce, "a, b", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        if (c.text) {
+            EXPECT_EQ(http->QueryInfo(c.level), Variant(c.text));
+            continue;
+        }
+        EXPECT_EQ(errorOf([&] { http->QueryInfo(c.level); }).Number(), c.error);
+        EXPECT_EQ(http->QueryInfo(c.level, "none"), Variant("none"));
+    }
+}
+
 // 301, 302 and 303 reach SendRequest when the layer does not follow them.
 class HttpRedirectTest : public HttpTest, public ::testing::WithParamInterface<int> {};
 
@@ -254,6 +328,50 @@ TEST_F(HttpTest, TemporaryRedirectRaisesNoRedirectEvent)
     EXPECT_TRUE(events.redirects.empty());
 }
 
+// A redirect that the layer cannot follow (to another scheme, to a malformed Location, one
+// past the hop limit) is the response itself: SendRequest sees its status and raises the
+// event, and its Location can be read. Deliberately so: the send used to fail with 12156.
+struct UnfollowedCase {
+    const char* name;
+    const char* target;
+    const char* status;
+    const char* location;
+};
+
+void PrintTo(const UnfollowedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HttpUnfollowedRedirectTest : public HttpTest,
+                                   public ::testing::WithParamInterface<UnfollowedCase> {};
+
+TEST_P(HttpUnfollowedRedirectTest, IsTheResponseWithItsEvent)
+{
+    open(scriptUrl(GetParam().target));
+    EXPECT_TRUE(http->SendRequest());
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant(GetParam().status));
+    ASSERT_EQ(events.redirects.size(), 1u);
+    EXPECT_EQ(events.redirects[0].redirected, GetParam().location);
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_LOCATION), Variant(GetParam().location));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locations, HttpUnfollowedRedirectTest,
+    ::testing::Values(
+        UnfollowedCase{"Ftp", "/redirect?code=302&to=ftp://127.0.0.1/file", "302",
+                       "ftp://127.0.0.1/file"},
+        UnfollowedCase{"File", "/redirect?code=301&to=file:///etc/passwd", "301",
+                       "file:///etc/passwd"},
+        UnfollowedCase{"Gopher", "/redirect?code=303&to=gopher://127.0.0.1/", "303",
+                       "gopher://127.0.0.1/"},
+        UnfollowedCase{"PortOutOfRange", "/redirect?code=302&to=http://127.0.0.1:99999/", "302",
+                       "http://127.0.0.1:99999/"},
+        UnfollowedCase{"SpaceInHost", "/redirect?code=302&to=http://bad%20host/", "302",
+                       "http://bad host/"},
+        UnfollowedCase{"PastTheHopLimit", "/chain?n=21", "302", "/chain?n=0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A 401 asks the user; entered credentials leave a fresh request that the next send sends
 // with them.
 class HttpCredentialsTest : public HttpTest, public ::testing::WithParamInterface<const char*> {};
@@ -281,11 +399,23 @@ TEST_P(HttpCredentialsTest, AQueryOfTheFreshRequestSendsItWithTheCredentials)
     EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
 }
 
-TEST_P(HttpCredentialsTest, AQueryThatMetTheChallengeSendsTheFreshRequestWithTheCredentials)
+// A query sends an unsent request once and marks it sent. When that send met a challenge and
+// credentials were entered, what it reads is the fresh request, which is not sent (12019);
+// no later query sends it or asks again: the client sends it, carrying the credentials.
+// Deliberately so: a query used to send the fresh request once more itself, and to leave the
+// request unsent when that send was challenged too.
+TEST_P(HttpCredentialsTest, AQueryThatMetTheChallengeSendsOnceAndLeavesTheFreshRequestToTheClient)
 {
     dialogs->credentialAnswers.push_back(Credentials{"skipper", "s3cret"});
+    dialogs->credentialAnswers.push_back(Credentials{"skipper", "s3cret"});
     open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
-    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "none"), Variant("200"));
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "none"), Variant("none"));
+    EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
+    const auto error = errorOf([&] { http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+    EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
+    EXPECT_TRUE(http->SendRequest());
     EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("200"));
     EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
 }
@@ -305,7 +435,11 @@ TEST_P(HttpCredentialsTest, WrongCredentialsAreAskedForAgainByTheNextSendOnly)
     dialogs->credentialAnswers.push_back(Credentials{"skipper", "wrong"});
     dialogs->credentialAnswers.push_back(Credentials{"skipper", "wrong again"});
     open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
-    // One query sends at most twice: the request, then the fresh one with what was entered.
+    // The client's send asks; the query sends the fresh request once, carrying the wrong
+    // credentials, is refused and asks again; what it reads is the request that left, unsent.
+    EXPECT_TRUE(http->SendRequest());
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "none"), Variant("none"));
+    EXPECT_EQ(dialogs->credentialRequests.size(), 2u);
     EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "none"), Variant("none"));
     EXPECT_EQ(dialogs->credentialRequests.size(), 2u);
 }
@@ -318,9 +452,9 @@ TEST_P(HttpCredentialsTest, CancelledPromptLeavesTheRefusal)
     EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("401"));
 }
 
-// A server that refuses every password, however often the user enters one: what is read is
-// its refusal, with the 401 readable after it; a query that its two sends leave with
-// credentials unanswered ends in 12014, never in a request in the wrong state.
+// A server that refuses every password, however often the user enters one: what HTML and
+// Download read is its refusal, with the 401 readable after it; a query sends once and reads
+// the fresh request that the credentials left (12019).
 TEST_P(HttpCredentialsTest, CredentialsRefusedAtEveryPromptEndInTheRefusal)
 {
     for (int i = 0; i < 20; ++i)
@@ -337,11 +471,11 @@ TEST_P(HttpCredentialsTest, CredentialsRefusedAtEveryPromptEndInTheRefusal)
     EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("401"));
 
     open(url);
+    const auto before = dialogs->credentialRequests.size();
     const auto error = errorOf([&] { http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE); });
-    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_INCORRECT_PASSWORD);
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
-    // Credentials were entered at every prompt.
-    EXPECT_FALSE(dialogs->credentialAnswers.empty());
+    EXPECT_EQ(dialogs->credentialRequests.size(), before + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, HttpCredentialsTest, ::testing::Values("/basic", "/digest"),

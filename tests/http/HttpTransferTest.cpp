@@ -63,13 +63,53 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Https", [] { return tlsUrl("/text10000.txt"); }, [] { return readFile(docroot() / "text10000.txt"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HttpTest, HtmlReportsExactFactorsAndTheContentLength)
+// A body of 10,000 bytes is read as 4,096, 4,096 and 1,808 bytes whatever its pacing: from a
+// file, or trickled in pieces of 700 bytes 20 ms apart.
+struct TenThousandCase {
+    const char* name;
+    std::function<std::string()> textUrl; // served as text, for HTML
+    std::function<std::string()> url;     // for Download
+    std::function<std::string()> body;
+};
+
+void PrintTo(const TenThousandCase& c, std::ostream* os)
 {
-    open(nginxUrl("/text10000.txt"));
-    EXPECT_EQ(http->HTML().size(), 10000u);
+    *os << c.name;
+}
+
+class HttpTenThousandTest : public HttpTest, public ::testing::WithParamInterface<TenThousandCase> {};
+
+TEST_P(HttpTenThousandTest, HtmlReportsExactFactorsAndTheContentLength)
+{
+    open(GetParam().textUrl());
+    EXPECT_EQ(http->HTML(), GetParam().body());
     EXPECT_EQ(events.factors, kTenThousandFactors);
     EXPECT_EQ(http->Size(), 10000);
 }
+
+TEST_P(HttpTenThousandTest, DownloadWritesTheBodyWithRoundedFactorsAndAFinalRepeat)
+{
+    const auto target = scratch / "ten-thousand.bin";
+    open(GetParam().url());
+    EXPECT_EQ(http->Download(target.string()), target.string());
+    EXPECT_EQ(readFile(target), GetParam().body());
+    EXPECT_EQ(events.factors, (std::vector<float>{40.96f, 81.92f, 100.0f, 100.0f}));
+    EXPECT_EQ(http->Size(), 10000);
+    EXPECT_FALSE(isOpenInProcess(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pacings, HttpTenThousandTest,
+    ::testing::Values(
+        TenThousandCase{"File", [] { return nginxUrl("/text10000.txt"); },
+                        [] { return nginxUrl("/text10000.txt"); },
+                        [] { return readFile(docroot() / "text10000.txt"); }},
+        TenThousandCase{
+            "Trickled",
+            [] { return scriptUrl("/trickle?size=10000&piece=700&every=20&type=text/plain"); },
+            [] { return scriptUrl("/trickle?size=10000&piece=700&every=20"); },
+            [] { return patternBytes(10000); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpTest, HtmlWithoutLengthReportsSizeMinusOneAndFactorsBelowHundred)
 {
@@ -217,17 +257,6 @@ TEST_F(HttpTest, AFailedConnectionCarriesTheSourceOfTheStepThatMetIt)
 }
 
 // --- Download --------------------------------------------------------------------------------
-
-TEST_F(HttpTest, DownloadWritesTheBodyWithRoundedFactorsAndAFinalRepeat)
-{
-    const auto target = scratch / "text.txt";
-    open(nginxUrl("/text10000.txt"));
-    EXPECT_EQ(http->Download(target.string()), target.string());
-    EXPECT_EQ(readFile(target), readFile(docroot() / "text10000.txt"));
-    EXPECT_EQ(events.factors, (std::vector<float>{40.96f, 81.92f, 100.0f, 100.0f}));
-    EXPECT_EQ(http->Size(), 10000);
-    EXPECT_FALSE(isOpenInProcess(target));
-}
 
 TEST_F(HttpTest, DownloadWithoutLengthReportsSize100AndClaims100OnlyAtTheEnd)
 {

@@ -100,6 +100,32 @@ TEST_F(HttpBodyTest, StalledServerTimesOut)
     EXPECT_EQ(body.bytes.size(), 1000u);
 }
 
+// A read fills the count it was given unless the body ends first, however the body arrives:
+// 10,000 bytes come as 4,096, 4,096 and 1,808, also in pieces of 700 bytes 20 ms apart.
+TEST_F(HttpBodyTest, ReadsFillTheirCountWhateverThePacing)
+{
+    HINTERNET connection = connect(scriptPort());
+    for (const char* path : {"/bytes?size=10000", "/nolength?size=10000",
+                             "/trickle?size=10000&piece=700&every=20"}) {
+        SCOPED_TRACE(path);
+        HINTERNET request = open(connection, path);
+        ASSERT_EQ(send(request), 0u);
+        std::vector<std::uint32_t> pieces;
+        std::string bytes;
+        char buffer[4096];
+        for (int reads = 0; reads < 10; ++reads) {
+            std::uint32_t got = 0;
+            ASSERT_TRUE(InternetReadFile(request, buffer, sizeof buffer, &got)) << GetLastError();
+            pieces.push_back(got);
+            bytes.append(buffer, got);
+            if (got == 0)
+                break;
+        }
+        EXPECT_EQ(pieces, (std::vector<std::uint32_t>{4096, 4096, 1808, 0}));
+        EXPECT_TRUE(bytes == pattern(10000));
+    }
+}
+
 // Peers that never stall outright: a trickle under the low-speed floor and interim answers
 // without end are bounded like a stall, while a slow but steady body arrives whole. The
 // receive time-out is 1.5 s, so the floor asks for 384 bytes in each 1.5 s of waiting.

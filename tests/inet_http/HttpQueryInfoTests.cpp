@@ -14,7 +14,10 @@ protected:
         HttpLayerTest::SetUp();
         m_request = open(connect(scriptPort()),
                          "/headers?X-Multi=one&X-Multi=two&Content-Type=text/html&Age=42&"
-                         "Location=/there&X-Number=abc");
+                         "Location=/there&X-Number=abc&"
+                         "Last-Modified=Sun, 06 Nov 1994 08:49:37 GMT&"
+                         "Date=Sunday, 06-Nov-94 08:49:37 GMT&X-When=Sun Nov  6 08:49:37 1994&"
+                         "Expires=0");
         ASSERT_EQ(send(m_request), 0u);
     }
     HINTERNET m_request = nullptr;
@@ -54,6 +57,68 @@ TEST_F(HttpQueryInfoTest, NumberFlagGivesA32BitNumber)
     length = sizeof custom;
     EXPECT_FALSE(HttpQueryInfo(m_request, 65535 | kQueryFlagNumber, custom, &length, nullptr));
     EXPECT_EQ(GetLastError(), 12150u);
+}
+
+// The system-time flag reads a date level, or a header that the custom level names, as a
+// file time; the three forms of an HTTP date are read. A header that holds no date, or is
+// absent, is 12150; a level that holds none, or the number flag beside it, 12154.
+TEST_F(HttpQueryInfoTest, SystemTimeFlagReadsADate)
+{
+    constexpr std::uint32_t kSystemTime = 0x40000000;
+    constexpr std::uint64_t kTicks = (784111777ull + 11644473600ull) * 10000000ull;
+    const struct {
+        std::uint32_t level;
+        const char* name; // of the custom level
+        std::uint32_t error;
+    } cases[] = {
+        {11, nullptr, 0},                     // Last-Modified, RFC 1123
+        {9, nullptr, 0},                      // Date, RFC 850
+        {65535, "X-When", 0},                 // the C library's asctime form
+        {10, nullptr, 12150},                 // Expires: 0
+        {36, nullptr, 12150},                 // Retry-After, absent
+        {1, nullptr, 12154},                  // Content-Type
+        {11 | kQueryFlagNumber, nullptr, 12154},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        char buffer[64] = {};
+        if (c.name)
+            std::strcpy(buffer, c.name);
+        std::uint32_t length = sizeof buffer;
+        const bool ok = HttpQueryInfo(m_request, c.level | kSystemTime, buffer, &length, nullptr);
+        if (c.error) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(GetLastError(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(ok) << GetLastError();
+        ASSERT_EQ(length, sizeof(FileTime));
+        FileTime time;
+        std::memcpy(&time, buffer, sizeof time);
+        EXPECT_EQ((std::uint64_t{time.high} << 32) | time.low, kTicks);
+    }
+    char small[4];
+    std::uint32_t length = sizeof small;
+    EXPECT_FALSE(HttpQueryInfo(m_request, 11 | kSystemTime, small, &length, nullptr));
+    EXPECT_EQ(GetLastError(), 122u);
+    EXPECT_EQ(length, sizeof(FileTime));
+}
+
+// The coalesce flag gives the values of a header that came more than once as one, joined by
+// commas, at index 0 only.
+TEST_F(HttpQueryInfoTest, CoalesceFlagJoinsTheValuesOfAHeader)
+{
+    std::uint32_t index = 0;
+    char buffer[64] = "X-Multi";
+    std::uint32_t length = sizeof buffer;
+    ASSERT_TRUE(HttpQueryInfo(m_request, 65535 | 0x10000000, buffer, &length, &index));
+    EXPECT_EQ(std::string(buffer, length), "one, two");
+    EXPECT_EQ(index, 1u);
+    std::strcpy(buffer, "X-Multi");
+    length = sizeof buffer;
+    EXPECT_FALSE(HttpQueryInfo(m_request, 65535 | 0x10000000, buffer, &length, &index));
+    EXPECT_EQ(GetLastError(), 12150u);
+    EXPECT_EQ(query(m_request, 48 | 0x10000000), "42");
 }
 
 TEST_F(HttpQueryInfoTest, RepeatedHeadersByIndexAndCustomName)

@@ -1,5 +1,6 @@
-// Redirects followed by the layer: methods and bodies per status, the hop limit, the
-// security flags between HTTP and HTTPS, other schemes, and credentials kept to their host.
+// Redirects followed by the layer: methods and bodies per status, the ones it cannot follow
+// (the hop limit, other schemes), the security flags between HTTP and HTTPS, and credentials
+// kept to their host.
 #include "HttpLayerFixture.h"
 
 #include <cstdlib>
@@ -69,20 +70,39 @@ TEST_F(HttpRedirectTest, WithoutAutoRedirectTheRedirectIsTheResult)
     EXPECT_EQ(lastQueryError, 12150u);
 }
 
-TEST_F(HttpRedirectTest, TwentyHopsAreFollowedAndTheTwentyFirstFails)
+// A redirect the layer cannot follow is the response, left for the caller to read, as one
+// that the caller asked not to follow: a Location with another scheme, a malformed one, and
+// the twenty-first hop. Deliberately so: the send used to fail with 12156, which hid the
+// status and the Location from the caller.
+TEST_F(HttpRedirectTest, RedirectsThatCannotBeFollowedAreTheResult)
 {
+    const struct {
+        std::string object;
+        std::uint32_t status;
+        const char* location;
+    } cases[] = {
+        {redirect(302, "ftp://127.0.0.1/file"), 302, "ftp://127.0.0.1/file"},
+        {redirect(301, "file:///etc/passwd"), 301, "file:///etc/passwd"},
+        {redirect(303, "gopher://127.0.0.1/"), 303, "gopher://127.0.0.1/"},
+        {redirect(307, "javascript:alert(1)"), 307, "javascript:alert(1)"},
+        {redirect(302, "http://127.0.0.1:99999/"), 302, "http://127.0.0.1:99999/"},
+        {redirect(302, "http://bad host/"), 302, "http://bad host/"},
+        {"/chain?n=21", 302, "/chain?n=0"},
+    };
     HINTERNET connection = connect(scriptPort());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        HINTERNET request = open(connection, c.object);
+        ASSERT_EQ(send(request), 0u);
+        EXPECT_EQ(status(request), c.status);
+        EXPECT_EQ(query(request, 33), c.location);
+        EXPECT_EQ(readAll(request).error, 0u);
+    }
+
+    // Twenty hops are followed.
     HINTERNET twenty = open(connection, "/chain?n=20");
     ASSERT_EQ(send(twenty), 0u);
     EXPECT_EQ(readAll(twenty).bytes, "end of chain");
-    EXPECT_EQ(send(open(connection, "/chain?n=21")), 12156u);
-}
-
-TEST_F(HttpRedirectTest, OtherSchemesAreRefused)
-{
-    HINTERNET connection = connect(scriptPort());
-    for (const char* to : {"ftp://127.0.0.1/file", "file:///etc/passwd", "gopher://127.0.0.1/"})
-        EXPECT_EQ(send(open(connection, redirect(302, to))), 12156u) << to;
 }
 
 TEST_F(HttpRedirectTest, SwitchingBetweenHttpAndHttpsNeedsTheSecurityFlags)

@@ -61,10 +61,46 @@ TEST_F(HttpWireTest, AddedHeadersFollowTheirModifiers)
     EXPECT_EQ(add("X-Gone:", 0x80000000), 0u);    // replace with nothing removes
     EXPECT_EQ(add("X-Absent: v", 0x80000000), 12150u);
     EXPECT_EQ(add("X-Added: v", 0x80000000 | 0x20000000), 0u);
+    EXPECT_EQ(add("X-Swap: old", 0x20000000), 0u);
+    EXPECT_EQ(add("x-swap: new", 0x80000000), 0u);  // replace what is there
     const std::string wire = echo(request);
     EXPECT_NE(wire.find("\r\nX-One: 1, 2; 3\r\n"), std::string::npos) << wire;
     EXPECT_EQ(wire.find("X-Gone"), std::string::npos) << wire;
     EXPECT_NE(wire.find("\r\nX-Added: v\r\n"), std::string::npos) << wire;
+    EXPECT_NE(wire.find("\r\nX-Swap: new\r\n"), std::string::npos) << wire;
+    EXPECT_EQ(wire.find("old"), std::string::npos) << wire;
+}
+
+// The Accept line that the open request carries is a header like any other for the
+// modifiers: it can be replaced, merged with or removed, and ADD_IF_NEW finds it there.
+TEST_F(HttpWireTest, TheAcceptLineOfTheOpenedRequestMeetsTheModifiers)
+{
+    const struct {
+        const char* text;
+        std::uint32_t modifiers;
+        std::uint32_t error;
+        const char* accept; // the one Accept line on the wire; nullptr: none goes out
+    } cases[] = {
+        {"Accept: text/html", 0x80000000, 0, "Accept: text/html"},      // replace
+        {"accept: text/html", 0x10000000, 12155, "Accept: */*"},        // add if new
+        {"Accept: text/html", 0x40000000, 0, "Accept: */*, text/html"}, // coalesce with a comma
+        {"Accept: text/html", 0x01000000, 0, "Accept: */*; text/html"}, // ... with a semicolon
+        {"Accept:", 0x80000000, 0, nullptr},                            // replace with nothing
+    };
+    HINTERNET connection = connect(scriptPort());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.modifiers));
+        HINTERNET request = open(connection, "/echo");
+        const bool added = HttpAddRequestHeaders(request, c.text, 0xFFFFFFFF, c.modifiers);
+        EXPECT_EQ(added ? 0u : GetLastError(), c.error);
+        const std::string wire = echo(request);
+        std::size_t lines = 0;
+        for (auto at = wire.find("\r\n"); at != std::string::npos; at = wire.find("\r\n", at + 2))
+            lines += wire.compare(at + 2, 7, "Accept:") == 0;
+        EXPECT_EQ(lines, c.accept ? 1u : 0u) << wire;
+        if (c.accept)
+            EXPECT_NE(wire.find(std::string("\r\n") + c.accept + "\r\n"), std::string::npos) << wire;
+    }
 }
 
 TEST_F(HttpWireTest, MalformedHeaderTextIsRefusedWhole)

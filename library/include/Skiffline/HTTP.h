@@ -73,10 +73,19 @@ public:
     // the bytes received (50 after 1 MiB) and never passes 99.
     std::string HTML();
 
-    // A response header or status as text (InfoLevel: a sklQueryInfoLevels value); with
-    // SKL_HTTP_QUERY_FLAG_NUMBER added, as a number. Sends the request first when it was not
-    // sent. With a default given it never raises and returns the default for an absent or
-    // empty value.
+    // A response header or status as text (InfoLevel: a sklQueryInfoLevels value). Modifier
+    // flags added to the level are passed on with it:
+    // - SKL_HTTP_QUERY_FLAG_NUMBER (0x20000000): the value as a number;
+    // - 0x40000000 (system time), on a date level (Date, Expires, Last-Modified,
+    //   If-Modified-Since, Retry-After, If-Range, If-Unmodified-Since): the date as the
+    //   library's local date-and-time text, the form of the FTP listing's times (the time as
+    //   the server gave it, in GMT); 12150 when the header holds no date, 12154 on another level;
+    // - 0x10000000 (coalesce): the values of a header that came more than once, joined by ", "
+    //   as one value.
+    // Sends the request first when it was not sent: once, after which it counts as sent (when
+    // credentials were entered at that send's prompt, the fresh request it left is read, 12019,
+    // until the client sends it). With a default given it never raises and returns the default
+    // for an absent or empty value.
     Variant QueryInfo(std::int32_t InfoLevel,
                       const Variant& IgnoreErrAndReturnValueIfNull = Variant::Missing());
 
@@ -84,10 +93,16 @@ public:
     bool AddHeaders(const std::string& Header, std::int32_t RequestFlags);
 
     // Sends the open request with OptionalData as its body; reports redirects and asks for
-    // credentials on 401/407 (then a fresh request is opened, to be sent again).
+    // credentials on 401/407 (then a fresh request is opened, to be sent again). Redirects are
+    // followed unless the request was opened with SKL_INTERNET_FLAG_NO_AUTO_REDIRECT; one that
+    // cannot be followed (to another scheme, a malformed Location, past 20 hops) is the
+    // response, reported like one that was not to be followed.
     bool SendRequest(const std::optional<std::string>& OptionalData = std::nullopt);
 
-    // Opens a GET, POST or PUT request for the connected URL (Flags: sklConnectFlags).
+    // Opens a GET, POST or PUT request for the connected URL (Flags: sklConnectFlags). The
+    // request line carries the URL's path and query as written, its escapes kept (only bytes
+    // that cannot stand in a request line, such as spaces and controls, are escaped); it asks
+    // for "Accept: */*" except for a POST, a line that AddHeaders can replace or remove.
     // Always returns the empty text.
     std::string OpenRequest(sklHttpRequestType RequestVerbType = SKL_HTTP_REQUEST_TYPE_GET,
                             std::int32_t Flags = 0);

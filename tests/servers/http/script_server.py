@@ -175,6 +175,10 @@ class Handler(socketserver.BaseRequestHandler):
                 "/realm": self.realm,
                 "/chunkedlength": self.chunkedlength,
             }.get(request.path)
+            # The request line as it arrived, for any path below /echo/ as well: the escapes
+            # of a path reach it untouched.
+            if route is None and request.path.startswith("/echo/"):
+                route = self.echo
             if route is None:
                 self.drain_body(request)
                 self.send(404, b"not found\n")
@@ -434,13 +438,16 @@ class Handler(socketserver.BaseRequestHandler):
     # --- slow peers ---------------------------------------------------------------------------
 
     def trickle(self, request):
-        """The body in pieces of piece bytes (default 1), one every every milliseconds."""
+        """The body in pieces of piece bytes (default 1), one every every milliseconds, of the
+        content type ?type= (application/octet-stream by default)."""
         self.drain_body(request)
         size = self.size_argument(request)
         piece = max(1, self.size_argument(request, "piece") or 1)
         every = self.size_argument(request, "every") / 1000.0
-        self.send_head(200, [("Content-Type", "application/octet-stream"),
-                             ("Content-Length", str(size))])
+        head = [("Content-Length", str(size))]
+        if self.content_type(request):
+            head.insert(0, ("Content-Type", self.content_type(request)))
+        self.send_head(200, head)
         deadline = time.monotonic() + STALL_SECONDS
         sent = 0
         while sent < size and time.monotonic() < deadline:

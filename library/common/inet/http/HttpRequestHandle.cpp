@@ -5,7 +5,10 @@
 #include "../LastError.h"
 #include "HttpText.h"
 
+#include <curl/curl.h>
+
 #include <cstring>
+#include <optional>
 
 namespace Skiffline::inet {
 
@@ -34,13 +37,50 @@ bool isOriginHeader(std::string_view name)
     return false;
 }
 
+// The levels of a header that holds a date (Date, Expires, Last-Modified, If-Modified-Since,
+// Retry-After, If-Range, If-Unmodified-Since), and the custom level, which names any header.
+bool isDateLevel(std::uint32_t level)
+{
+    for (std::uint32_t date : {9u, 10u, 11u, 32u, 36u, 58u, 59u, kQueryCustom})
+        if (level == date)
+            return true;
+    return false;
+}
+
+// An HTTP date (RFC 1123, RFC 850 or the C library's asctime form) as a file time; nothing
+// when the text holds no date, or one before 1601.
+std::optional<FileTime> fileTimeOf(const std::string& text)
+{
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+    const std::int64_t seconds = curl_getdate(text.c_str(), nullptr);
+    if (seconds == -1 || seconds < -kSecondsFrom1601To1970)
+        return std::nullopt;
+    const auto ticks = static_cast<std::uint64_t>(seconds + kSecondsFrom1601To1970) * kTicksPerSecond;
+    return FileTime{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32)};
+}
+
+// Copies a value of a fixed size (a number, a time) to the caller's buffer; 122 with the size
+// needed when it is too small.
+bool deliverBinary(const void* value, std::uint32_t size, void* buffer, std::uint32_t* bufferLength)
+{
+    if (!buffer || *bufferLength < size) {
+        *bufferLength = size;
+        return fail(kInsufficientBuffer);
+    }
+    std::memcpy(buffer, value, size);
+    *bufferLength = size;
+    return true;
+}
+
 } // namespace
 
 HttpRequestHandle::HttpRequestHandle(std::shared_ptr<HttpConnectionHandle> connection,
                                      std::string verb, std::string_view objectName,
-                                     std::string referrer, std::string accept, std::uint32_t flags)
+                                     std::string referrer, std::string_view accept,
+                                     std::uint32_t flags)
     : Handle(HandleKind::HttpRequest), m_connection(std::move(connection)), m_verb(std::move(verb)),
-      m_referrer(std::move(referrer)), m_accept(std::move(accept)), m_flags(flags),
+      m_referrer(std::move(referrer)), m_flags(flags),
       m_securityFlags(flags & (kAllowRedirectToHttps | kAllowRedirectToHttp)),
       m_timeouts(m_connection->timeouts())
 {
@@ -48,6 +88,10 @@ HttpRequestHandle::HttpRequestHandle(std::shared_ptr<HttpConnectionHandle> conne
     m_origin = HttpLocation::forObject(secure, m_connection->server(), m_connection->port(secure),
                                        objectName);
     m_current = m_origin;
+    // The Accept line is one of the request's headers from the start, so that the modifiers of
+    // HttpAddRequestHeaders replace, merge with or remove it like any other.
+    if (!accept.empty())
+        m_headers.apply("Accept: " + std::string(accept), HttpHeaderList::kAdd);
 }
 
 std::uint32_t HttpRequestHandle::addHeaders(std::string_view text, std::uint32_t modifiers)
@@ -59,8 +103,10 @@ std::vector<std::string> HttpRequestHandle::headerLinesFor(const HttpLocation& l
 {
     const bool sameOrigin = location.sameOrigin(m_origin);
     std::vector<std::string> lines;
+    // Without an Accept line of its own the request goes out without one: libcurl's default
+    // is dropped.
     if (!m_headers.contains("Accept"))
-        lines.push_back(m_accept.empty() ? "Accept:" : "Accept: " + m_accept);
+        lines.push_back("Accept:");
     if (!m_referrer.empty() && !m_headers.contains("Referer"))
         lines.push_back("Referer: " + m_referrer);
     lines.push_back("Expect:");
@@ -195,9 +241,13 @@ bool HttpRequestHandle::followRedirects(std::string method, bool bodyStreamed)
         const auto location = response.value("Location", 0);
         if (!redirect || (m_flags & kFlagNoAutoRedirect) || !location)
             return true;
+        // A redirect that cannot be followed (another scheme, a malformed Location, one past
+        // the hop limit) is the response, as one the caller asked not to follow: its status
+        // and Location are the caller's to read.
         const auto resolved = m_current.resolve(*location);
-        if (!resolved || ++hops > kMaxRedirects)
-            return failExchange(kRedirectFailed);
+        if (!resolved || hops == kMaxRedirects)
+            return true;
+        ++hops;
         const HttpLocation next = *resolved;
         if (!m_current.secure && next.secure && !(m_securityFlags & kAllowRedirectToHttps))
             return failExchange(kHttpToHttpsOnRedirect);
@@ -273,7 +323,11 @@ bool HttpRequestHandle::queryInfo(std::uint32_t level, void* buffer, std::uint32
 {
     const std::uint32_t modifiers = level & 0xFFFF0000u;
     const std::uint32_t base = level & 0xFFFFu;
-    if (modifiers & ~(kQueryFlagRequestHeaders | kQueryFlagNumber))
+    const bool asNumber = (modifiers & kQueryFlagNumber) != 0;
+    const bool asTime = (modifiers & kQueryFlagSystemTime) != 0;
+    if ((modifiers & ~(kQueryFlagRequestHeaders | kQueryFlagNumber | kQueryFlagSystemTime |
+                       kQueryFlagCoalesce)) ||
+        (asNumber && asTime) || (asTime && !isDateLevel(base)))
         return fail(kInvalidQueryRequest);
     if (!m_transfer || (m_phase != Phase::Responded && !(modifiers & kQueryFlagRequestHeaders)))
         return fail(kIncorrectHandleState);
@@ -281,6 +335,18 @@ bool HttpRequestHandle::queryInfo(std::uint32_t level, void* buffer, std::uint32
     const HttpResponseHeaders& headers =
         request ? m_transfer->requestSent() : m_transfer->response();
     const std::uint32_t wanted = index ? *index : 0;
+    // A header's value: the index-th of that name, or with the coalesce flag all of them
+    // joined as one (the only one there is, at index 0).
+    const auto headerValue = [&](std::string_view name) -> std::optional<std::string> {
+        if (!(modifiers & kQueryFlagCoalesce))
+            return headers.value(name, wanted);
+        if (wanted > 0)
+            return std::nullopt;
+        std::optional<std::string> joined;
+        for (std::uint32_t i = 0; auto next = headers.value(name, i); ++i)
+            joined = joined ? *joined + ", " + *next : *next;
+        return joined;
+    };
     std::optional<std::string> value;
     bool nulSeparated = false;
     bool header = false;
@@ -308,7 +374,7 @@ bool HttpRequestHandle::queryInfo(std::uint32_t level, void* buffer, std::uint32
         if (!buffer || *bufferLength == 0)
             return fail(kInvalidParameter);
         const auto* name = static_cast<const char*>(buffer);
-        value = headers.value(std::string_view(name, strnlen(name, *bufferLength)), wanted);
+        value = headerValue(std::string_view(name, strnlen(name, *bufferLength)));
         header = true;
         break;
     }
@@ -316,26 +382,28 @@ bool HttpRequestHandle::queryInfo(std::uint32_t level, void* buffer, std::uint32
         const auto name = HttpResponseHeaders::nameOfLevel(base);
         if (name.empty())
             return fail(kInvalidQueryRequest);
-        value = headers.value(name, wanted);
+        value = headerValue(name);
         header = true;
     }
     }
     if (!value || (!header && wanted > 0) || (!header && !nulSeparated && value->empty()) ||
         (nulSeparated && headers.empty()))
         return fail(kHeaderNotFound);
-    if (modifiers & kQueryFlagNumber) {
+    if (asNumber) {
         const auto& text = *value;
         if (text.empty() || text.size() > 10 ||
             text.find_first_not_of("0123456789") != std::string::npos ||
             std::stoull(text) > 0xFFFFFFFFull)
             return fail(kHeaderNotFound);
-        if (!buffer || *bufferLength < sizeof(std::uint32_t)) {
-            *bufferLength = sizeof(std::uint32_t);
-            return fail(kInsufficientBuffer);
-        }
         const auto number = static_cast<std::uint32_t>(std::stoull(text));
-        std::memcpy(buffer, &number, sizeof number);
-        *bufferLength = sizeof number;
+        if (!deliverBinary(&number, sizeof number, buffer, bufferLength))
+            return false;
+    } else if (asTime) {
+        const auto time = fileTimeOf(*value);
+        if (!time)
+            return fail(kHeaderNotFound);
+        if (!deliverBinary(&*time, sizeof *time, buffer, bufferLength))
+            return false;
     } else {
         // Raw NUL-separated headers carry their closing NUL already.
         const std::size_t needed = value->size() + (nulSeparated ? 0 : 1);

@@ -23,10 +23,15 @@ public:
     static constexpr std::uint32_t kFlagNoAutoRedirect = 0x00200000;
     static constexpr std::uint32_t kAllowRedirectToHttps = 0x4000;
     static constexpr std::uint32_t kAllowRedirectToHttp = 0x8000;
+    // Query modifiers besides those of InternetApi.h: a date as a FileTime; the values of a
+    // header that came more than once, joined by ", " as one.
+    static constexpr std::uint32_t kQueryFlagSystemTime = 0x40000000;
+    static constexpr std::uint32_t kQueryFlagCoalesce = 0x10000000;
 
-    // verb: a token such as "GET"; accept: the Accept value, empty for none.
+    // verb: a token such as "GET"; accept: the value of the Accept line the request opens
+    // with (one of its headers), empty for none.
     HttpRequestHandle(std::shared_ptr<HttpConnectionHandle> connection, std::string verb,
-                      std::string_view objectName, std::string referrer, std::string accept,
+                      std::string_view objectName, std::string referrer, std::string_view accept,
                       std::uint32_t flags);
 
     // HttpAddRequestHeaders: 0 or the error code.
@@ -39,7 +44,9 @@ public:
     // server asks for credentials (the body would have to be sent again), also when asked
     // again after that.
     bool endStreamed();
-    // HttpQueryInfo on the final response (or, with 0x80000000, on the request sent).
+    // HttpQueryInfo on the final response (or, with 0x80000000, on the request sent). With
+    // 0x40000000 a date level (or a custom header) gives its date as a FileTime: 12150 when it
+    // holds none, 12154 on another level or beside the number flag.
     bool queryInfo(std::uint32_t level, void* buffer, std::uint32_t* bufferLength,
                    std::uint32_t* index) const;
 
@@ -76,7 +83,6 @@ private:
     std::shared_ptr<HttpConnectionHandle> m_connection;
     std::string m_verb;
     std::string m_referrer;
-    std::string m_accept;
     std::uint32_t m_flags;
     std::uint32_t m_securityFlags;
     TimeoutOptions m_timeouts;
