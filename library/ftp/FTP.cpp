@@ -33,11 +33,6 @@ constexpr const char* kConnectSource = "FTP::Connect";
 constexpr const char* kDeleteSource = "FTP::Delete";
 constexpr const char* kDownloadSource = "FTP::Download";
 
-const char* textOrNone(const std::string& text)
-{
-    return text.empty() ? nullptr : text.c_str();
-}
-
 // The transports a URL's scheme chooses (compared without regard to letter case); a URL with
 // none of these schemes is plain FTP.
 struct Transport {
@@ -78,32 +73,21 @@ private:
 
 } // namespace
 
-struct FTP::State {
-    bool raise = false;
+struct FTP::State : OperationFrame, ClassHandles {
+    State() : OperationFrame(kPrefix, false) {}
+
     FTPEvents* sink = nullptr;
-    std::string source;
-    inet::HINTERNET session = nullptr;
-    inet::HINTERNET connection = nullptr;
     inet::HINTERNET transfer = nullptr;
-    // Sessions a later InternetStart replaced; closed by InternetStop.
-    std::vector<inet::HINTERNET> replacedSessions;
     UrlRecord url;
     std::shared_ptr<Skiffline::Folders> folders;
     std::shared_ptr<Skiffline::Files> files;
     // The full 64-bit sizes of the entries of files, by key.
     std::unordered_map<std::string, std::uint64_t> fileSizes;
 
-    // Starts a public operation: its name becomes the source text.
-    const std::string& begin(const char* name)
-    {
-        source = std::string(kPrefix) + name;
-        return source;
-    }
-
     // The check after an Internet call: raises, or stops the operation quietly, on failure.
     void check(bool failed, const std::string& checkSource) const
     {
-        if (fCheckInetResult(failed, checkSource, raise))
+        if (failedQuietly(failed, checkSource))
             quietStop();
     }
     void check(bool failed) const { check(failed, source); }
@@ -124,8 +108,8 @@ struct FTP::State {
     // A failed local file call, checked like an Internet call with its system code.
     void checkLocal(std::int32_t error) const
     {
-        inet::SetLastError(static_cast<std::uint32_t>(error));
-        check(true);
+        if (localFailedQuietly(error))
+            quietStop();
     }
 
     // A failed local file call that is raised whatever the switch says.
@@ -226,13 +210,9 @@ void FTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& Prox
                         const std::string& ProxyBypass, std::int32_t Flags)
 {
     runOperation(d->begin("InternetStart"), [&] {
-        if (d->session)
-            d->replacedSessions.push_back(d->session);
-        d->session = inet::InternetOpen(resourceText(kResourceAgent),
-                                        static_cast<std::uint32_t>(AccessType),
-                                        textOrNone(ProxyName), textOrNone(ProxyBypass),
-                                        static_cast<std::uint32_t>(Flags));
-        d->check(d->session == nullptr);
+        d->check(!d->startSession(resourceText(kResourceAgent),
+                                  static_cast<std::uint32_t>(AccessType), ProxyName, ProxyBypass,
+                                  static_cast<std::uint32_t>(Flags)));
     });
 }
 
@@ -274,14 +254,7 @@ void FTP::Connect(const std::string& URL, bool UsePassiveMode,
 void FTP::InternetStop()
 {
     runOperation(d->begin("InternetStop"), [&] {
-        for (inet::HINTERNET* handle : {&d->transfer, &d->connection, &d->session}) {
-            if (*handle)
-                inet::InternetCloseHandle(*handle);
-            *handle = nullptr;
-        }
-        for (inet::HINTERNET session : d->replacedSessions)
-            inet::InternetCloseHandle(session);
-        d->replacedSessions.clear();
+        d->closeAll(d->transfer);
     });
 }
 

@@ -94,14 +94,10 @@ std::string lastPathPart(const std::string& path)
 
 } // namespace
 
-struct HTTP::State {
-    bool raise = true;
-    std::string source;
-    inet::HINTERNET session = nullptr;
-    inet::HINTERNET connection = nullptr;
+struct HTTP::State : OperationFrame, ClassHandles {
+    State() : OperationFrame(kSourcePrefix, true) {}
+
     inet::HINTERNET request = nullptr;
-    // Sessions that a later InternetStart replaced; closed with the current one.
-    std::vector<inet::HINTERNET> replacedSessions;
     UrlRecord url;
     // The URL's path and extra information as written, escapes kept: the request's target.
     // The record holds them decoded.
@@ -118,15 +114,7 @@ struct HTTP::State {
     std::string userAgent;
     HTTPEvents* sink = nullptr;
 
-    void begin(const char* operation) { source = std::string(kSourcePrefix) + operation; }
-    bool check(bool failed) const { return fCheckInetResult(failed, source, raise); }
-    // Reports a failed local file call through the Internet check: its code becomes the
-    // thread's last error first.
-    void checkFileFailure(std::int32_t code) const
-    {
-        inet::SetLastError(static_cast<std::uint32_t>(code));
-        check(true);
-    }
+    bool check(bool failed) const { return failedQuietly(failed, source); }
     bool hasRequestHandles() const { return session && connection && request; }
     [[noreturn]] void cannotStart(const std::string& description) const
     {
@@ -196,19 +184,12 @@ void HTTP::ImpersonateBrowser(const std::string& userAgent)
 void HTTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& ProxyName,
                          const std::string& ProxyBypass, std::int32_t Flags)
 {
-    d->begin("InternetStart");
-    runOperation(d->source, [&] {
+    runOperation(d->begin("InternetStart"), [&] {
         d->statusChanged(resourceText(kResourceStarting));
         const std::string& agent =
             d->userAgent.empty() ? resourceText(kResourceAgent) : d->userAgent;
-        if (d->session)
-            d->replacedSessions.push_back(d->session);
-        d->session = inet::InternetOpen(agent, static_cast<std::uint32_t>(AccessType),
-                                        ProxyName.empty() ? nullptr : ProxyName.c_str(),
-                                        ProxyBypass.empty() ? nullptr : ProxyBypass.c_str(),
-                                        static_cast<std::uint32_t>(Flags));
-        d->check(d->session == nullptr);
-        if (d->session)
+        if (!d->check(!d->startSession(agent, static_cast<std::uint32_t>(AccessType), ProxyName,
+                                       ProxyBypass, static_cast<std::uint32_t>(Flags))))
             inet::InternetSetPrompts(d->session, dialogPrompts());
         d->statusChanged(resourceText(kResourceStarted));
     });
@@ -216,15 +197,8 @@ void HTTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& Pro
 
 void HTTP::InternetStop()
 {
-    d->begin("InternetStop");
-    runOperation(d->source, [&] {
-        inet::InternetCloseHandle(d->request);
-        inet::InternetCloseHandle(d->connection);
-        inet::InternetCloseHandle(d->session);
-        for (auto replaced : d->replacedSessions)
-            inet::InternetCloseHandle(replaced);
-        d->replacedSessions.clear();
-        d->request = d->connection = d->session = nullptr;
+    runOperation(d->begin("InternetStop"), [&] {
+        d->closeAll(d->request);
         d->requestSent = d->credentialsPending = false;
         d->statusChanged(resourceText(kResourceStopped));
     });
@@ -238,8 +212,7 @@ void HTTP::Disconnect()
 void HTTP::Connect(const std::string& URL, const std::optional<std::string>& UserName,
                    const std::optional<std::string>& Password, bool UseHTTPS)
 {
-    d->begin("Connect");
-    runOperation(d->source, [&] {
+    runOperation(d->begin("Connect"), [&] {
         if (!d->session)
             InternetStart(SKL_INTERNET_OPEN_TYPE_PRECONFIG, {}, {}, 0);
         if (d->connection) {
@@ -277,8 +250,7 @@ void HTTP::Connect(const std::string& URL, const std::optional<std::string>& Use
 
 std::string HTTP::WinInetVersion()
 {
-    d->begin("WinInetVersion");
-    return runOperation(d->source, [&] {
+    return runOperation(d->begin("WinInetVersion"), [&] {
         inet::InternetVersionInfo version;
         std::uint32_t length = sizeof version;
         const bool ok = inet::InternetQueryOption(d->session, inet::kOptionVersion, &version,
@@ -292,8 +264,7 @@ std::string HTTP::WinInetVersion()
 
 std::string HTTP::OpenRequest(sklHttpRequestType RequestVerbType, std::int32_t Flags)
 {
-    d->begin("OpenRequest");
-    return runOperation(d->source, [&] {
+    return runOperation(d->begin("OpenRequest"), [&] {
         if (!d->session || !d->connection)
             d->cannotStart(std::string(kNotInitialized) +
                            " Please use the Connect method before calling MakeRequest.");
@@ -336,8 +307,7 @@ std::string HTTP::OpenRequest(sklHttpRequestType RequestVerbType, std::int32_t F
 
 bool HTTP::AddHeaders(const std::string& Header, std::int32_t RequestFlags)
 {
-    d->begin("AddHeaders");
-    return runOperation(d->source, [&] {
+    return runOperation(d->begin("AddHeaders"), [&] {
         if (!d->hasRequestHandles())
             d->cannotStart(std::string(kNotInitialized) + " " + kUseConnectThenOpenRequest);
         if (!Header.empty()) {
@@ -353,8 +323,7 @@ bool HTTP::AddHeaders(const std::string& Header, std::int32_t RequestFlags)
 
 bool HTTP::SendRequest(const std::optional<std::string>& OptionalData)
 {
-    d->begin("SendRequest");
-    return runOperation(d->source, [&] {
+    return runOperation(d->begin("SendRequest"), [&] {
         if (!d->hasRequestHandles())
             d->cannotStart(std::string(kNotInitialized) + " " + kUseConnectThenOpenRequest);
         d->credentialsPending = false;
@@ -501,8 +470,7 @@ std::uint32_t HTTP::State::sendSecureRequest(HTTP& self)
 
 std::string HTTP::HTML()
 {
-    d->begin("HTML");
-    return runOperation(d->source, [&] {
+    return runOperation(d->begin("HTML"), [&] {
         if (!d->hasRequestHandles())
             d->cannotStart(std::string(kNotInitialized) + kUseConnectThenOpenRequest);
         // A POST was sent with its body by SendRequest; sending it again would lose that body.
@@ -561,8 +529,7 @@ std::string HTTP::Download(const std::string& FileName, const std::string& Initi
                            std::int32_t hWnd, const std::string& Filter,
                            const std::string& StartInDirectory)
 {
-    d->begin("Download");
-    return runOperation(d->source, [&] {
+    return runOperation(d->begin("Download"), [&] {
         // A length of 0 or none is reported as 100 and read with an estimated progress.
         const std::int64_t length = d->bodyLength(*this, 0);
         d->size = length == 0 ? 100 : sizeOf(length);
@@ -592,7 +559,7 @@ std::string HTTP::Download(const std::string& FileName, const std::string& Initi
             d->check(!ok);
             std::size_t written = 0;
             if (!file.write(buffer.data(), read, written, fileError))
-                d->checkFileFailure(fileError);
+                d->localFailedQuietly(fileError);
             total += static_cast<std::int64_t>(written);
             const bool ended = ok && read == 0;
             if (length > 0)
@@ -603,7 +570,7 @@ std::string HTTP::Download(const std::string& FileName, const std::string& Initi
                 break;
         }
         if (!file.close(fileError))
-            d->checkFileFailure(fileError);
+            d->localFailedQuietly(fileError);
         return fileName;
     });
 }
@@ -657,8 +624,7 @@ std::string HTTP::Upload(const std::string& FileName, bool, const std::string& D
                          std::int32_t hWnd, const std::string& Filter,
                          const std::string& StartInDirectory)
 {
-    d->begin("Upload");
-    return runOperation(d->source, [&] {
+    return runOperation(d->begin("Upload"), [&] {
         try {
             std::string fileName = FileName;
             if (fileName.empty())
