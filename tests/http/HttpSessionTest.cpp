@@ -129,7 +129,8 @@ TEST_F(HttpTest, UncrackableUrlRaisesUnknownErrorWithItsPasswordMasked)
     };
     for (const auto& [url, shown] : quoted) {
         SCOPED_TRACE(url);
-        const auto error = errorOf([&] { http->Connect(url); });
+        const std::string& written = url; // a lambda takes no structured binding in clang 14
+        const auto error = errorOf([&] { http->Connect(written); });
         EXPECT_EQ(error.Number(), SKL_ERROR_UNKNOWN);
         EXPECT_NE(error.Description().find(shown), std::string::npos) << error.Description();
     }
