@@ -1,5 +1,7 @@
 #include "ErrorReporting.h"
 
+#include <Skiffline/Constants.h>
+
 #include "inet/InternetApi.h"
 #include "inet/MessageTable.h"
 
@@ -35,8 +37,7 @@ bool fCheckInetResult(bool failed, const std::string& source, bool raise)
 
 std::string fInetErrorText(std::int32_t code)
 {
-    constexpr std::int32_t kExtendedError = 12003;
-    if (code == kExtendedError) {
+    if (code == SKL_ERROR_INTERNET_EXTENDED_ERROR) {
         std::uint32_t replyCode = 0;
         std::uint32_t length = 0;
         inet::InternetGetLastResponseInfo(&replyCode, nullptr, &length);

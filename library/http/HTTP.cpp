@@ -14,6 +14,7 @@
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/DialogPrompts.h"
 #include "ftp/FileTimeText.h"
+#include "inet/AsciiText.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 
@@ -76,14 +77,6 @@ std::int32_t sizeOf(std::int64_t length)
                                  std::numeric_limits<std::int32_t>::max()));
 }
 
-bool containsNoCase(const std::string& text, const std::string& part)
-{
-    const auto found = std::search(text.begin(), text.end(), part.begin(), part.end(),
-                                   [](unsigned char a, unsigned char b) {
-                                       return std::toupper(a) == std::toupper(b);
-                                   });
-    return found != text.end();
-}
 
 // The last part of a URL path split at every "/" (empty when the path ends with "/").
 std::string lastPathPart(const std::string& path)
@@ -219,8 +212,8 @@ void HTTP::Connect(const std::string& URL, const std::optional<std::string>& Use
             inet::InternetCloseHandle(d->connection);
             d->connection = nullptr;
         }
-        const bool hasHttp = containsNoCase(URL, "HTTP://");
-        const bool hasHttps = containsNoCase(URL, "HTTPS://");
+        const bool hasHttp = inet::ascii::containsIgnoringCase(URL, "HTTP://");
+        const bool hasHttps = inet::ascii::containsIgnoringCase(URL, "HTTPS://");
         d->secure = UseHTTPS || hasHttps;
         std::string url = URL;
         if (!hasHttp && !hasHttps)
@@ -236,7 +229,7 @@ void HTTP::Connect(const std::string& URL, const std::optional<std::string>& Use
             inet::SetLastError(SKL_ERROR_INTERNET_INVALID_URL);
         d->check(d->url.hostName.empty());
         d->target = writtenTarget(url);
-        if (hasWrittenPort(url))
+        if (d->url.portWritten)
             d->port = static_cast<std::uint16_t>(d->url.port);
         else
             d->port = d->secure ? 443 : 80;
@@ -482,7 +475,7 @@ std::string HTTP::HTML()
         if (!d->post)
             SendRequest();
         const std::string contentType = QueryInfo(SKL_HTTP_QUERY_CONTENT_TYPE, "").ToText();
-        if (!contentType.empty() && !containsNoCase(contentType, "text/")) {
+        if (!contentType.empty() && !inet::ascii::containsIgnoringCase(contentType, "text/")) {
             const std::string saved = Download({}, lastPathPart(d->url.urlPath), false, {}, 0,
                                                kAllFiles, {});
             if (!saved.empty())

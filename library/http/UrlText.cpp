@@ -1,5 +1,7 @@
 #include "UrlText.h"
 
+#include "inet/UrlBuilder.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -123,32 +125,11 @@ std::string writtenTarget(const std::string& url)
     return authority.begin == std::string::npos ? std::string() : url.substr(authority.end);
 }
 
-bool hasWrittenPort(const std::string& url)
-{
-    const auto authority = findAuthority(url);
-    if (authority.begin == std::string::npos)
-        return false;
-    const auto at = userInfoEnd(url, authority);
-    auto hostBegin = at == std::string::npos ? authority.begin : at + 1;
-    if (hostBegin < authority.end && url[hostBegin] == '[') {
-        const auto close = url.find(']', hostBegin);
-        if (close == std::string::npos || close >= authority.end)
-            return false;
-        hostBegin = close;
-    }
-    const auto colon = url.find(':', hostBegin);
-    return colon != std::string::npos && colon + 1 < authority.end;
-}
-
 std::string composeUrl(bool secure, const std::string& host, std::uint32_t port,
                        const std::string& pathAndExtra)
 {
-    std::string url = secure ? "https://" : "http://";
-    url += host.find(':') == std::string::npos ? host : "[" + host + "]";
-    if (port != 0 && port != (secure ? 443u : 80u))
-        url += ":" + std::to_string(port);
-    url += pathAndExtra;
-    return url;
+    return inet::url::compose(secure ? "https" : "http", host, port, secure ? 443u : 80u,
+                              pathAndExtra);
 }
 
 } // namespace Skiffline

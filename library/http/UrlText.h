@@ -17,9 +17,6 @@ std::string maskUrlPassword(const std::string& text);
 // without a "scheme://".
 std::string writtenTarget(const std::string& url);
 
-// Whether the authority part of url (after "scheme://") names a port of its own.
-bool hasWrittenPort(const std::string& url);
-
 // "http://host[:port]path" or "https://...", the port shown only when it is not the scheme's
 // default; an IPv6 host is put in brackets.
 std::string composeUrl(bool secure, const std::string& host, std::uint32_t port,

@@ -1,4 +1,5 @@
 // The URL texts an HTTP object shows: masked passwords, written ports, rebuilt URLs.
+#include "CrackUrl.h"
 #include "http/UrlText.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,13 @@ TEST(MaskUrlPassword, HidesEveryPasswordAndNothingElse)
         EXPECT_EQ(maskUrlPassword(text), masked) << text;
 }
 
-TEST(HasWrittenPort, LooksOnlyAtTheAuthority)
+// The crack tells whether the authority wrote a port, which then stands even when it is the
+// scheme's default.
+TEST(CrackedPort, IsWrittenOnlyByTheAuthority)
 {
     const std::pair<std::string, bool> cases[] = {
         {"http://host:8080/x", true},
+        {"http://host:80/x", true},
         {"http://host/x:80", false},
         {"http://user:pw@host/x", false},
         {"http://user:pw@host:21", true},
@@ -48,10 +52,12 @@ TEST(HasWrittenPort, LooksOnlyAtTheAuthority)
         {"http://[::1]:8443/x", true},
         {"http://host:/x", false},
         {"http://host?q=a:1", false},
-        {"host:8080", false},
     };
-    for (const auto& [url, written] : cases)
-        EXPECT_EQ(hasWrittenPort(url), written) << url;
+    for (const auto& [url, written] : cases) {
+        UrlRecord record;
+        ASSERT_TRUE(fCrackUrl(record, url)) << url;
+        EXPECT_EQ(record.portWritten, written) << url;
+    }
 }
 
 TEST(ComposeUrl, ShowsOnlyPortsThatAreNotTheSchemesDefault)

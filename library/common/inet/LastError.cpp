@@ -1,5 +1,7 @@
 #include "LastError.h"
 
+#include "ErrorCodes.h"
+
 #include "InternetApi.h"
 
 #include <cstring>
@@ -37,7 +39,7 @@ bool fail(std::uint32_t code) noexcept
 bool failWithReply(std::uint32_t replyCode, std::string replyText)
 {
     setLastResponse(replyCode, std::move(replyText));
-    return fail(12003);
+    return fail(kExtendedError);
 }
 
 bool InternetGetLastResponseInfo(std::uint32_t* error, char* buffer, std::uint32_t* bufferLength)

@@ -12,8 +12,11 @@
 // Deliberately, too, the parts have no length limits of their own (not sklMaxLengths' 256 for a
 // host, 128 for a user name or password): only the caller's buffers bound them (122), and a
 // host name that no resolver takes fails when the connection is made, with that error.
+#include "AsciiText.h"
+#include "ErrorCodes.h"
 #include "InternetApi.h"
 #include "LastError.h"
+#include "UrlBuilder.h"
 
 #include <Skiffline/Constants.h>
 
@@ -29,10 +32,6 @@ namespace Skiffline::inet {
 namespace {
 
 constexpr std::uint32_t kOk = 0;
-constexpr std::uint32_t kErrorInvalidParameter = SKL_ERROR_INVALID_PARAMETER;
-constexpr std::uint32_t kErrorInsufficientBuffer = SKL_ERROR_INSUFFICIENT_BUFFER;
-constexpr std::uint32_t kErrorInvalidUrl = SKL_ERROR_INTERNET_INVALID_URL;
-constexpr std::uint32_t kErrorUnrecognizedScheme = SKL_ERROR_INTERNET_UNRECOGNIZED_SCHEME;
 
 constexpr std::uint32_t flag(sklICUFlags member)
 {
@@ -66,11 +65,6 @@ constexpr std::array<Scheme, 8> kSchemes{{
     {"socks", SKL_INTERNET_SCHEME_SOCKS, 0, true},
 }};
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool isAlpha(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -85,7 +79,7 @@ int hexValue(char c)
 {
     if (isDigit(c))
         return c - '0';
-    c = asciiLower(c);
+    c = ascii::lower(c);
     return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
 }
 
@@ -100,17 +94,10 @@ bool hasControl(std::string_view text)
     return std::any_of(text.begin(), text.end(), isControl);
 }
 
-std::string lowered(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), asciiLower);
-    return result;
-}
-
 const Scheme* findScheme(std::string_view name)
 {
     for (const Scheme& scheme : kSchemes) {
-        if (name.size() == scheme.name.size() && lowered(name) == scheme.name)
+        if (name.size() == scheme.name.size() && ascii::lower(name) == scheme.name)
             return &scheme;
     }
     return nullptr;
@@ -179,7 +166,6 @@ bool isUnsafe(char c, bool literalPercent)
 void appendEncoded(std::string& out, std::string_view text, Encoding encoding,
                    bool literalPercent)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char c : text) {
         const bool encode = isControl(c) ||
                             (encoding == Encoding::Full && isUnsafe(c, literalPercent)) ||
@@ -188,10 +174,7 @@ void appendEncoded(std::string& out, std::string_view text, Encoding encoding,
             out += c;
             continue;
         }
-        const auto byte = static_cast<unsigned char>(c);
-        out += '%';
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0x0F];
+        url::appendEscape(out, static_cast<unsigned char>(c));
     }
 }
 
@@ -262,17 +245,17 @@ std::uint32_t parsePort(std::string_view portPart, Authority& authority)
     if (portPart.empty())
         return kOk;
     if (portPart.front() != ':')
-        return kErrorInvalidUrl;
+        return kInvalidUrl;
     const std::string_view digits = portPart.substr(1);
     if (digits.size() > kMaxPortDigits || !std::all_of(digits.begin(), digits.end(), isDigit))
-        return kErrorInvalidUrl;
+        return kInvalidUrl;
     if (digits.empty())
         return kOk;
     std::uint32_t value = 0;
     for (const char c : digits)
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
     if (value > kMaxPort)
-        return kErrorInvalidUrl;
+        return kInvalidUrl;
     authority.port = value;
     return kOk;
 }
@@ -293,16 +276,16 @@ std::uint32_t parseAuthority(std::string_view text, Authority& authority)
     if (text.starts_with('[')) {
         const std::size_t close = text.find(']');
         if (close == std::string_view::npos || close == 1)
-            return kErrorInvalidUrl;
+            return kInvalidUrl;
         const std::string_view inner = text.substr(1, close - 1);
         if (!std::all_of(inner.begin(), inner.end(), isIpv6Character))
-            return kErrorInvalidUrl;
+            return kInvalidUrl;
         hostEnd = close + 1;
     } else {
         hostEnd = std::min(text.find(':'), text.size());
         const std::string_view name = text.substr(0, hostEnd);
         if (!std::all_of(name.begin(), name.end(), isHostCharacter))
-            return kErrorInvalidUrl;
+            return kInvalidUrl;
     }
     authority.host = text.substr(0, hostEnd);
     authority.portPart = text.substr(hostEnd);
@@ -334,26 +317,26 @@ std::optional<std::string> component(std::string_view text, bool decode, Control
 std::uint32_t crack(std::string_view url, bool decode, CrackedUrl& cracked)
 {
     if (hasControl(url))
-        return kErrorInvalidUrl;
+        return kInvalidUrl;
     const UrlPieces pieces = splitUrl(url);
     const Scheme* scheme = findScheme(pieces.scheme);
     if (scheme == nullptr)
-        return kErrorUnrecognizedScheme;
+        return kUnrecognizedScheme;
     if (scheme->needsAuthority && !pieces.hasAuthority)
-        return kErrorInvalidUrl;
+        return kInvalidUrl;
     Authority authority;
     if (pieces.hasAuthority) {
         if (const std::uint32_t error = parseAuthority(pieces.authority, authority))
             return error;
     }
     if (!escapesWellFormed(url))
-        return kErrorInvalidUrl;
+        return kInvalidUrl;
     auto userName = component(authority.userName, decode, Controls::Refused);
     auto password = component(authority.password, decode, Controls::Refused);
     auto urlPath = component(pieces.path, decode, Controls::Taken);
     auto extraInfo = component(pieces.extra, decode, Controls::Taken);
     if (!userName || !password || !urlPath || !extraInfo)
-        return kErrorInvalidUrl;
+        return kInvalidUrl;
     // An IPv6 literal is delivered without its brackets, as InternetConnect takes it.
     std::string_view hostName = authority.host;
     if (hostName.starts_with('['))
@@ -397,7 +380,7 @@ bool deliver(const CrackedUrl& cracked, UrlComponents& components)
         }
     }
     if (!fits)
-        return fail(kErrorInsufficientBuffer);
+        return fail(kInsufficientBuffer);
     for (const ComponentSlot& slot : slots) {
         if (slot.buffer == nullptr)
             continue;
@@ -465,7 +448,7 @@ std::string withoutDotSegments(std::string_view path)
 std::uint32_t canonicalize(std::string_view url, const CanonicalMode& mode, std::string& out)
 {
     if (hasControl(url) || !escapesWellFormed(url))
-        return kErrorInvalidUrl;
+        return kInvalidUrl;
     std::string_view head = url;
     std::string_view keptExtra;
     if (mode.keepExtra) {
@@ -477,7 +460,7 @@ std::uint32_t canonicalize(std::string_view url, const CanonicalMode& mode, std:
     if (mode.decodeFirst) {
         auto text = percentDecoded(head, Controls::Taken);
         if (!text)
-            return kErrorInvalidUrl;
+            return kInvalidUrl;
         decoded = std::move(*text);
         head = decoded;
     }
@@ -485,7 +468,7 @@ std::uint32_t canonicalize(std::string_view url, const CanonicalMode& mode, std:
     const UrlPieces pieces = splitUrl(head);
 
     if (!pieces.scheme.empty())
-        out = lowered(pieces.scheme) + ':';
+        out = ascii::lower(pieces.scheme) + ':';
     if (pieces.hasAuthority) {
         Authority authority;
         if (const std::uint32_t error = parseAuthority(pieces.authority, authority))
@@ -496,7 +479,7 @@ std::uint32_t canonicalize(std::string_view url, const CanonicalMode& mode, std:
                           mode.encodeUserInfo ? mode.encoding : Encoding::None, literalPercent);
             out += '@';
         }
-        out += lowered(authority.host);
+        out += ascii::lower(authority.host);
         out += authority.portPart;
     }
     std::string path(pieces.path);
@@ -520,7 +503,7 @@ bool InternetCrackUrl(const char* url, std::uint32_t urlLength, std::uint32_t fl
 {
     if (url == nullptr || components == nullptr || components->structSize != kComponentsSize ||
         (flags & ~kIcuAll) != 0)
-        return fail(kErrorInvalidParameter);
+        return fail(kInvalidParameter);
     const std::string_view text =
         urlLength == 0 ? std::string_view(url) : std::string_view(url, urlLength);
     CrackedUrl cracked;
@@ -535,13 +518,13 @@ bool InternetCanonicalizeUrl(const char* url, char* buffer, std::uint32_t* buffe
 {
     if (url == nullptr || bufferLength == nullptr || (flags & ~kIcuAll) != 0 ||
         (buffer == nullptr && *bufferLength != 0))
-        return fail(kErrorInvalidParameter);
+        return fail(kInvalidParameter);
     std::string canonical;
     if (const std::uint32_t error = canonicalize(url, canonicalMode(flags), canonical))
         return fail(error);
     if (canonical.size() >= *bufferLength) {
         *bufferLength = static_cast<std::uint32_t>(canonical.size() + 1);
-        return fail(kErrorInsufficientBuffer);
+        return fail(kInsufficientBuffer);
     }
     std::memcpy(buffer, canonical.data(), canonical.size());
     buffer[canonical.size()] = '\0';

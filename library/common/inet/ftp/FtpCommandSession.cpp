@@ -4,6 +4,7 @@
 #include "../ErrorCodes.h"
 #include "../LastError.h"
 #include "../TlsPolicy.h"
+#include "../UrlBuilder.h"
 #include "ListingParser.h"
 
 #include <algorithm>
@@ -29,34 +30,6 @@ constexpr long kReceiveChunk = 128 * 1024;
 long ceilSeconds(std::chrono::milliseconds ms)
 {
     return static_cast<long>((ms.count() + 999) / 1000);
-}
-
-// The path in URL form: every byte but the unreserved ones and "/" as %XX.
-std::string encodePath(std::string_view path)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                           c == '~' || c == '/';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-// A host name for a URL: an IPv6 address goes between brackets.
-std::string urlHost(std::string_view server)
-{
-    if (server.find(':') != std::string_view::npos && server.front() != '[')
-        return "[" + std::string(server) + "]";
-    return std::string(server);
 }
 
 // A listing longer than this is refused rather than held in memory.
@@ -131,8 +104,7 @@ std::unique_ptr<FtpCommandSession> FtpCommandSession::open(std::string_view serv
     CURL* easy = session->m_easy;
     const bool implicit = security == Security::Implicit;
     session->m_port = port ? port : implicit ? kDefaultImplicitTlsPort : kDefaultPort;
-    session->m_baseUrl = std::string(implicit ? "ftps://" : "ftp://") + urlHost(server) + ":" +
-                         std::to_string(session->m_port) + "/";
+    session->m_baseUrl = url::compose(implicit ? "ftps" : "ftp", server, session->m_port, 0, "/");
 
     const bool anonymous = !userName || !*userName;
     curl_easy_setopt(easy, CURLOPT_USERNAME, anonymous ? "anonymous" : userName);
@@ -266,7 +238,7 @@ std::unique_ptr<TransferEngine> FtpCommandSession::beginTransfer(std::string_vie
 {
     const auto begin = [&](bool withSize) {
         for (;;) {
-            prepare(m_baseUrl + encodePath(path), {});
+            prepare(m_baseUrl + url::escaped(path, url::notUnreservedOrSlash), {});
             if (listCommand)
                 curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, listCommand);
             curl_easy_setopt(m_easy, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);

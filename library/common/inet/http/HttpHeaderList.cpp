@@ -1,4 +1,5 @@
 #include "HttpHeaderList.h"
+#include "../AsciiText.h"
 
 #include "../ErrorCodes.h"
 #include "HttpText.h"
@@ -54,7 +55,7 @@ std::uint32_t HttpHeaderList::apply(std::string_view text, std::uint32_t modifie
 std::uint32_t HttpHeaderList::applyOne(std::string name, std::string value, std::uint32_t modifiers)
 {
     auto existing = std::find_if(m_headers.begin(), m_headers.end(),
-                                 [&](const auto& header) { return HttpText::equalsIgnoringCase(header.first, name); });
+                                 [&](const auto& header) { return ascii::equalsIgnoringCase(header.first, name); });
     const bool found = existing != m_headers.end();
     if (modifiers & kReplace) {
         if (!found)
@@ -89,13 +90,13 @@ std::vector<std::string> HttpHeaderList::lines() const
 bool HttpHeaderList::contains(std::string_view name) const
 {
     return std::any_of(m_headers.begin(), m_headers.end(),
-                       [&](const auto& header) { return HttpText::equalsIgnoringCase(header.first, name); });
+                       [&](const auto& header) { return ascii::equalsIgnoringCase(header.first, name); });
 }
 
 void HttpHeaderList::remove(std::string_view name)
 {
     m_headers.erase(std::remove_if(m_headers.begin(), m_headers.end(),
-                                   [&](const auto& header) { return HttpText::equalsIgnoringCase(header.first, name); }),
+                                   [&](const auto& header) { return ascii::equalsIgnoringCase(header.first, name); }),
                     m_headers.end());
 }
 

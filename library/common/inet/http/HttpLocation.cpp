@@ -1,4 +1,7 @@
 #include "HttpLocation.h"
+#include "../AsciiText.h"
+
+#include "../UrlBuilder.h"
 
 #include "HttpText.h"
 
@@ -25,37 +28,11 @@ std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags = 
     return value;
 }
 
-// An IPv6 address as a URL writes it, in brackets; any other host as it is.
-std::string bracketed(const std::string& host)
-{
-    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
-}
-
-// A host as the layer keeps it: an IPv6 address without its brackets.
-std::string unbracketed(std::string host)
-{
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        return host.substr(1, host.size() - 2);
-    return host;
-}
-
 } // namespace
 
 std::string HttpLocation::encodeUnsafe(std::string_view text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c <= 0x20 || c >= 0x7F) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return url::escaped(text, url::unsafeOnTheWire);
 }
 
 HttpLocation HttpLocation::forObject(bool secure, std::string host, std::uint16_t port,
@@ -63,7 +40,7 @@ HttpLocation HttpLocation::forObject(bool secure, std::string host, std::uint16_
 {
     HttpLocation location;
     location.secure = secure;
-    location.host = unbracketed(std::move(host));
+    location.host = url::unbracketed(host);
     location.port = port;
     location.target = encodeUnsafe(objectName);
     if (location.target.empty() || location.target.front() != '/')
@@ -73,7 +50,7 @@ HttpLocation HttpLocation::forObject(bool secure, std::string host, std::uint16_
 
 std::string HttpLocation::authority() const
 {
-    std::string text = bracketed(host);
+    std::string text = url::bracketed(host);
     if (port != (secure ? 443 : 80))
         text += ":" + std::to_string(port);
     return text;
@@ -81,13 +58,14 @@ std::string HttpLocation::authority() const
 
 std::string HttpLocation::url() const
 {
-    return std::string(secure ? "https://" : "http://") + bracketed(host) + ":" +
+    // The port always: libcurl then never guesses one.
+    return std::string(secure ? "https://" : "http://") + url::bracketed(host) + ":" +
            std::to_string(port) + target;
 }
 
 bool HttpLocation::sameOrigin(const HttpLocation& other) const
 {
-    return secure == other.secure && port == other.port && HttpText::equalsIgnoringCase(host, other.host);
+    return secure == other.secure && port == other.port && ascii::equalsIgnoringCase(host, other.host);
 }
 
 std::optional<HttpLocation> HttpLocation::resolve(std::string_view locationHeader) const
@@ -105,14 +83,14 @@ std::optional<HttpLocation> HttpLocation::resolve(std::string_view locationHeade
     const auto host = urlPart(url.get(), CURLUPART_HOST);
     if (!scheme || !host || host->empty())
         return std::nullopt;
-    if (!HttpText::equalsIgnoringCase(*scheme, "http") && !HttpText::equalsIgnoringCase(*scheme, "https"))
+    if (!ascii::equalsIgnoringCase(*scheme, "http") && !ascii::equalsIgnoringCase(*scheme, "https"))
         return std::nullopt;
     const auto port = urlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
     const auto path = urlPart(url.get(), CURLUPART_PATH);
     const auto query = urlPart(url.get(), CURLUPART_QUERY);
     HttpLocation location;
-    location.secure = HttpText::equalsIgnoringCase(*scheme, "https");
-    location.host = unbracketed(*host);
+    location.secure = ascii::equalsIgnoringCase(*scheme, "https");
+    location.host = url::unbracketed(*host);
     try {
         const unsigned long number = port ? std::stoul(*port) : (location.secure ? 443 : 80);
         if (number == 0 || number > 65535)

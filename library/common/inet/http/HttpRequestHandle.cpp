@@ -1,4 +1,5 @@
 #include "HttpRequestHandle.h"
+#include "../AsciiText.h"
 
 #include "../ErrorCodes.h"
 #include "../InternetApi.h"
@@ -25,14 +26,14 @@ std::string_view headerName(std::string_view line)
 // Headers the layer writes itself (body framing), or that belong to the first server only.
 bool isFramingHeader(std::string_view name)
 {
-    return HttpText::equalsIgnoringCase(name, "Content-Length") ||
-           HttpText::equalsIgnoringCase(name, "Transfer-Encoding");
+    return ascii::equalsIgnoringCase(name, "Content-Length") ||
+           ascii::equalsIgnoringCase(name, "Transfer-Encoding");
 }
 
 bool isOriginHeader(std::string_view name)
 {
     for (std::string_view origin : {"Host", "Authorization", "Cookie"})
-        if (HttpText::equalsIgnoringCase(name, origin))
+        if (ascii::equalsIgnoringCase(name, origin))
             return true;
     return false;
 }
@@ -276,9 +277,9 @@ void HttpRequestHandle::noteChallenge()
     using Scheme = HttpConnectionHandle::AuthScheme;
     Scheme scheme = Scheme::Unknown;
     for (std::uint32_t i = 0; auto challenge = response.value("WWW-Authenticate", i); ++i) {
-        if (HttpText::startsWithIgnoringCase(*challenge, "Digest"))
+        if (ascii::startsWithIgnoringCase(*challenge, "Digest"))
             scheme = Scheme::Digest; // the stronger one when both are offered
-        else if (scheme == Scheme::Unknown && HttpText::startsWithIgnoringCase(*challenge, "Basic"))
+        else if (scheme == Scheme::Unknown && ascii::startsWithIgnoringCase(*challenge, "Basic"))
             scheme = Scheme::Basic;
     }
     m_connection->setServerAuthScheme(scheme);
@@ -305,7 +306,7 @@ std::string HttpRequestHandle::challengeRealm() const
     for (std::size_t at = 0; (at = text.find('=', at)) != std::string_view::npos; ++at) {
         auto start = text.find_last_of(" ,", at);
         start = start == std::string_view::npos ? 0 : start + 1;
-        if (at - start != 5 || !HttpText::startsWithIgnoringCase(text.substr(start), "realm"))
+        if (at - start != 5 || !ascii::startsWithIgnoringCase(text.substr(start), "realm"))
             continue;
         std::string_view value = text.substr(at + 1);
         if (!value.empty() && value.front() == '"') {

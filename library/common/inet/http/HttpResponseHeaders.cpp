@@ -1,4 +1,5 @@
 #include "HttpResponseHeaders.h"
+#include "../AsciiText.h"
 
 #include "HttpText.h"
 
@@ -71,7 +72,7 @@ std::optional<std::string> HttpResponseHeaders::value(std::string_view name,
     for (std::size_t i = 1; i < m_lines.size(); ++i) {
         const std::string_view line = withoutLineEnd(m_lines[i]);
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos || !HttpText::equalsIgnoringCase(HttpText::trim(line.substr(0, colon)), name))
+        if (colon == std::string_view::npos || !ascii::equalsIgnoringCase(HttpText::trim(line.substr(0, colon)), name))
             continue;
         if (index-- == 0)
             return std::string(HttpText::trim(line.substr(colon + 1)));
