@@ -53,10 +53,16 @@ def build_tree(root, writable_by):
     root.chmod(0o755)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def free_port(wanted=0):
+    """wanted when it can be bound on 127.0.0.1 now, else a port the system picks."""
+    for port in ([wanted] if wanted else []) + [0]:
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return s.getsockname()[1]
+    raise OSError("no free port on 127.0.0.1")
 
 
 def greets(port):
@@ -125,13 +131,13 @@ def vsftpd_settings(state, root, port, name="vsftpd"):
     }
 
 
-def start_vsftpd(state, root, name="vsftpd", settings=vsftpd_settings, ready=greets):
-    """Starts vsftpd with settings(state, root, port, name) on a free port, waits until
-    ready(port), and writes the port to STATE/NAME_port."""
+def start_vsftpd(state, root, name="vsftpd", settings=vsftpd_settings, ready=greets, wanted=0):
+    """Starts vsftpd with settings(state, root, port, name) on the port wanted when it is free,
+    else on a free one, waits until ready(port), and writes the port to STATE/NAME_port."""
     # vsftpd binds the port it is given; a port taken between the choice and the bind makes
     # it exit at once, and another port is tried.
-    for _ in range(5):
-        port = free_port()
+    for attempt in range(5):
+        port = free_port(wanted if attempt == 0 else 0)
         config = state / f"{name}.conf"
         config.write_text("".join(f"{k}={v}\n" for k, v in
                                   settings(state, root, port, name).items()))

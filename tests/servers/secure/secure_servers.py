@@ -5,12 +5,15 @@ makes a test account for the password and key log-ins, and deletes it again at s
 
 Usage: secure_servers.py start STATE_DIR
        secure_servers.py stop STATE_DIR
+       secure_servers.py demo STATE_DIR TREE FTPS_PORT SFTP_PORT
 
 start makes a test authority, the certificates, the host and client keys and a fresh tree for
 each server, starts the servers on free ports, waits (bounded) until each answers, and writes
 one value per file into STATE_DIR (see README.md beside this script). stop ends exactly the
 processes that start recorded in STATE_DIR/pids and the processes of the test account, and
-deletes the account.
+deletes the account. demo (for scripts/demo-servers.sh) starts only the explicit-TLS vsftpd and
+sshd, each on a copy of TREE whose pub/ is writable, with a demo authority, preferring the
+ports given (0: any); stop stops them.
 """
 import base64
 import hashlib
@@ -76,23 +79,25 @@ def run(argv, **kwargs):
 
 # --- certificates -------------------------------------------------------------------------------
 
-def make_certificates(state):
+def make_certificates(state, ca_name="Skiffline Test CA", wanted=tuple(SERVER_CERTIFICATES)):
     pki = str(state / "pki")
-    certificates.make_ca(pki, "ca", "Skiffline Test CA")
-    certificates.make_ca(pki, "other_ca", "Skiffline Other CA")
-    for name, (ca, common_name, san, dates) in SERVER_CERTIFICATES.items():
-        certificates.issue(pki, ca, name, common_name, san, dates)
+    certificates.make_ca(pki, "ca", ca_name)
     shutil.copy(state / "pki" / "ca.pem", state / "ca.pem")
-    shutil.copy(state / "pki" / "other_ca.pem", state / "untrusted_ca.pem")
+    if "untrusted" in wanted:
+        certificates.make_ca(pki, "other_ca", "Skiffline Other CA")
+        shutil.copy(state / "pki" / "other_ca.pem", state / "untrusted_ca.pem")
+    for name in wanted:
+        ca, common_name, san, dates = SERVER_CERTIFICATES[name]
+        certificates.issue(pki, ca, name, common_name, san, dates)
     return state / "pki"
 
 
 # --- the test account ---------------------------------------------------------------------------
 
-def account_name(state):
+def account_name(state, prefix="skifftest"):
     """One account per state directory, so that fixtures of several build folders can run at
     the same time."""
-    return "skifftest-" + hashlib.sha256(str(state).encode()).hexdigest()[:6]
+    return f"{prefix}-" + hashlib.sha256(str(state).encode()).hexdigest()[:6]
 
 
 def account(name):
@@ -207,8 +212,12 @@ def greets_over_tls(port):
         return False
 
 
-def start_ftps_servers(state, pki, user):
+def allow_ftps_users(state, user):
     (state / "ftps-users").write_text(f"anonymous\nftp\n{user}\n")
+
+
+def start_ftps_servers(state, pki, user):
+    allow_ftps_users(state, user)
     for name, (certificate, implicit, tree) in FTPS_SERVERS.items():
         root = state / tree
         if not root.exists():
@@ -306,11 +315,11 @@ def ssh_greets(port):
         return False
 
 
-def start_sshd(state, keys, user):
+def start_sshd(state, keys, user, wanted=0):
     # sshd's privilege separation needs its empty directory (made by the system at boot).
     pathlib.Path("/run/sshd").mkdir(mode=0o755, exist_ok=True)
-    for _ in range(5):
-        port = free_port()
+    for attempt in range(5):
+        port = free_port(wanted if attempt == 0 else 0)
         config = state / "sshd_config"
         config.write_text(SSHD_CONFIG.format(port=port, keys=keys, user=user))
         run([SSHD, "-t", "-f", str(config)])
@@ -358,7 +367,7 @@ def stop(state):
         user_file.unlink()
 
 
-def start(state):
+def prepare(state):
     if os.geteuid() != 0:
         raise SystemExit("the secure test servers need root (a test account, sshd)")
     for program in (SSHD, SSH_KEYGEN, ftp_servers.VSFTPD):
@@ -375,15 +384,25 @@ def start(state):
         shutil.rmtree(state)
     state.mkdir(parents=True)
     state.chmod(0o755)
+
+
+def make_test_account(state, prefix="skifftest"):
+    """The account, its password and its home, in the state directory; the home is empty."""
+    user = account_name(state, prefix)
+    password = secrets.token_urlsafe(12)
+    write_value(state, "test_user", user)  # first: stop deletes the account it names
+    home = state / "sftp-home"
+    entry = make_account(user, home, password)
+    write_value(state, "test_password", password)
+    write_value(state, "sftp_home", home)
+    return user, home, entry
+
+
+def start(state):
+    prepare(state)
     try:
-        user = account_name(state)
-        password = secrets.token_urlsafe(12)
-        write_value(state, "test_user", user)
-        home = state / "sftp-home"
-        entry = make_account(user, home, password)
-        write_value(state, "test_password", password)
+        user, home, entry = make_test_account(state)
         build_tree(home, entry)
-        write_value(state, "sftp_home", home)
         pki = make_certificates(state)
         start_ftps_servers(state, pki, user)
         keys = make_ssh_keys(state)
@@ -394,7 +413,43 @@ def start(state):
         raise
 
 
+def copy_demo_tree(source, target, owner):
+    """A copy of the demo tree whose root stays closed (vsftpd wants that) and whose pub/ the
+    demo's users may change."""
+    shutil.copytree(source, target)
+    target.chmod(0o755)
+    writable = target / "pub"
+    writable.mkdir(exist_ok=True)
+    for path in [writable, *writable.rglob("*")]:
+        os.chown(path, owner.pw_uid, owner.pw_gid)
+        path.chmod(0o777 if path.is_dir() else 0o666)
+
+
+def start_demo(state, tree, ftps_port, sftp_port):
+    prepare(state)
+    try:
+        user, home, entry = make_test_account(state, "skiffdemo")
+        copy_demo_tree(tree, home, entry)
+        pki = make_certificates(state, "Skiffline Demo CA", ("good",))
+        root = state / "ftps-tree"
+        copy_demo_tree(tree, root, pwd.getpwnam("ftp"))
+        write_value(state, "ftps_explicit_root", root)
+        allow_ftps_users(state, user)
+        start_vsftpd(state, root, "ftps_explicit", ftps_settings_for(pki, "good", False),
+                     greets, ftps_port)
+        keys = make_ssh_keys(state)
+        port = start_sshd(state, keys, user, sftp_port)
+        write_host_key_values(state, keys, port)
+    except BaseException:
+        stop(state)
+        raise
+
+
 def main():
+    if len(sys.argv) == 6 and sys.argv[1] == "demo":
+        start_demo(pathlib.Path(sys.argv[2]).resolve(), pathlib.Path(sys.argv[3]).resolve(),
+                   int(sys.argv[4]), int(sys.argv[5]))
+        return
     if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop"):
         raise SystemExit(__doc__)
     state = pathlib.Path(sys.argv[2]).resolve()
