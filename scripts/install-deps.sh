@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
   nginx vsftpd python3-pyftpdlib openssl ca-certificates curl
+  openssh-server openssh-client
   xvfb xauth fonts-liberation xdg-utils
   clang libclang-rt-14-dev time
 )
@@ -38,6 +39,15 @@ if [ ! -e "$policy" ]; then
   placed_policy=1
 fi
 trap '[ $placed_policy -eq 1 ] && $sudo rm -f "$policy"' EXIT
+# The project runs its own sshd (tests/servers/secure) on a free port; the system ssh service
+# that openssh-server brings is kept off now and after a reboot (its unit and init script
+# refuse to start while this file exists).
+for p in "${missing[@]}"; do
+  if [ "$p" = openssh-server ]; then
+    $sudo mkdir -p /etc/ssh
+    $sudo touch /etc/ssh/sshd_not_to_be_run
+  fi
+done
 
 export DEBIAN_FRONTEND=noninteractive
 log="$(mktemp)"

@@ -3,6 +3,8 @@
 # trees from the files in SKIFFLINE_FTP_ENV_DIR (environment variable SKIFFLINE_FTP_ENV).
 # The variable is set for every folder that includes this file; the fixture is defined once.
 set(SKIFFLINE_FTP_ENV_DIR ${CMAKE_BINARY_DIR}/test-env/ftp)
+# The TLS and SSH servers (fixture secure_servers) come along, and their smoke test with them.
+include(${CMAKE_CURRENT_LIST_DIR}/../secure/SecureServers.cmake)
 include_guard(GLOBAL)
 
 set(SKIFFLINE_FTP_SERVERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ftp_servers.py)

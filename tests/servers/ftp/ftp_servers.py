@@ -53,10 +53,16 @@ def build_tree(root, writable_by):
     root.chmod(0o755)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def free_port(wanted=0):
+    """wanted when it can be bound on 127.0.0.1 now, else a port the system picks."""
+    for port in ([wanted] if wanted else []) + [0]:
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return s.getsockname()[1]
+    raise OSError("no free port on 127.0.0.1")
 
 
 def greets(port):
@@ -100,11 +106,13 @@ def start_python_server(state, name, script, args):
     wait_for_port_file(process, port_file)
 
 
-def vsftpd_config(state, root, port):
+def vsftpd_settings(state, root, port, name="vsftpd"):
+    """The settings of an anonymous vsftpd on 127.0.0.1:port serving root; name keeps the
+    files of several instances in one state directory apart."""
     empty = state / "vsftpd-empty"
     empty.mkdir(exist_ok=True)
     empty.chmod(0o755)
-    lines = {
+    return {
         "listen": "YES", "listen_ipv6": "NO", "background": "NO",
         "listen_address": "127.0.0.1", "listen_port": str(port),
         "anonymous_enable": "YES", "local_enable": "NO", "write_enable": "YES",
@@ -119,30 +127,31 @@ def vsftpd_config(state, root, port):
         "use_localtime": "NO", "max_clients": "0", "max_per_ip": "0",
         "idle_session_timeout": "120", "data_connection_timeout": "60",
         "ftpd_banner": "Skiffline test server (vsftpd) ready.",
-        "vsftpd_log_file": str(state / "vsftpd-transfers.log"),
+        "vsftpd_log_file": str(state / f"{name}-transfers.log"),
     }
-    config = state / "vsftpd.conf"
-    config.write_text("".join(f"{k}={v}\n" for k, v in lines.items()))
-    return config
 
 
-def start_vsftpd(state, root):
+def start_vsftpd(state, root, name="vsftpd", settings=vsftpd_settings, ready=greets, wanted=0):
+    """Starts vsftpd with settings(state, root, port, name) on the port wanted when it is free,
+    else on a free one, waits until ready(port), and writes the port to STATE/NAME_port."""
     # vsftpd binds the port it is given; a port taken between the choice and the bind makes
     # it exit at once, and another port is tried.
-    for _ in range(5):
-        port = free_port()
-        config = vsftpd_config(state, root, port)
-        process = spawn(state, "vsftpd", [VSFTPD, str(config)])
+    for attempt in range(5):
+        port = free_port(wanted if attempt == 0 else 0)
+        config = state / f"{name}.conf"
+        config.write_text("".join(f"{k}={v}\n" for k, v in
+                                  settings(state, root, port, name).items()))
+        process = spawn(state, name, [VSFTPD, str(config)])
         deadline = time.monotonic() + GREETING_TIMEOUT
         while time.monotonic() < deadline and process.poll() is None:
-            if greets(port):
-                (state / "vsftpd_port").write_text(f"{port}\n")
-                return
+            if ready(port):
+                (state / f"{name}_port").write_text(f"{port}\n")
+                return port
             time.sleep(0.1)
         if process.poll() is None:
             process.kill()
             process.wait()
-    raise SystemExit("vsftpd did not start; see vsftpd.log")
+    raise SystemExit(f"{name} did not start; see {name}.log")
 
 
 def ours(pid, state):

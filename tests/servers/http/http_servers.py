@@ -24,6 +24,8 @@ import zipfile
 START_TIMEOUT = 30.0
 STOP_TIMEOUT = 10.0
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "secure"))
+import certificates  # noqa: E402  (tests/servers/secure/certificates.py)
 
 
 def write_value(state, name, value):
@@ -46,70 +48,21 @@ def free_ports(count):
     return ports
 
 
-def run(args, cwd):
-    subprocess.run(args, cwd=cwd, check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.PIPE, timeout=60)
-
-
 # --- certificates -------------------------------------------------------------------------------
-
-CA_CONFIG = """[ ca ]
-default_ca = test_ca
-[ test_ca ]
-dir = {pki}
-database = {pki}/index.txt
-new_certs_dir = {pki}
-serial = {pki}/serial
-default_md = sha256
-policy = any
-copy_extensions = copy
-unique_subject = no
-[ any ]
-commonName = supplied
-[ req ]
-distinguished_name = dn
-prompt = no
-[ dn ]
-CN = placeholder
-[ server ]
-basicConstraints = CA:FALSE
-keyUsage = digitalSignature, keyEncipherment
-extendedKeyUsage = serverAuth
-subjectAltName = {san}
-"""
-
 
 def make_certificates(state):
     """A test CA and three server certificates: good (localhost, 127.0.0.1), another name, and
     an expired one for localhost."""
     pki = os.path.join(state, "pki")
     os.makedirs(pki)
-    run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-sha256", "-days", "30",
-         "-subj", "/CN=Skiffline Test CA", "-keyout", "ca.key", "-out", "ca.pem",
-         "-addext", "basicConstraints=critical,CA:TRUE",
-         "-addext", "keyUsage=critical,keyCertSign,cRLSign"], pki)
+    certificates.make_ca(pki, "ca", "Skiffline Test CA")
     shutil.copy(os.path.join(pki, "ca.pem"), os.path.join(state, "ca.pem"))
-    certificates = {
-        "good": ("localhost", "DNS:localhost,IP:127.0.0.1", None),
+    for name, (common_name, san, dates) in {
+        "good": ("localhost", certificates.LOCAL_SAN, None),
         "wrongname": ("wrong.invalid", "DNS:wrong.invalid", None),
-        "expired": ("localhost", "DNS:localhost,IP:127.0.0.1",
-                    ("20200101000000Z", "20200201000000Z")),
-    }
-    for name, (common_name, san, dates) in certificates.items():
-        config = os.path.join(pki, name + ".cnf")
-        with open(config, "w") as out:
-            out.write(CA_CONFIG.format(pki=pki, san=san))
-        with open(os.path.join(pki, "index.txt"), "w"):
-            pass
-        with open(os.path.join(pki, "serial"), "w") as out:
-            out.write("%02X\n" % (len(os.listdir(pki)) + 16))
-        run(["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-config", config,
-             "-subj", "/CN=" + common_name, "-addext", "subjectAltName=" + san,
-             "-keyout", name + ".key", "-out", name + ".csr"], pki)
-        validity = (["-startdate", dates[0], "-enddate", dates[1]] if dates else ["-days", "30"])
-        run(["openssl", "ca", "-batch", "-notext", "-config", config, "-extensions", "server",
-             "-cert", "ca.pem", "-keyfile", "ca.key", "-in", name + ".csr",
-             "-out", name + ".pem"] + validity, pki)
+        "expired": ("localhost", certificates.LOCAL_SAN, ("20200101000000Z", "20200201000000Z")),
+    }.items():
+        certificates.issue(pki, "ca", name, common_name, san, dates)
     return pki
 
 
