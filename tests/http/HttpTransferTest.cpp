@@ -164,11 +164,12 @@ TEST_P(HttpLargeTextTest, HtmlHoldsTheBodyOnce)
 {
     // Just past 64 MiB: a text that doubled as it grew would hold 128 MiB for a moment.
     constexpr std::size_t kSize = std::size_t{72} << 20;
-    // The address sanitizer keeps freed blocks resident a while (its quarantine): the pages
-    // the text was gathered in, freed as it is copied together, count for longer.
+    // The address sanitizer adds its shadow memory (an eighth of what is held) and keeps freed
+    // blocks resident a while (its quarantine): the pages the text was gathered in, freed as
+    // it is copied together, count for longer. Still far below a text that doubled.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    constexpr long kOverheadKiB = 32 * 1024;
+    constexpr long kOverheadKiB = 16 * 1024 + static_cast<long>(kSize >> 11);
 #else
     constexpr long kOverheadKiB = 16 * 1024;
 #endif
