@@ -10,9 +10,15 @@
 //                                               URL?1 .. URL?COUNT to DIR/1 .. DIR/COUNT
 //   skiffline_bench http-html URL COUNT SIZE    COUNT x (Connect, OpenRequest, HTML) of
 //                                               URL?1 .. URL?COUNT, each SIZE bytes long
-//   skiffline_bench ftp-get URL REMOTE FILE     RETR REMOTE to FILE, passive
-//   skiffline_bench ftp-put URL FILE REMOTE     STOR FILE as REMOTE, passive
+//   skiffline_bench ftp-get URL REMOTE FILE [USER PASSWORD]
+//                                               RETR REMOTE to FILE, passive
+//   skiffline_bench ftp-put URL FILE REMOTE [USER PASSWORD]
+//                                               STOR FILE as REMOTE, passive
 //   skiffline_bench ftp-list URL FOLDER         lists FOLDER (EnumerateFolder); prints the count
+//
+// The FTP URL's scheme chooses the transport (ftp://, ftpes://, ftps://, sftp://); without USER
+// the log-in is anonymous. Certificates are trusted as the library trusts them (SSL_CERT_FILE),
+// SSH host keys through $HOME/.ssh/known_hosts.
 #include <Skiffline/Skiffline.h>
 
 #include <cstdio>
@@ -105,17 +111,21 @@ int httpHtml(const Arguments& a)
     return 0;
 }
 
-// A passive connection that raises every failure.
-void connect(FTP& ftp, const std::string& url)
+// A passive connection that raises every failure; logs in as the USER and PASSWORD that follow
+// the sub-command's own arguments (from index first), anonymously without them.
+void connect(FTP& ftp, const Arguments& a, std::size_t first = 1)
 {
     ftp.RaiseInternetAPIErrors(true);
-    ftp.Connect(url, true);
+    if (a.size() > first)
+        ftp.Connect(a[0], true, a[first], a[first + 1]);
+    else
+        ftp.Connect(a[0], true);
 }
 
 int ftpGet(const Arguments& a)
 {
     FTP ftp;
-    connect(ftp, a[0]);
+    connect(ftp, a, 3);
     ftp.Download(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, a[1], true, a[2]);
     ftp.Disconnect();
     return 0;
@@ -124,7 +134,7 @@ int ftpGet(const Arguments& a)
 int ftpPut(const Arguments& a)
 {
     FTP ftp;
-    connect(ftp, a[0]);
+    connect(ftp, a, 3);
     ftp.Upload(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, a[1], a[2]);
     ftp.Disconnect();
     return 0;
@@ -133,7 +143,7 @@ int ftpPut(const Arguments& a)
 int ftpList(const Arguments& a)
 {
     FTP ftp;
-    connect(ftp, a[0]);
+    connect(ftp, a, 2);
     ftp.ChangeDirectory(a[1]);
     ftp.EnumerateFolder();
     const std::int64_t count = ftp.Files()->Count() + ftp.Folders()->Count();
@@ -145,6 +155,7 @@ int ftpList(const Arguments& a)
 struct Command {
     std::size_t arguments;
     std::function<int(const Arguments&)> run;
+    bool takesLogIn = false; // USER PASSWORD may follow the arguments
 };
 
 const std::map<std::string, Command>& commands()
@@ -157,8 +168,8 @@ const std::map<std::string, Command>& commands()
         {"http-post", {2, [](const Arguments& a) { return httpUpload(a, POST); }}},
         {"http-many", {3, httpMany}},
         {"http-html", {3, httpHtml}},
-        {"ftp-get", {3, ftpGet}},
-        {"ftp-put", {3, ftpPut}},
+        {"ftp-get", {3, ftpGet, true}},
+        {"ftp-put", {3, ftpPut, true}},
         {"ftp-list", {2, ftpList}},
     };
     return table;
@@ -169,8 +180,10 @@ const std::map<std::string, Command>& commands()
 int main(int argc, char** argv)
 {
     const auto found = argc > 1 ? commands().find(argv[1]) : commands().end();
+    const auto given = static_cast<std::size_t>(argc > 1 ? argc - 2 : 0);
     if (found == commands().end() ||
-        static_cast<std::size_t>(argc - 2) != found->second.arguments) {
+        (given != found->second.arguments &&
+         !(found->second.takesLogIn && given == found->second.arguments + 2))) {
         std::fprintf(stderr, "usage: %s http-get|http-put|http-post|http-many|http-html|ftp-get|"
                              "ftp-put|ftp-list ARGUMENTS (see the source's head)\n", argv[0]);
         return 2;

@@ -3,10 +3,15 @@
 
 Starts nginx (static files, PUT through its dav module, a location that takes a POST body and
 drops it) and vsftpd (anonymous, passive, with upload) on 127.0.0.1 and free ports, with their
-own configurations in a work folder, makes the test files there, and runs each row's work in
-turn with the Skiffline client (skiffline_bench) and with curl, several rounds each. Every run is
+own configurations in a work folder, and for the FTPS and SFTP rows the secure test servers
+(tests/servers/secure/secure_servers.py: vsftpd with explicit TLS, sshd, a test account) with
+their state in the work folder; makes the test files there, and runs each row's work in turn
+with the Skiffline client (skiffline_bench) and with curl, several rounds each. Every run is
 checked for the work done (files byte-identical, listings complete). It prints the medians of
 wall time, user+sys CPU time and peak RSS, and the ratios Skiffline/curl, as a Markdown table.
+
+The SFTP rows are skipped, with a note in the table, when the Skiffline side cannot connect
+over SFTP at all (a build whose FTP class has no SFTP); their curl side still runs.
 
 Downloads through Skiffline flush the file to disk before they return; their curl side is curl
 followed by `sync FILE` (the same durability), and curl alone is shown beside it.
@@ -20,8 +25,10 @@ Usage: run.py --client PATH [--quick] [--rounds N] [--rows NAME,...] [--work DIR
 import argparse
 import grp
 import os
+import pathlib
 import platform
 import pwd
+import re
 import shlex
 import shutil
 import signal
@@ -36,6 +43,11 @@ import time
 KiB, MiB, GiB = 1 << 10, 1 << 20, 1 << 30
 TIME = "/usr/bin/time"
 VSFTPD = "/usr/sbin/vsftpd"
+PYTHON = "/usr/bin/python3"
+SECURE_SERVERS = str(pathlib.Path(__file__).resolve().parent.parent /
+                     "tests" / "servers" / "secure" / "secure_servers.py")
+SECURE_TIMEOUT = 180.0
+SECURE_PREFIXES = ("ftps-", "sftp-")
 START_TIMEOUT = 30.0
 STOP_TIMEOUT = 10.0
 DROP_ANSWER = "taken\n"
@@ -223,6 +235,50 @@ class Servers:
         self.processes = []
 
 
+class SecureServers:
+    """The secure test servers, started and stopped by secure_servers.py with their state in
+    WORK/secure: the explicit-TLS vsftpd (anonymous, writes below scratch/) and sshd (the test
+    account, whose home has scratch/ writable). Only those two serve rows."""
+
+    def __init__(self, work):
+        self.work = work
+        self.state = os.path.join(work, "secure")
+        self.started = False
+
+    def tool(self, command):
+        with open(os.path.join(self.work, "logs", "secure-servers.log"), "ab") as log:
+            result = subprocess.run([PYTHON, SECURE_SERVERS, command, self.state],
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                    timeout=SECURE_TIMEOUT)
+        if result.returncode != 0:
+            raise RuntimeError("secure_servers.py %s failed; see %s/logs/secure-servers.log"
+                               % (command, self.work))
+
+    def value(self, name):
+        with open(os.path.join(self.state, name)) as source:
+            return source.read().strip()
+
+    def start(self):
+        self.started = True
+        self.tool("start")
+        self.ftps_port = int(self.value("ftps_explicit_port"))
+        self.sftp_port = int(self.value("sftp_port"))
+        self.ca = os.path.join(self.state, "ca.pem")
+        self.user, self.password = self.value("test_user"), self.value("test_password")
+        self.ftps_root = self.value("ftps_explicit_root")
+        self.sftp_home = self.value("sftp_home")
+        # A HOME for both sides of the SFTP rows: its .ssh/known_hosts holds the server's keys.
+        self.home = os.path.join(self.work, "ssh-home")
+        os.makedirs(os.path.join(self.home, ".ssh"), mode=0o700)
+        shutil.copy(os.path.join(self.state, "known_hosts"),
+                    os.path.join(self.home, ".ssh", "known_hosts"))
+
+    def stop(self):
+        if self.started:
+            self.started = False
+            self.tool("stop")
+
+
 # --- test files ---------------------------------------------------------------------------------
 
 def write_random(path, size):
@@ -268,6 +324,13 @@ def make_files(work, size):
     os.chmod(os.path.join(www, "dav"), 0o777)
 
 
+def link_secure_files(work, secure):
+    """The data files of the FTPS and SFTP rows, linked into the secure servers' trees."""
+    for tree in (secure.ftps_root, secure.sftp_home):
+        for name in ("big.bin", "mid.bin"):
+            os.link(os.path.join(work, "data", name), os.path.join(tree, name))
+
+
 # --- checks -------------------------------------------------------------------------------------
 
 def same_bytes(path, reference):
@@ -296,18 +359,46 @@ def remove(path):
 
 class Side:
     """One way of doing a row's work: the command, what to clear before it (and the folders
-    to make afresh), how to check it."""
+    to make afresh), how to check it, and its environment (None: this program's)."""
 
-    def __init__(self, argv, clear=(), check=None, folders=()):
+    def __init__(self, argv, clear=(), check=None, folders=(), env=None):
         self.argv, self.clear, self.check, self.folders = argv, list(clear), check, folders
+        self.env = env
 
 
 class Row:
-    def __init__(self, name, title, skiffline, curl, curl_alone=None, target=1.0, pair=None):
+    """skip_if(run) of the Skiffline side's run gives a note when the row cannot be measured
+    on that side (a missing transport): the row is then skipped there, its curl side still run."""
+
+    def __init__(self, name, title, skiffline, curl, curl_alone=None, target=1.0, pair=None,
+                 skip_if=None):
         self.name, self.title, self.target, self.pair = name, title, target, pair
         self.sides = {"Skiffline": skiffline, "curl": curl}
         if curl_alone:
             self.sides["curl alone"] = curl_alone
+        self.skip_if, self.skipped = skip_if, None
+
+
+def environment(add=None, drop=()):
+    """This program's environment without the variables that choose what TLS trusts (only the
+    test authority, given explicitly, is trusted), then drop removed and add set."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("SSL_CERT_DIR", "SSL_CERT_FILE", "CURL_CA_BUNDLE") + tuple(drop)}
+    env.update(add or {})
+    return env
+
+
+# An SFTP row's Skiffline side that fails in Connect without reaching the server (the FTP class
+# of this build takes sftp:// for a host name or an unknown scheme) is skipped, not failed.
+SFTP_MISSING = re.compile(r"FTP::Connect: error (12006|12007|12029): [^\n]*")
+
+
+def sftp_missing(run):
+    found = run.error and SFTP_MISSING.search(run.error)
+    if not found:
+        return None
+    return ("not measured: the Skiffline side cannot connect over SFTP on this build (the FTP "
+            "class has no SFTP yet; `%s`)" % found.group(0).strip())
 
 
 def then_sync(argv, files):
@@ -315,7 +406,7 @@ def then_sync(argv, files):
     return ["/bin/sh", "-c", shlex.join(argv) + " && exec sync " + shlex.join(files)]
 
 
-def make_rows(client, work, http, ftp, size):
+def make_rows(client, work, http, ftp, size, secure=None):
     data = os.path.join(work, "data")
     out = os.path.join(work, "out")
     curl = ["curl", "--silent", "--show-error", "--fail"]
@@ -330,19 +421,29 @@ def make_rows(client, work, http, ftp, size):
     def answer_is(text):
         return lambda stdout: None if stdout == text else "the answer was %r" % stdout[:200]
 
-    def download(name, title, client_argv, fetch, mine, theirs, ref, pair):
-        """A download: its curl side is curl then `sync FILE`, and curl alone is shown beside."""
+    def download(name, title, client_argv, fetch, mine, theirs, ref, pair, log_in=(),
+                 envs=(None, None), skip_if=None):
+        """A download: its curl side is curl then `sync FILE`, and curl alone is shown beside.
+        log_in follows the Skiffline side's FILE; envs are the environments of the Skiffline
+        and the curl sides."""
         fetch = fetch + ["-o", theirs]
+        mine_env, theirs_env = envs
         return Row(name, title,
-                   Side(client_argv + [mine], [mine], output_is(mine, ref)),
-                   Side(then_sync(fetch, [theirs]), [theirs], output_is(theirs, ref)),
-                   Side(fetch, [theirs], output_is(theirs, ref)), pair=pair)
+                   Side(client_argv + [mine] + list(log_in), [mine], output_is(mine, ref),
+                        env=mine_env),
+                   Side(then_sync(fetch, [theirs]), [theirs], output_is(theirs, ref),
+                        env=theirs_env),
+                   Side(fetch, [theirs], output_is(theirs, ref), env=theirs_env), pair=pair,
+                   skip_if=skip_if)
 
-    def upload(name, title, client_argv, send, mine, theirs, ref, pair):
+    def upload(name, title, client_argv, send, mine, theirs, ref, pair, envs=(None, None),
+               skip_if=None):
         """An upload: both sides are checked by the file the server stored."""
+        mine_env, theirs_env = envs
         return Row(name, title,
-                   Side(client_argv, [mine], output_is(mine, ref)),
-                   Side(send, [theirs], output_is(theirs, ref)), pair=pair)
+                   Side(client_argv, [mine], output_is(mine, ref), env=mine_env),
+                   Side(send, [theirs], output_is(theirs, ref), env=theirs_env), pair=pair,
+                   skip_if=skip_if)
 
     dav, scratch = os.path.join(work, "www", "dav"), os.path.join(work, "ftp", "scratch")
     for scale, file, pair in (("big", "big.bin", "mid"), ("mid", "mid.bin", None)):
@@ -372,6 +473,45 @@ def make_rows(client, work, http, ftp, size):
             curl + ["-T", ref, "%s/scratch/stor-c.bin" % ftp],
             os.path.join(scratch, "stor-s.bin"), os.path.join(scratch, "stor-c.bin"), ref,
             pair_of("ftp-stor")))
+        if not secure:
+            continue
+        # FTP with explicit TLS (required), passive, anonymous, on the secure vsftpd: the
+        # Skiffline side trusts the test authority through SSL_CERT_FILE, curl through --cacert.
+        ftpes = "ftpes://127.0.0.1:%d" % secure.ftps_port
+        ftps_curl = curl + ["--ssl-reqd", "--cacert", secure.ca]
+        ftps_url = "ftp://127.0.0.1:%d" % secure.ftps_port
+        ftps_envs = (environment({"SSL_CERT_FILE": secure.ca}), environment())
+        ftps_scratch = os.path.join(secure.ftps_root, "scratch")
+        rows.append(download(
+            "ftps-retr-" + scale, "FTPS RETR %s (Download)" % label,
+            [client, "ftp-get", ftpes, file], ftps_curl + ["%s/%s" % (ftps_url, file)],
+            os.path.join(out, "retr-s.bin"), os.path.join(out, "retr-c.bin"), ref,
+            pair_of("ftps-retr"), envs=ftps_envs))
+        rows.append(upload(
+            "ftps-stor-" + scale, "FTPS STOR %s (Upload)" % label,
+            [client, "ftp-put", ftpes, ref, "scratch/stor-s.bin"],
+            ftps_curl + ["-T", ref, "%s/scratch/stor-c.bin" % ftps_url],
+            os.path.join(ftps_scratch, "stor-s.bin"), os.path.join(ftps_scratch, "stor-c.bin"),
+            ref, pair_of("ftps-stor"), envs=ftps_envs))
+        # SFTP as the test account with its password; both sides check the host key against
+        # $HOME/.ssh/known_hosts (the servers' keys) and know nothing else. Remote paths are
+        # the home's: relative for the FTP class, /~/ in curl's URL.
+        sftp = "sftp://127.0.0.1:%d" % secure.sftp_port
+        sftp_curl = curl + ["-u", "%s:%s" % (secure.user, secure.password)]
+        sftp_env = environment({"HOME": secure.home})
+        log_in = [secure.user, secure.password]
+        sftp_scratch = os.path.join(secure.sftp_home, "scratch")
+        rows.append(download(
+            "sftp-retr-" + scale, "SFTP RETR %s (Download)" % label,
+            [client, "ftp-get", sftp, file], sftp_curl + ["%s/~/%s" % (sftp, file)],
+            os.path.join(out, "retr-s.bin"), os.path.join(out, "retr-c.bin"), ref,
+            pair_of("sftp-retr"), log_in, (sftp_env, sftp_env), sftp_missing))
+        rows.append(upload(
+            "sftp-stor-" + scale, "SFTP STOR %s (Upload)" % label,
+            [client, "ftp-put", sftp, ref, "scratch/stor-s.bin"] + log_in,
+            sftp_curl + ["-T", ref, "%s/~/scratch/stor-c.bin" % sftp],
+            os.path.join(sftp_scratch, "stor-s.bin"), os.path.join(sftp_scratch, "stor-c.bin"),
+            ref, pair_of("sftp-stor"), (sftp_env, sftp_env), sftp_missing))
 
     for scale, file, pair in (("post", "post.bin", "mid"), ("mid", "mid.bin", None)):
         ref = source(file)
@@ -458,7 +598,7 @@ def measure(side, logs, label, timeout):
         start = time.perf_counter()
         process = subprocess.Popen([TIME, "-f", "%e %U %S %M", "-o", time_file] + side.argv,
                                    stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
-                                   start_new_session=True)
+                                   start_new_session=True, env=side.env)
         timer = threading.Timer(timeout, lambda: os.killpg(process.pid, signal.SIGKILL))
         timer.daemon = True
         timer.start()
@@ -497,8 +637,16 @@ def run_rows(rows, rounds, logs, timeout, report):
         runs = {name: [] for name in row.sides}
         for round_number in range(1, rounds + 1):
             for name, side in row.sides.items():
+                if name == "Skiffline" and row.skipped:
+                    continue
                 label = "%s-%s-%d" % (row.name, name.replace(" ", "-"), round_number)
                 run = measure(side, logs, label, timeout)
+                if name == "Skiffline" and row.skip_if and not runs[name]:
+                    row.skipped = row.skip_if(run)
+                    if row.skipped:
+                        report("%-14s %-10s round %d: skipped, %s" % (
+                            row.name, name, round_number, row.skipped))
+                        continue
                 runs[name].append(run)
                 report("%-14s %-10s round %d: wall %.3f s, cpu %.3f s, rss %.1f MiB%s" % (
                     row.name, name, round_number, run.wall, run.cpu, run.rss_kib / 1024,
@@ -548,16 +696,21 @@ def table(rows, results, rounds):
         "| CPU ratio | target | Skiffline RSS MiB | curl RSS MiB | curl alone wall s / CPU s |",
         "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
-    missed = []
+    missed, skipped = [], []
     for row in rows:
         runs = results[row.name]
-        s_wall, s_cpu, s_rss = medians(runs["Skiffline"])
         c_wall, c_cpu, c_rss = medians(runs["curl"])
-        wall_ratio, cpu_ratio = ratio(s_wall, c_wall), ratio(s_cpu, c_cpu)
         alone = "—"
         if "curl alone" in runs:
             a_wall, a_cpu, _ = medians(runs["curl alone"])
             alone = "%.3f / %.3f" % (a_wall, a_cpu)
+        if row.skipped:
+            lines.append("| %s | skipped | %.3f | — | skipped | %.3f | — | ≤ %.1f | — | %.1f | %s |"
+                         % (row.title, c_wall, c_cpu, row.target, c_rss, alone))
+            skipped.append("%s: %s" % (row.title, row.skipped))
+            continue
+        s_wall, s_cpu, s_rss = medians(runs["Skiffline"])
+        wall_ratio, cpu_ratio = ratio(s_wall, c_wall), ratio(s_cpu, c_cpu)
         lines.append("| %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f | ≤ %.1f | %.1f | %.1f | %s |"
                      % (row.title, s_wall, c_wall, wall_ratio, s_cpu, c_cpu, cpu_ratio,
                         row.target, s_rss, c_rss, alone))
@@ -568,12 +721,15 @@ def table(rows, results, rounds):
         # 2 MiB of the same transfer at the small size.
         if row.pair and s_rss > c_rss:
             missed.append("%s: peak RSS %.1f MiB > curl's %.1f MiB" % (row.title, s_rss, c_rss))
-        if row.pair in results:
+        if row.pair in results and results[row.pair]["Skiffline"]:
             _, _, small_rss = medians(results[row.pair]["Skiffline"])
             if s_rss - small_rss > 2:
                 missed.append("%s: peak RSS %.1f MiB, %.1f MiB above its small run" % (
                     row.title, s_rss, s_rss - small_rss))
     lines += ["", "Machine: " + machine()]
+    if skipped:
+        lines += ["", "Skipped on the Skiffline side (curl's side measured and checked):"] + [
+            "- " + s for s in skipped]
     if missed:
         lines += ["", "Targets missed:"] + ["- " + m for m in missed]
     else:
@@ -603,13 +759,19 @@ def main():
         os.makedirs(work)
     else:
         work = tempfile.mkdtemp(prefix="skiffline-bench-")
-    servers = Servers(work)
+    servers, secure = Servers(work), SecureServers(work)
+    # The secure servers only when a row wants them.
+    wanted_secure = not args.rows or any(name.startswith(SECURE_PREFIXES)
+                                         for name in args.rows.split(","))
     try:
         make_files(work, size)
         servers.start()
+        if wanted_secure:
+            secure.start()
+            link_secure_files(work, secure)
         http = "http://127.0.0.1:%d" % servers.http_port
         ftp = "ftp://127.0.0.1:%d" % servers.ftp_port
-        rows = make_rows(client, work, http, ftp, size)
+        rows = make_rows(client, work, http, ftp, size, secure if wanted_secure else None)
         if args.rows:
             wanted = args.rows.split(",")
             unknown = set(wanted) - {row.name for row in rows}
@@ -620,7 +782,10 @@ def main():
         results = run_rows(rows, rounds, os.path.join(work, "logs"),
                            60 if args.quick else 900, lambda line: print(line, flush=True))
     finally:
-        servers.stop()
+        try:
+            servers.stop()
+        finally:
+            secure.stop()
     failures = [(row.name, name, run.error) for row in rows
                 for name, runs in results[row.name].items() for run in runs if run.error]
     text = table(rows, results, rounds)
