@@ -389,7 +389,10 @@ bool SftpSession::failTransfer(const TransferEngine& transfer)
             return failWithReply(status->code, m_what + ": " + std::string(status->text));
         if (result != CURLE_SSH)
             return failWithReply(0, m_what + ": " + m_errorText);
-        break;
+        // Otherwise SSH itself failed: the connection was lost under a body, or never made.
+        return fail(transfer.bodyStarted() ? kConnectionReset : kSecurityChannelError);
+    case CURLE_FAILED_INIT: // no SSH session could be established with the peer
+        return fail(kSecurityChannelError);
     default:
         break;
     }
