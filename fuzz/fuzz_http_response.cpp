@@ -14,7 +14,7 @@
 #include "PeerScript.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
-#include "inet/http/HttpText.h"
+#include "inet/AsciiText.h"
 
 #include <Skiffline/Constants.h>
 
@@ -55,7 +55,7 @@ std::size_t requestBodyLength(std::string_view request)
     constexpr std::string_view name = "Content-Length:";
     for (std::size_t at = 0; (at = request.find("\r\n", at)) != std::string_view::npos;) {
         at += 2;
-        if (HttpText::startsWithIgnoringCase(request.substr(at), name))
+        if (ascii::startsWithIgnoringCase(request.substr(at), name))
             return std::strtoul(std::string(request.substr(at + name.size(), 20)).c_str(),
                                 nullptr, 10);
     }

@@ -206,7 +206,7 @@ SKIFFTEST_CA_FILE=$secure/ca.pem
 SSL_CERT_FILE=$secure/ca-bundle.pem
 EOF
   cat <<EOF
-FTPS (explicit TLS, required): ftp://127.0.0.1:$ftps_port/ anonymous, or user $user password $password
+FTPS (explicit TLS, required): ftpes://127.0.0.1:$ftps_port/ anonymous, or user $user password $password
   curl --ssl-reqd --cacert $secure/ca.pem ftp://127.0.0.1:$ftps_port/pub/
 SFTP: sftp://127.0.0.1:$sftp_port/~/ user $user password $password (or key $secure/ssh/client_ed25519)
   host key (ed25519) SHA256:$fingerprint, known_hosts line in $secure/known_hosts

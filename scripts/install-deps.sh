@@ -3,9 +3,16 @@
 # Idempotent, and silent when everything is already there.
 set -euo pipefail
 
+# libcurl (and the curl command the benchmarks compare with) come from Debian's
+# bookworm-backports suite: libcurl 8 starts TLS on an active FTPS data connection, which 7.88
+# never does (it hangs), and resumes the control connection's TLS 1.3 session on every data
+# connection, as servers that insist on it require.
+backports=(libcurl4 libcurl4-openssl-dev curl)
+backports_version=8
+
 packages=(
   g++ make cmake pkg-config
-  libcurl4-openssl-dev libssl-dev libicu-dev
+  libssl-dev libicu-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
   nginx vsftpd python3-pyftpdlib openssl ca-certificates curl
@@ -15,12 +22,19 @@ packages=(
 )
 
 missing=()
+stale_backports=0
+for p in "${backports[@]}"; do
+  version="$(dpkg-query -W -f='${Version}' "$p" 2>/dev/null || true)"
+  if [ "${version%%.*}" != "$backports_version" ]; then
+    stale_backports=1
+  fi
+done
 for p in "${packages[@]}"; do
   if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ $stale_backports -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
@@ -49,10 +63,20 @@ for p in "${missing[@]}"; do
   fi
 done
 
+sources=/etc/apt/sources.list.d/bookworm-backports.sources
+if [ ! -f "$sources" ]; then
+  printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm-backports' \
+    'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+    $sudo tee "$sources" >/dev/null
+fi
+
 export DEBIAN_FRONTEND=noninteractive
 log="$(mktemp)"
 if ! { $sudo apt-get update -qq && \
-       $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+       { [ ${#missing[@]} -eq 0 ] ||
+         $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } &&
+       $sudo apt-get install -y -qq --no-install-recommends -t bookworm-backports \
+         "${backports[@]}"; } >"$log" 2>&1; then
   cat "$log" >&2
   rm -f "$log"
   exit 1

@@ -192,6 +192,20 @@ private slots:
         QCOMPARE(listed.contains("welcome.txt"), rootFile == "welcome.txt");
     }
 
+    // The URL box takes the secure schemes too: the demo's FTP server with explicit TLS,
+    // whose authority the demo run trusts.
+    void connectOverTlsListsTheTree()
+    {
+        const QString port = qEnvironmentVariable("SKIFFTEST_FTPS_PORT");
+        if (port.isEmpty())
+            QSKIP("the demo's FTPS server needs root");
+        control<QLineEdit>("txtFTPUrl")->setText(QStringLiteral("ftpes://127.0.0.1:%1/").arg(port));
+        connectToDemo();
+        QCOMPARE(remoteDir(), QStringLiteral("/"));
+        const QStringList listed = entries(files());
+        QVERIFY2(listed.contains("welcome.txt"), qPrintable(listed.join(", ")));
+    }
+
     void viewDownloadUploadDelete()
     {
         const QString remoteReadme = Demo::FtpRoot() + "/pub/readme.txt";

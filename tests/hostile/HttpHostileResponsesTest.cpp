@@ -62,11 +62,12 @@ INSTANTIATE_TEST_SUITE_P(Responses, HttpHostileResponse, testing::ValuesIn(kHost
 
 using HttpHostileHeaders = HttpLayerTest;
 
-TEST_F(HttpHostileHeaders, SixThousandHeaderLinesAreAllThere)
+// Within the bounds (the layer's 256 KiB of headers, libcurl's 5,000 lines) every line is kept.
+TEST_F(HttpHostileHeaders, FourThousandHeaderLinesAreAllThere)
 {
-    HINTERNET request = open(connect(scriptPort()), "/manyheaders?n=6000");
+    HINTERNET request = open(connect(scriptPort()), "/manyheaders?n=4000");
     ASSERT_EQ(send(request), 0u);
-    for (const char* name : {"X-Header-0", "X-Header-5999"}) {
+    for (const char* name : {"X-Header-0", "X-Header-3999"}) {
         char buffer[64];
         std::uint32_t length = sizeof buffer;
         std::strcpy(buffer, name);

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -87,12 +88,23 @@ TEST(FtpFaults, TheTransferTypeIsTheOneAskedFor)
 
 TEST(FtpFaults, AControlConnectionTheServerClosedComesBackInTheSameDirectory)
 {
-    // After a directory change the server hangs up when the connection is idle.
+    // After a directory change the server hangs up when the connection is idle; it logs each
+    // log-in, so the test knows that the client really came back on a new one.
+    const auto logins = [] {
+        std::ifstream log(envDirectory("SKIFFLINE_FTP_ENV") + "/pyftpdlib_bad.log");
+        std::string line;
+        int count = 0;
+        while (std::getline(log, line))
+            count += line == "log-in idleclose";
+        return count;
+    };
+    const int before = logins();
     auto ftp = faulty("idleclose");
     ASSERT_NE(ftp.connection, nullptr);
     ASSERT_TRUE(FtpSetCurrentDirectory(ftp.connection, "pub/incoming"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(ftp.pwd(), "/pub/incoming");
+    EXPECT_EQ(logins() - before, 2); // the first log-in and the one after the hang-up
 }
 
 TEST(FtpFaults, AnUnterminatedOrOverlongReplyIsInvalid)
@@ -122,8 +134,11 @@ TEST(FtpFaults, AShortTransferIsAnError)
     ASSERT_NE(file, nullptr) << GetLastError();
     std::string data;
     EXPECT_FALSE(downloadAll(file, data));
-    EXPECT_NE(GetLastError(), 0u);
-    EXPECT_LT(data.size(), 100u);
+    EXPECT_EQ(GetLastError(), 12031u); // 40 of the 100 bytes announced: the connection reset
+    // At most the 40 bytes sent, and those as the server sent them.
+    ASSERT_LE(data.size(), 40u);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        EXPECT_EQ(static_cast<unsigned char>(data[i]), i % 251) << i;
     InternetCloseHandle(file);
 }
 

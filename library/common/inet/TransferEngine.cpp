@@ -419,6 +419,9 @@ std::uint32_t TransferEngine::errorOf(CURLcode code, CURL* easy)
     case CURLE_HTTP2:
     case CURLE_HTTP3:
     case CURLE_FILESIZE_EXCEEDED:
+#if LIBCURL_VERSION_NUM >= 0x080600
+    case CURLE_TOO_LARGE: // a header or reply past libcurl's own bounds
+#endif
         return kInvalidServerResponse;
     case CURLE_FTP_ACCEPT_FAILED:
     case CURLE_FTP_PORT_FAILED:

@@ -43,67 +43,86 @@ public:
     bool RaiseInternetAPIErrors() const;
     void RaiseInternetAPIErrors(bool raise);
 
-    // Creates one folder (MKD), relative to the current directory unless absolute.
+    // Creates a folder at the specified location on the remote server.
+    // One folder (MKD), relative to the current directory unless absolute.
     void CreateDirectory(const std::string& Path);
 
-    // Deletes a remote file (DELE).
+    // Removes a file from the remote server.
+    // Sent to the server as DELE.
     void Delete(const std::string& FileName);
 
-    // Sends a local file to the server as UploadURL (STOR), in 4,096-byte chunks, with a
-    // FileProgress after each; without LocalFileName an open dialog asks (cancelled: nothing
-    // happens). OverWriteIfPresentOnServer is not consulted. A local file that cannot be read
-    // raises its system code (2: missing, 5: access denied) whatever RaiseInternetAPIErrors
-    // says, before anything goes to the server.
+    // Uploads the specified local file to the server on the FTP protocol.
+    // It is stored as UploadURL (STOR), in 4,096-byte chunks, with a FileProgress after each;
+    // without LocalFileName an open dialog asks (cancelled: nothing happens).
+    // OverWriteIfPresentOnServer is not consulted. A local file that cannot be read raises its
+    // system code (2: missing, 5: access denied) whatever RaiseInternetAPIErrors says, before
+    // anything goes to the server.
     void Upload(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
                 const std::string& LocalFileName = {}, const std::string& UploadURL = {},
                 bool OverWriteIfPresentOnServer = false, std::int32_t hWnd = 0,
                 const std::string& DialogTitle = {}, const std::string& Filter = "All Files|*.*",
                 const std::string& StartInDirectory = {});
 
-    // Fetches the remote file URL (RETR) into a local file, in 4,096-byte chunks; without
-    // LocalFileName a save dialog asks (cancelled: nothing happens). An existing local file is
-    // replaced only with OverWriteIfPresent. The FileProgress after each chunk is the share of
-    // the size the last listing gave for URL (looked up as a bare name); when no listing gives
-    // it, every factor is 0.
+    // Downloads a file from the server on the FTP protocol and saves it locally.
+    // The remote file URL is fetched (RETR) in 4,096-byte chunks; without LocalFileName a save
+    // dialog asks (cancelled: nothing happens). An existing local file is replaced only with
+    // OverWriteIfPresent. The FileProgress after each chunk is the share of the size the last
+    // listing gave for URL (looked up as a bare name); when no listing gives it, every factor
+    // is 0.
     void Download(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
                   const std::string& URL = {}, bool OverWriteIfPresent = false,
                   const std::string& LocalFileName = {}, std::int32_t hWnd = 0,
                   const std::string& DialogTitle = {}, const std::string& Filter = "All Files|*.*",
                   const std::string& StartInDirectory = {});
 
-    // Shows an open (OpenMode true) or save dialog; the chosen path, or empty when cancelled.
+    // Wrapper to GetOpenFileName/GetSaveAsFileName API.
+    // Here it shows an open (OpenMode true) or save dialog: Qt's, on the thread that runs the
+    // program's QApplication; on any other thread and in a program without Qt it answers as
+    // cancelled (see DialogBackend.h). The chosen path, or empty when cancelled.
     std::string FileDialog(const std::string& InitialFileName, const std::string& DialogTitle,
                            const std::string& Filter, const std::string& DefaultExtension,
                            const std::string& StartInDirectory, bool OpenMode,
                            std::int32_t hWnd = 0);
 
-    // Renames a remote file (RNFR, RNTO).
+    // Renames a file on the remote ftp server.
+    // Sent to the server as RNFR and RNTO.
     void Rename(const std::string& OldFileName, const std::string& NewFileName);
 
+    // Changes the current path on the ftp server.
     // Walks NewPath one "/"-separated segment at a time from the current directory ("/" alone
     // goes to the root), creating missing folders when asked.
     void ChangeDirectory(const std::string& NewPath, bool AutoCreateMissingFolders = false);
 
-    // The remote working directory (PWD).
+    // Returns the current directory on the remote server.
+    // The server is asked with PWD.
     std::string CurrentDirectory();
 
-    // The sub-folders and the files of the last listing.
+    // Returns all the sub-folders found on the ftp server's working directory.
+    // Those of the last listing (EnumerateFolder); nothing is asked of the server.
     std::shared_ptr<Skiffline::Folders> Folders();
+    // Returns all the files found on the ftp server's working directory.
+    // Those of the last listing (EnumerateFolder); nothing is asked of the server.
     std::shared_ptr<Skiffline::Files> Files();
 
     // Lists the current remote directory into Folders and Files (Path is not used).
     void EnumerateFolder(const std::string& Path = {});
 
-    // The same as InternetStop.
+    // Resets the WinInet environment.
+    // Here: the same as InternetStop.
     void Disconnect();
 
-    // Lets the user pick a local folder; its path, or empty when cancelled.
+    // Allows user to select local folder to save the remote file in.
+    // Here it shows Qt's folder chooser on the thread that runs the program's QApplication; on
+    // any other thread and in a program without Qt it answers as cancelled (see
+    // DialogBackend.h). The folder's path, or empty when cancelled.
     std::string FolderDialog(std::int32_t hWnd, const std::string& DialogTitle,
                              const std::string& CurrentDirectory);
 
-    // Closes the transfer, connection and session handles.
+    // Reclaims all open resources being used by the API functions.
+    // Here: closes the transfer, connection and session handles of the Internet layer.
     void InternetStop();
 
+    // Establish a connection to the remote server.
     // Connects to the server of URL and logs in, anonymously without a UserName. The scheme
     // chooses the transport: "ftp://" (or none) plain FTP, port 21; "ftpes://" FTP with explicit
     // TLS, required (a server without AUTH TLS fails with 12157), port 21; "ftps://" FTP with
@@ -114,9 +133,11 @@ public:
                  const std::optional<std::string>& UserName = std::nullopt,
                  const std::optional<std::string>& Password = std::nullopt);
 
-    // Opens the Internet session (Flags: sklOpenFlags). A session that names a proxy
-    // (SKL_INTERNET_OPEN_TYPE_PROXY) carries no FTP: Connect then fails with 12033 unless the
-    // server is in ProxyBypass; the preconfigured type connects directly.
+    // Set up the class to make WinInet calls.
+    // Here it opens a session of the library's Internet layer, over libcurl (Flags:
+    // sklOpenFlags). A session that names a proxy (SKL_INTERNET_OPEN_TYPE_PROXY) carries no
+    // FTP: Connect then fails with 12033 unless the server is in ProxyBypass; the preconfigured
+    // type connects directly.
     void InternetStart(sklInternetOpenFlags AccessType = SKL_INTERNET_OPEN_TYPE_PRECONFIG,
                        const std::string& ProxyName = {}, const std::string& ProxyBypass = {},
                        std::int32_t Flags = 0);

@@ -14,7 +14,9 @@ The user name chosen at login picks the fault for that control connection:
   noconnect  RETR sends 150 and then never makes the active data connection it was given
   hugelist   LIST and MLSD send 65 MiB of listing lines
   longline   LIST sends one good line, a 20,000-byte line, and another good line
-  idleclose  after a CWD, closes the control connection when it is idle for half a second
+  idleclose  after a CWD, closes the control connection when it is idle for half a second;
+             every log-in of this fault is logged ("log-in idleclose"), so that a test can
+             tell that a client came back
   longreply  MKD replies with a line of 20,000 bytes
   echotype   RETR sends the argument of the last TYPE command as the file's content
   pasvport   PASV names the data port with numbers above 255 that a client wrapping them
@@ -170,6 +172,9 @@ class Session(socketserver.StreamRequestHandler):
         self.reply("331 Password required")
 
     def do_PASS(self, _):
+        if self.fault == "idleclose" and LOG_FILE:
+            with open(LOG_FILE, "a") as log:
+                log.write("log-in idleclose\n")
         if self.fault == "cutlogin":
             self.reply("230-Welcome")
             return False
@@ -387,8 +392,13 @@ class Server(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
 
 
+LOG_FILE = None
+
+
 def main():
+    global LOG_FILE
     port_file, log_file = sys.argv[1:3]
+    LOG_FILE = log_file
     server = Server(("127.0.0.1", 0), Session)
     with open(log_file, "a") as log:
         log.write(f"listening on {server.server_address}\n")

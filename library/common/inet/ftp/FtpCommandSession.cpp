@@ -291,6 +291,11 @@ bool FtpCommandSession::failTransfer(const TransferEngine& transfer)
     if (m_replies.overflowed())
         return fail(kInvalidServerResponse);
     const auto reply = m_replies.last();
+    // A server that refuses AUTH TLS is no channel to log in over, whatever its reply says.
+    if (result == CURLE_USE_SSL_FAILED) {
+        setLastResponse(reply.code, reply.text);
+        return fail(kSecurityChannelError);
+    }
     if (result == CURLE_LOGIN_DENIED) {
         setLastResponse(reply.code, reply.text);
         return fail(kLoginFailure);
