@@ -39,7 +39,8 @@ QtHostKeyDialog::QtHostKeyDialog(QWidget* parent, const HostKeyRequest& request)
     auto* fields = new QFormLayout;
     fields->addRow(tr("Host:"), field(this, "host", host));
     fields->addRow(tr("Port:"), field(this, "port", QString::number(request.port)));
-    fields->addRow(tr("Key type:"), field(this, "keyType", QString::fromStdString(request.keyType)));
+    fields->addRow(tr("Key type:"),
+                   field(this, "keyType", QString::fromStdString(request.keyType)));
     fields->addRow(tr("Fingerprint:"),
                    field(this, "fingerprint", QString::fromStdString(request.fingerprint)));
 

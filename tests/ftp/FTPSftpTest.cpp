@@ -142,10 +142,14 @@ TEST_F(FTPSftp, RefusalsCarryTheServersStatusAndFollowTheErrorSwitch)
         {"rename of a missing file", [](FTP& f) { f.Rename("missing.txt", "new.txt"); },
          "FTP -- Rename", "No such file or directory"},
         {"get of a missing file",
-         [&](FTP& f) { f.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "missing.bin", true, local / "got"); },
+         [&](FTP& f) {
+             f.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "missing.bin", true, local / "got");
+         },
          "FTP -- Download", "No such file or directory"},
         {"put where the account may not write",
-         [&](FTP& f) { f.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "up.bin", "../../up.bin"); },
+         [&](FTP& f) {
+             f.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "up.bin", "../../up.bin");
+         },
          "FTP -- Upload", "Permission denied"},
         {"ls of a folder removed meanwhile",
          [](FTP& f) {
@@ -368,7 +372,8 @@ public:
         posix_spawn_file_actions_t quiet;
         posix_spawn_file_actions_init(&quiet);
         posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&m_pid, agent[0], &quiet, nullptr, const_cast<char**>(agent), environ) != 0)
+        if (::posix_spawn(&m_pid, agent[0], &quiet, nullptr, const_cast<char**>(agent),
+                          environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&quiet);
         for (int i = 0; i < 200 && !std::filesystem::exists(m_socket); ++i)
@@ -463,7 +468,8 @@ TEST_F(FTPSftp, AnUnknownHostKeyTrustedIsRecordedAndNotAskedForAgain)
         EXPECT_EQ(request.port, Sftp::port());
         EXPECT_EQ(request.keyType, "ssh-ed25519");
         EXPECT_EQ(request.fingerprint, "SHA256:" + Sftp::value("sftp_host_ed25519_sha256"));
-        EXPECT_EQ(readFile(home.knownHosts()), t.before.empty() ? recorded : t.before + "\n" + recorded);
+        EXPECT_EQ(readFile(home.knownHosts()),
+                  t.before.empty() ? recorded : t.before + "\n" + recorded);
         struct stat file {}, folder {};
         ASSERT_EQ(::stat(home.knownHosts().c_str(), &file), 0);
         ASSERT_EQ(::stat(home.ssh().c_str(), &folder), 0);

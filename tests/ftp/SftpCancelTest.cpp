@@ -24,7 +24,8 @@ std::string secure(const std::string& name)
 }
 
 // Reads the file to its end; the bytes read and the error of a failed read (0 at the end).
-std::pair<std::uint64_t, std::uint32_t> readToEnd(HINTERNET file, std::function<void(std::uint64_t)> after)
+std::pair<std::uint64_t, std::uint32_t> readToEnd(HINTERNET file,
+                                                  std::function<void(std::uint64_t)> after)
 {
     std::uint64_t total = 0;
     char chunk[4096];
@@ -54,10 +55,10 @@ TEST(SftpCancel, ACancelFromAnotherThreadEndsADownloadAndTheSessionGoesOn)
 
     HINTERNET session = InternetOpen("Skiffline tests", 1, nullptr, nullptr, 0);
     const auto token = InternetCancelToken(session);
+    const auto port = static_cast<std::uint16_t>(std::stoi(secure("sftp_port")));
     HINTERNET connection =
-        InternetConnect(session, "127.0.0.1", static_cast<std::uint16_t>(std::stoi(secure("sftp_port"))),
-                        secure("test_user").c_str(), secure("test_password").c_str(), kServiceFtp,
-                        kFlagSsh, 0);
+        InternetConnect(session, "127.0.0.1", port, secure("test_user").c_str(),
+                        secure("test_password").c_str(), kServiceFtp, kFlagSsh, 0);
     ASSERT_NE(connection, nullptr) << GetLastError();
     ASSERT_TRUE(FtpSetCurrentDirectory(connection, "scratch"));
 

@@ -114,7 +114,8 @@ HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const c
 std::shared_ptr<CancelToken> InternetCancelToken(HINTERNET session);
 
 // Sets who answers the questions the layer must ask the user under this session (credentials
-// for a 401 or 407, an SSH host key not yet known); connections opened later inherit it. False with 6 for an unknown handle.
+// for a 401 or 407, an SSH host key not yet known); connections opened later inherit it. False
+// with 6 for an unknown handle.
 bool InternetSetPrompts(HINTERNET session, std::shared_ptr<UserPrompts> prompts);
 
 // Opens a connection under a session. HTTP (service 3) only records the server; FTP

@@ -18,9 +18,9 @@ class SessionHandle;
 class FtpConnectionHandle final : public Handle {
 public:
     // Connects and logs in through the session kind its server needs (see FtpCommandSession,
-    // and SftpSession for kFlagSsh); flags 0x08000000: passive data connections. Null with the last error; 12033 when the
-    // session names a proxy that the server is not bypassed from, as no proxy here carries the
-    // control connection's state.
+    // and SftpSession for kFlagSsh); flags 0x08000000: passive data connections. Null with the
+    // last error; 12033 when the session names a proxy that the server is not bypassed from, as
+    // no proxy here carries the control connection's state.
     static std::shared_ptr<FtpConnectionHandle> open(const SessionHandle& session,
                                                      std::string_view server, std::uint16_t port,
                                                      const char* userName, const char* password,

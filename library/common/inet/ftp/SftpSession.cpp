@@ -192,7 +192,8 @@ std::unique_ptr<SftpSession> SftpSession::open(std::string_view server, std::uin
                                 "~/.ssh/" + std::string(name)});
         }
     }
-    const std::string account = session->m_userName + "@" + ssh::knownHostsName(server, session->m_port);
+    const std::string account =
+        session->m_userName + "@" + ssh::knownHostsName(server, session->m_port);
     if (ways.empty()) {
         setLastResponse(0, "No password, SSH agent or key (~/.ssh/id_ed25519, ~/.ssh/id_rsa) to "
                            "log in as " + account + " with.");
@@ -586,7 +587,8 @@ int SftpSession::checkHostKey(const curl_khkey* found)
                          ? ssh::hostKeyFromBlob(std::string_view(found->key, found->len))
                          : std::nullopt;
     if (!key) {
-        m_hostKeyRefusal = "The host key of " + server + " cannot be read: the connection was refused.";
+        m_hostKeyRefusal =
+            "The host key of " + server + " cannot be read: the connection was refused.";
         return CURLKHSTAT_REJECT;
     }
     const std::string shown = key->type + " " + ssh::fingerprint(*key);

@@ -9,16 +9,19 @@
 // with "." and ".." taken out on this side (a ".." after a symbolic link goes to the link's
 // folder, not to its target's parent). Each folder a change of directory walks into is checked
 // to be one. The directory operations are libcurl's quote commands (mkdir, rm, rename) in an
-// exchange without a body; listings are the server's long lines, read by ListingParser.
+// exchange without a body; listings are the server's long lines, read by ListingParser. A
+// server's refusal is 12003 with a reply of what was asked and SFTP's status, for example
+// 'rm "/home/u/a.txt": No such file or directory' (the reply's code: the status's number).
 //
 // Text transfers: SFTP moves bytes only. Downloaded, a text body has every CR LF turned into
 // LF; uploaded, every LF into CR LF (the two are inverse, so a text goes up and comes back as
 // it was). A CR at the end of one read waits for the next.
 //
 // Host keys are always checked against the user's ~/.ssh/known_hosts (SshKnownHosts): a known
-// key goes on; a key other than the one recorded, or a revoked one, ends the connection before
-// anything else is sent, with no way to accept it; an unknown key is shown to the user through
-// the prompts, and trusted, recorded in the file as OpenSSH records it.
+// key goes on; a key other than those recorded for the server (of any type), or a revoked one,
+// ends the connection before anything else is sent, with no way to accept it. An unknown key
+// ends the first log-in there too; the user is asked through the prompts outside libcurl, and
+// a trusted key is recorded in the file as OpenSSH records it and the log-in made again.
 #pragma once
 
 #include "../CancelToken.h"

@@ -226,7 +226,8 @@ std::string fingerprint(const HostKey& key)
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     EVP_Digest(key.blob.data(), key.blob.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    std::string text = base64(std::string_view(reinterpret_cast<const char*>(digest.data()), length));
+    std::string text =
+        base64(std::string_view(reinterpret_cast<const char*>(digest.data()), length));
     while (!text.empty() && text.back() == '=')
         text.pop_back();
     return "SHA256:" + text;
