@@ -17,6 +17,11 @@ std::int32_t DialogBackend::ForegroundWindow()
     return 0;
 }
 
+bool DialogBackend::ConfirmHostKey(const HostKeyRequest&)
+{
+    return false;
+}
+
 void SetThreadDialogBackend(std::shared_ptr<DialogBackend> backend)
 {
     t_installed = std::move(backend);

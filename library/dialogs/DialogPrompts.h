@@ -11,6 +11,8 @@ class DialogPrompts final : public inet::UserPrompts {
 public:
     std::optional<inet::Credentials> credentials(const std::string& server,
                                                  const std::string& realm, bool proxy) override;
+    bool trustHostKey(const std::string& host, std::uint16_t port, const std::string& keyType,
+                      const std::string& fingerprint) override;
 };
 
 // The one instance the classes hand to their sessions.

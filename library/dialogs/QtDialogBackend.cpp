@@ -2,6 +2,7 @@
 
 #include "CredentialsDialog.h"
 #include "QtFileDialog.h"
+#include "QtHostKeyDialog.h"
 
 #include <QApplication>
 #include <QThread>
@@ -59,6 +60,12 @@ std::optional<Credentials> QtDialogBackend::PromptForCredentials(const Credentia
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return Credentials{dialog.userName(), dialog.password()};
+}
+
+bool QtDialogBackend::ConfirmHostKey(const HostKeyRequest& request)
+{
+    QtHostKeyDialog dialog(QApplication::activeWindow(), request);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 std::int32_t QtDialogBackend::ForegroundWindow()

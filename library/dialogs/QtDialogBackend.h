@@ -1,6 +1,6 @@
-// Qt's own (non-native) dialogs: QFileDialog for files and folders, a small dialog for
-// credentials. Window ids are QWidget native ids. Usable only on the thread of a running
-// QApplication.
+// Qt's own (non-native) dialogs: QFileDialog for files and folders, small dialogs for
+// credentials and SSH host keys. Window ids are QWidget native ids. Usable only on the thread
+// of a running QApplication.
 #pragma once
 
 #include <Skiffline/DialogBackend.h>
@@ -20,6 +20,8 @@ public:
     std::optional<Credentials> PromptForCredentials(const CredentialsRequest& request) override;
     // The active window's id, or 0 when no window of the application is active.
     std::int32_t ForegroundWindow() override;
+    // A modal dialog with the host, port, key type and fingerprint, Trust and Cancel.
+    bool ConfirmHostKey(const HostKeyRequest& request) override;
 };
 
 } // namespace Skiffline

@@ -9,6 +9,7 @@
 #include "Resources.h"
 #include "UrlRecord.h"
 #include "dialogs/DialogHelpers.h"
+#include "dialogs/DialogPrompts.h"
 #include "http/TransferProgress.h"
 #include "inet/AsciiText.h"
 #include "inet/ErrorCodes.h"
@@ -43,6 +44,7 @@ constexpr Transport kTransports[] = {
     {"ftp://", 0},
     {"ftpes://", inet::kFlagExplicitTls},
     {"ftps://", inet::kFlagImplicitTls},
+    {"sftp://", inet::kFlagSsh},
 };
 
 const Transport* transportOf(std::string_view url)
@@ -213,6 +215,8 @@ void FTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& Prox
         d->check(!d->startSession(resourceText(kResourceAgent),
                                   static_cast<std::uint32_t>(AccessType), ProxyName, ProxyBypass,
                                   static_cast<std::uint32_t>(Flags)));
+        // An SFTP connection may have to ask whether to trust a server's host key.
+        inet::InternetSetPrompts(d->session, dialogPrompts());
     });
 }
 

@@ -15,6 +15,7 @@ TEST(DialogBackend, DefaultWithoutQtApplicationCancelsEveryDialog)
     EXPECT_FALSE(backend.ShowFileDialog({}).has_value());
     EXPECT_FALSE(backend.BrowseForFolder({}).has_value());
     EXPECT_FALSE(backend.PromptForCredentials({}).has_value());
+    EXPECT_FALSE(backend.ConfirmHostKey({"example.org", 22, "ssh-ed25519", "SHA256:x"}));
     EXPECT_EQ(backend.ForegroundWindow(), 0);
     EXPECT_EQ(fShowFileDialog("a.txt", 0, "", "", "", "", false), "");
     EXPECT_EQ(fBrowseForFolder(0, "", ""), "");

@@ -4,6 +4,7 @@
 #include "dialogs/CredentialsDialog.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/QtDialogBackend.h"
+#include "dialogs/QtHostKeyDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -170,6 +171,30 @@ TEST_F(QtDialogs, FolderChooserOpensInTheStartFolderAndReturnsIt)
     const auto folder = fBrowseForFolder(0, "Where to?", dir.path().toStdString());
     EXPECT_TRUE(driver.finished());
     EXPECT_EQ(QDir(QString::fromStdString(folder)), QDir(dir.path()));
+}
+
+// An unknown SSH host key: shown with its server and fingerprint; only Trust trusts it, and
+// Return alone (the default button) cancels.
+TEST_F(QtDialogs, HostKeyDialogShowsTheKeyAndTrustsOnlyWhenTrustIsClicked)
+{
+    ModalDriver driver;
+    driver.then<QtHostKeyDialog>([](QtHostKeyDialog* d) {
+        const auto shown = [d](const char* name) { return d->findChild<QLabel*>(name)->text(); };
+        EXPECT_EQ(shown("host"), "example.org");
+        EXPECT_EQ(shown("port"), "2222");
+        EXPECT_EQ(shown("keyType"), "ssh-ed25519");
+        EXPECT_EQ(shown("fingerprint"), "SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU");
+        EXPECT_TRUE(shown("message").contains("example.org"));
+        clickButton(d, QDialogButtonBox::AcceptRole);
+    });
+    driver.then<QtHostKeyDialog>([](QtHostKeyDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+
+    const HostKeyRequest request{"example.org", 2222, "ssh-ed25519",
+                                 "SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU"};
+    auto& backend = ThreadDialogBackend();
+    EXPECT_TRUE(backend.ConfirmHostKey(request));
+    EXPECT_FALSE(backend.ConfirmHostKey(request));
+    EXPECT_TRUE(driver.finished());
 }
 
 TEST_F(QtDialogs, CredentialsDialogReturnsWhatWasTypedOrNothingWhenCancelled)

@@ -21,6 +21,10 @@ TEST(FTPSession, NewObjectDoesNotRaiseAndClosesNothingTwice)
     EXPECT_NO_THROW(ftp.Disconnect());
     EXPECT_NO_THROW(ftp.InternetStop());
     EXPECT_NO_THROW(ftp.InternetStop());
+    // And still holds nothing: the first call that needs a connection finds no handle.
+    const auto error = raisedBy([&] { ftp.CurrentDirectory(); });
+    EXPECT_EQ(error.Number(), 6);
+    EXPECT_EQ(error.Source(), "FTP -- CurrentDirectory");
 }
 
 TEST(FTPSession, DeleteOfAnEmptyNameRaisesEvenWhenErrorsAreOff)
@@ -34,9 +38,18 @@ TEST(FTPSession, DeleteOfAnEmptyNameRaisesEvenWhenErrorsAreOff)
 
 TEST(FTPSession, AFailedInternetStartRaisesOrStopsQuietlyAndConnectStillOpensASession)
 {
+    {
+        // The proxy access type without a proxy is refused. Quietly, it leaves no session
+        // behind: a session naming a proxy would refuse the FTP connection (12033), and the
+        // Connect opens a session of its own instead.
+        FTP quiet;
+        quiet.InternetStart(Skiffline::SKL_INTERNET_OPEN_TYPE_PROXY);
+        quiet.RaiseInternetAPIErrors(true);
+        quiet.Connect(kPyftpdlib.address());
+        EXPECT_EQ(quiet.CurrentDirectory(), "/");
+        quiet.InternetStop();
+    }
     FTP ftp;
-    // The proxy access type without a proxy is refused.
-    EXPECT_NO_THROW(ftp.InternetStart(Skiffline::SKL_INTERNET_OPEN_TYPE_PROXY));
     ftp.RaiseInternetAPIErrors(true);
     const auto error = raisedBy([&] { ftp.InternetStart(Skiffline::SKL_INTERNET_OPEN_TYPE_PROXY); });
     EXPECT_EQ(error.Number(), Skiffline::SKL_ERROR_INVALID_PARAMETER);
@@ -85,8 +98,8 @@ TEST(FTPSession, RefusedConnectionIsReportedWithTheConnectSource)
     FTP ftp;
     const SkifflineTest::RefusedPort refused;
     const std::string url = "127.0.0.1:" + std::to_string(refused.port());
-    EXPECT_NO_THROW(ftp.Connect(url)); // quiet: errors are off
-    EXPECT_EQ(ftp.CurrentDirectory(), "");
+    ftp.Connect(url); // quiet: errors are off
+    EXPECT_EQ(ftp.CurrentDirectory(), ""); // no connection was left behind
 
     ftp.RaiseInternetAPIErrors(true);
     const auto error = raisedBy([&] { ftp.Connect(url); });
@@ -165,8 +178,10 @@ TEST_P(FTPSessionOnServer, RefusalCarriesTheServersReplyAndKeepsTheWalkSoFar)
     EXPECT_EQ(c.ftp.CurrentDirectory(), "/sub");
 
     c.ftp.ChangeDirectory("/");
+    // Quietly, the walk stops at the refused segment too: "inner", which exists in /sub, is
+    // not entered after it.
     c.ftp.RaiseInternetAPIErrors(false);
-    EXPECT_NO_THROW(c.ftp.ChangeDirectory("sub/missing"));
+    c.ftp.ChangeDirectory("sub/missing/inner");
     EXPECT_EQ(c.ftp.CurrentDirectory(), "/sub");
 }
 
@@ -201,50 +216,75 @@ TEST_P(FTPSessionOnServer, CreateRenameAndDeleteWorkInTheCurrentDirectory)
     EXPECT_FALSE(std::filesystem::exists(scratch.local / "b.txt"));
 }
 
-// Each failed Internet call: with errors on, raised with the operation's source; with errors
-// off, the operation returns quietly.
+// Each failed Internet call: with errors on, raised with the operation's source and the
+// failure's number; with errors off, the operation returns quietly. Either way it stops at the
+// failing step: nothing is written locally or on the server, and the connection stays usable.
 struct FailingCall {
     const char* source;
+    std::int32_t number;
     std::function<void(FTP&, const std::string& localFolder)> call;
+    // What the server's folder must still look like (root: the login directory on its disk).
+    std::function<void(const std::filesystem::path& root)> unchanged;
 };
 
 TEST_P(FTPSessionOnServer, EveryFailedCallRaisesOrStopsQuietly)
 {
+    using Skiffline::SKL_ERROR_INTERNET_EXTENDED_ERROR;
     using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
+    namespace fs = std::filesystem;
+    const auto nothing = [](const fs::path&) {};
     const FailingCall calls[] = {
-        {"FTP -- ChangeDirectory", [](FTP& f, const std::string&) { f.ChangeDirectory("missing"); }},
-        {"FTP -- CreateDirectory", [](FTP& f, const std::string&) { f.CreateDirectory("sub"); }},
-        {"FTP -- Delete", [](FTP& f, const std::string&) { f.Delete("missing.txt"); }},
-        {"FTP -- Rename", [](FTP& f, const std::string&) { f.Rename("missing.txt", "x.txt"); }},
-        {"FTP -- Download",
+        {"FTP -- ChangeDirectory", SKL_ERROR_INTERNET_EXTENDED_ERROR,
+         [](FTP& f, const std::string&) { f.ChangeDirectory("missing"); },
+         [](const fs::path& root) { EXPECT_FALSE(fs::exists(root / "missing")); }},
+        {"FTP -- CreateDirectory", SKL_ERROR_INTERNET_EXTENDED_ERROR,
+         [](FTP& f, const std::string&) { f.CreateDirectory("sub"); },
+         [](const fs::path& root) { EXPECT_TRUE(fs::is_directory(root / "sub" / "inner")); }},
+        {"FTP -- Delete", SKL_ERROR_INTERNET_EXTENDED_ERROR,
+         [](FTP& f, const std::string&) { f.Delete("missing.txt"); }, nothing},
+        {"FTP -- Rename", SKL_ERROR_INTERNET_EXTENDED_ERROR,
+         [](FTP& f, const std::string&) { f.Rename("missing.txt", "x.txt"); },
+         [](const fs::path& root) { EXPECT_FALSE(fs::exists(root / "x.txt")); }},
+        {"FTP -- Download", SKL_ERROR_INTERNET_EXTENDED_ERROR,
          [](FTP& f, const std::string& folder) {
              f.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "missing.bin", false, folder + "/m");
-         }},
-        {"FTP -- Download", // the local file cannot be created
+         },
+         nothing},
+        {"FTP -- Download", 3, // the local file cannot be created: the path is not found
          [](FTP& f, const std::string& folder) {
              f.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin", false,
                         folder + "/no/such/folder/x");
-         }},
-        {"FTP -- Upload",
+         },
+         [](const fs::path& root) { EXPECT_EQ(fs::file_size(root / "ten000.bin"), 10000u); }},
+        {"FTP -- Upload", SKL_ERROR_INTERNET_EXTENDED_ERROR,
          [](FTP& f, const std::string& folder) {
              f.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, folder + "/up.txt", "missing/up.txt");
+         },
+         [](const fs::path& root) {
+             EXPECT_FALSE(fs::exists(root / "missing"));
+             EXPECT_FALSE(fs::exists(root / "up.txt"));
          }},
     };
     LocalFolder local;
     writeFile(local / "up.txt", "up");
     for (const bool raise : {true, false}) {
         for (const auto& failing : calls) {
-            SCOPED_TRACE(std::string(failing.source) + (raise ? " raised" : " quiet"));
+            SCOPED_TRACE(std::string(failing.source) + " " + std::to_string(failing.number) +
+                         (raise ? " raised" : " quiet"));
             ConnectedFtp c(GetParam());
             c.ftp.RaiseInternetAPIErrors(raise);
             if (raise) {
                 const auto error = raisedBy([&] { failing.call(c.ftp, local.path().string()); });
                 EXPECT_EQ(error.Source(), failing.source);
-                EXPECT_NE(error.Number(), 0);
+                EXPECT_EQ(error.Number(), failing.number);
             } else {
-                EXPECT_NO_THROW(failing.call(c.ftp, local.path().string()));
+                failing.call(c.ftp, local.path().string());
             }
-            EXPECT_FALSE(std::filesystem::exists(local / "m"));
+            // Nothing was written locally but the file the upload reads.
+            EXPECT_EQ(std::distance(fs::directory_iterator(local.path()), fs::directory_iterator()),
+                      1);
+            EXPECT_EQ(readFile(local / "up.txt"), "up");
+            failing.unchanged(GetParam().root());
             // The connection is still usable after the failure.
             EXPECT_EQ(c.ftp.CurrentDirectory(), "/");
         }
@@ -310,7 +350,7 @@ TEST_P(FTPSessionOnServer, TextsWithANulALineBreakOrByteFFAreRefusedBeforeAnythi
                 EXPECT_EQ(error.Number(), Skiffline::SKL_ERROR_INVALID_PARAMETER);
                 EXPECT_EQ(error.Source(), refused.source);
             } else {
-                EXPECT_NO_THROW(refused.call(ftp));
+                refused.call(ftp);
             }
             if (std::string(refused.source) != "FTP::Connect") // which closed the connection
                 EXPECT_EQ(ftp.CurrentDirectory(), "/" + scratch.relative);
@@ -327,11 +367,22 @@ TEST_P(FTPSessionOnServer, TextsWithANulALineBreakOrByteFFAreRefusedBeforeAnythi
 TEST_P(FTPSessionOnServer, OperationsWithoutAConnectionFailLikeAnyOtherCall)
 {
     FTP ftp;
-    EXPECT_NO_THROW(ftp.EnumerateFolder());
+    // Quietly, the failed listing makes no lists of its own: the empty ones stay as they are.
+    const auto folders = ftp.Folders();
+    const auto files = ftp.Files();
+    ftp.EnumerateFolder();
+    EXPECT_EQ(ftp.Folders(), folders);
+    EXPECT_EQ(ftp.Files(), files);
+    EXPECT_EQ(folders->Count(), 0);
+    EXPECT_EQ(files->Count(), 0);
     EXPECT_EQ(ftp.CurrentDirectory(), "");
     ftp.RaiseInternetAPIErrors(true);
-    EXPECT_EQ(raisedBy([&] { ftp.EnumerateFolder(); }).Source(), "FTP -- EnumerateFolder");
-    EXPECT_EQ(raisedBy([&] { ftp.CurrentDirectory(); }).Source(), "FTP -- CurrentDirectory");
+    const auto listing = raisedBy([&] { ftp.EnumerateFolder(); });
+    EXPECT_EQ(listing.Source(), "FTP -- EnumerateFolder");
+    EXPECT_EQ(listing.Number(), 6); // the handle is invalid
+    const auto directory = raisedBy([&] { ftp.CurrentDirectory(); });
+    EXPECT_EQ(directory.Source(), "FTP -- CurrentDirectory");
+    EXPECT_EQ(directory.Number(), 6);
 }
 
 TEST(FTPSession, UserLoginAndItsRefusal)

@@ -7,6 +7,7 @@
 #include <Skiffline/DialogBackend.h>
 
 #include <functional>
+#include <optional>
 
 using namespace SkifflineTest;
 using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
@@ -260,33 +261,118 @@ TEST(FTPTransferFaults, ATransferTheServerReportsAsFailedIsNotASuccess)
     writeFile(local / "up.bin", patternBytes(1000));
     const struct {
         const char* source;
+        const char* user;
+        std::int32_t number;
         std::function<void(Skiffline::FTP&)> call;
+        // The bytes the local data.bin must hold afterwards; nullopt: there is none.
+        std::optional<std::string> local;
     } transfers[] = {
-        {"FTP -- Download",
+        // Every byte arrives, and then the server replies 451.
+        {"FTP -- Download", "failclose", Skiffline::SKL_ERROR_INTERNET_EXTENDED_ERROR,
          [&](Skiffline::FTP& f) {
              f.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "data.bin", true, local / "data.bin");
-         }},
-        {"FTP -- Upload",
+         },
+         patternBytes(1000)},
+        // 40 of the 100 bytes announced, and a 226.
+        {"FTP -- Download", "short", Skiffline::SKL_ERROR_INTERNET_CONNECTION_RESET,
+         [&](Skiffline::FTP& f) {
+             f.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "data.bin", true, local / "data.bin");
+         },
+         patternBytes(40)},
+        {"FTP -- Upload", "failclose", Skiffline::SKL_ERROR_INTERNET_EXTENDED_ERROR,
          [&](Skiffline::FTP& f) {
              f.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "up.bin", "up.bin");
-         }},
+         },
+         std::nullopt},
     };
     for (const auto& transfer : transfers) {
-        for (const std::string user : {"failclose", "short"}) {
-            if (user == "short" && std::string(transfer.source) == "FTP -- Upload")
-                continue; // the short transfer is a download's fault
-            SCOPED_TRACE(std::string(transfer.source) + " as " + user);
+        for (const bool raise : {true, false}) {
+            SCOPED_TRACE(std::string(transfer.source) + " as " + transfer.user +
+                         (raise ? " raised" : " quiet"));
+            std::filesystem::remove(local / "data.bin");
             Skiffline::FTP ftp;
             ftp.RaiseInternetAPIErrors(true);
-            ftp.Connect(address, true, user, std::string("x"));
-            const auto error = raisedBy([&] { transfer.call(ftp); });
-            EXPECT_EQ(error.Source(), transfer.source);
-            EXPECT_NE(error.Number(), 0);
-
-            ftp.RaiseInternetAPIErrors(false);
-            EXPECT_NO_THROW(transfer.call(ftp));
+            ftp.Connect(address, true, std::string(transfer.user), std::string("x"));
+            ftp.RaiseInternetAPIErrors(raise);
+            if (raise) {
+                const auto error = raisedBy([&] { transfer.call(ftp); });
+                EXPECT_EQ(error.Source(), transfer.source);
+                EXPECT_EQ(error.Number(), transfer.number);
+            } else {
+                transfer.call(ftp);
+            }
+            if (transfer.local) {
+                ASSERT_TRUE(std::filesystem::exists(local / "data.bin"));
+                EXPECT_EQ(readFile(local / "data.bin"), *transfer.local);
+                EXPECT_FALSE(isOpenInProcess(local / "data.bin"));
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(local / "data.bin"));
+            }
+            EXPECT_EQ(readFile(local / "up.bin"), patternBytes(1000));
+            // The control connection goes on after the failed transfer.
+            ftp.RaiseInternetAPIErrors(true);
+            EXPECT_EQ(ftp.CurrentDirectory(), "/");
             ftp.InternetStop();
         }
+    }
+}
+
+// The misbehaving server refuses EPSV and EPRT, and its PASV reply names 127.0.0.2, where
+// nothing listens: in either mode, every data connection of the class goes to the control
+// connection's peer, and the address of the reply is never used.
+TEST(FTPTransferFaults, APasvReplyNamingAnotherHostIsIgnoredInBothModes)
+{
+    const std::string address = "127.0.0.1:" + std::to_string(envPort(kFtpEnv, "pyftpdlib_bad_port"));
+    LocalFolder local;
+    writeFile(local / "up.bin", patternBytes(5000));
+    for (const bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        Skiffline::FTP ftp;
+        ftp.RaiseInternetAPIErrors(true);
+        ftp.Connect(address, passive, std::string("pasvother"), std::string("x"));
+        ftp.EnumerateFolder();
+        EXPECT_EQ(ftp.Files()->Count(), 1);
+        EXPECT_EQ(ftp.Folders()->Count(), 1);
+        const auto target = local / (passive ? "passive.bin" : "active.bin");
+        ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "data.bin", false, target);
+        EXPECT_EQ(readFile(target), patternBytes(1000));
+        ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "up.bin", "up.bin");
+        ftp.InternetStop();
+    }
+}
+
+// A listing that fails quietly keeps the lists of the listing before: the same objects, with
+// the same entries. Raised, it carries the listing's source and 12152.
+TEST(FTPTransferFaults, AFailedListingKeepsTheListsItFound)
+{
+    const std::string address = "127.0.0.1:" + std::to_string(envPort(kFtpEnv, "pyftpdlib_bad_port"));
+    for (const bool raise : {true, false}) {
+        SCOPED_TRACE(raise ? "raised" : "quiet");
+        Skiffline::FTP ftp;
+        ftp.RaiseInternetAPIErrors(true);
+        // This server's "/" lists lines in no form the client reads; any other folder lists
+        // data.bin and folder.
+        ftp.Connect(address, true, std::string("unreadable"), std::string("x"));
+        ftp.ChangeDirectory("folder");
+        ftp.EnumerateFolder();
+        const auto files = ftp.Files();
+        const auto folders = ftp.Folders();
+        ASSERT_EQ(files->Count(), 1);
+        ASSERT_EQ(folders->Count(), 1);
+        ftp.ChangeDirectory("/");
+        ftp.RaiseInternetAPIErrors(raise);
+        if (raise) {
+            const auto error = raisedBy([&] { ftp.EnumerateFolder(); });
+            EXPECT_EQ(error.Source(), "FTP -- EnumerateFolder");
+            EXPECT_EQ(error.Number(), Skiffline::SKL_ERROR_HTTP_INVALID_SERVER_RESPONSE);
+        } else {
+            ftp.EnumerateFolder();
+        }
+        EXPECT_EQ(ftp.Files(), files);
+        EXPECT_EQ(ftp.Folders(), folders);
+        EXPECT_EQ(files->Count(), 1);
+        EXPECT_EQ(folders->Count(), 1);
+        ftp.InternetStop();
     }
 }
 

@@ -267,6 +267,100 @@ TEST_F(HttpTest, AFailedConnectionCarriesTheSourceOfTheStepThatMetIt)
     }
 }
 
+// Each public operation that makes an Internet call, run into a failure of it with errors
+// raised: the source names the step that met the failure, and the number is the failure's
+// own. (OpenRequest's own call is not made to fail here; its source is in the preconditions.)
+TEST_F(HttpTest, EachOperationsFailureCarriesItsSourceAndNumber)
+{
+    const ScopedEnv noProxy("no_proxy", "*");
+    const std::string refused = "http://127.0.0.1:1/refused";
+    const std::string reset = scriptUrl("/reset?size=5000&after=3000&graceful=1&type=text/plain");
+    const auto target = (scratch / "failed.bin").string();
+    writeFile(scratch / "up.bin", patternBytes(5000));
+    const auto upload = (scratch / "up.bin").string();
+    const struct {
+        const char* name;
+        std::function<void(HTTP&)> call;
+        std::int32_t number;
+        const char* source;
+    } cases[] = {
+        {"InternetStart through no proxy",
+         [](HTTP& h) { h.InternetStart(SKL_INTERNET_OPEN_TYPE_PROXY); },
+         SKL_ERROR_INVALID_PARAMETER, "HTTP -- InternetStart"},
+        // With a session of its own: one that Connect opens names InternetStart.
+        {"Connect without a host",
+         [](HTTP& h) {
+             h.InternetStart();
+             h.Connect("http:///page.html");
+         },
+         SKL_ERROR_INTERNET_INVALID_URL, "HTTP -- Connect"},
+        {"AddHeaders of a folded line",
+         [&](HTTP& h) {
+             h.Connect(scriptUrl("/echo"));
+             h.OpenRequest();
+             h.AddHeaders("X-A: a\r\n Injected: 1", SKL_HTTP_ADDREQ_FLAG_ADD);
+         },
+         SKL_ERROR_HTTP_INVALID_HEADER, "HTTP -- AddHeaders"},
+        {"SendRequest refused",
+         [&](HTTP& h) {
+             h.Connect(refused);
+             h.OpenRequest();
+             h.SendRequest();
+         },
+         SKL_ERROR_INTERNET_CANNOT_CONNECT, "HTTP -- SendRequest"},
+        {"QueryInfo of an absent header",
+         [&](HTTP& h) {
+             h.Connect(scriptUrl("/nolength?size=10"));
+             h.OpenRequest();
+             h.QueryInfo(SKL_HTTP_QUERY_CONTENT_LENGTH);
+         },
+         SKL_ERROR_HTTP_HEADER_NOT_FOUND, "HTTP -- QueryInfo"},
+        {"HTML cut off",
+         [&](HTTP& h) {
+             h.Connect(reset);
+             h.OpenRequest();
+             h.HTML();
+         },
+         SKL_ERROR_INTERNET_CONNECTION_RESET, "HTTP -- QueryInfo"},
+        {"Download cut off",
+         [&](HTTP& h) {
+             h.Connect(reset);
+             h.OpenRequest();
+             h.Download(target, {}, true);
+         },
+         SKL_ERROR_INTERNET_CONNECTION_RESET, "HTTP -- QueryInfo"},
+        {"Download refused",
+         [&](HTTP& h) {
+             h.Connect(refused);
+             h.OpenRequest();
+             h.Download((scratch / "refused.bin").string());
+         },
+         SKL_ERROR_INTERNET_CANNOT_CONNECT, "HTTP -- SendRequest"},
+        {"QueryInfo refused",
+         [&](HTTP& h) {
+             h.Connect(refused);
+             h.OpenRequest();
+             h.QueryInfo(SKL_HTTP_QUERY_STATUS_CODE);
+         },
+         SKL_ERROR_INTERNET_CANNOT_CONNECT, "HTTP -- SendRequest"},
+        {"Upload refused",
+         [&](HTTP& h) {
+             h.Connect(refused);
+             h.OpenRequest(SKL_HTTP_REQUEST_TYPE_PUT);
+             h.Upload(upload);
+         },
+         SKL_ERROR_INTERNET_CANNOT_CONNECT, "HTTP -- Upload"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HTTP fresh;
+        fresh.RaiseInternetAPIErrors(true);
+        const auto error = errorOf([&] { c.call(fresh); });
+        EXPECT_EQ(error.Number(), c.number);
+        EXPECT_EQ(error.Source(), c.source);
+    }
+}
+
 // --- Download --------------------------------------------------------------------------------
 
 TEST_F(HttpTest, DownloadWithoutLengthReportsSize100AndClaims100OnlyAtTheEnd)
@@ -337,6 +431,38 @@ TEST_F(HttpTest, DownloadNeverReplacesAnExistingFileUnlessAsked)
     open(nginxUrl("/page.html"));
     EXPECT_EQ(http->Download(target.string(), {}, true), target.string());
     EXPECT_EQ(readFile(target), readFile(docroot() / "page.html"));
+}
+
+// The same rule for a file the save dialog chose, and for a binary resource shorter than the
+// file it lands on: refused, the file keeps every byte and no progress is reported; asked to
+// overwrite, the file becomes the resource exactly, nothing of the old file left at its end.
+TEST_F(HttpTest, DownloadOntoAFileChosenInTheDialogReplacesItOnlyWhenAsked)
+{
+    const auto target = scratch / "chosen.bin";
+    const std::string old(20000, 'x');
+    writeFile(target, old);
+    for (const bool raise : {true, false}) {
+        SCOPED_TRACE(raise);
+        http->RaiseInternetAPIErrors(raise);
+        dialogs->fileAnswers = {target.string()};
+        events.factors.clear();
+        open(nginxUrl("/text10000.txt"));
+        const auto error = errorOf([&] { http->Download({}, "suggested.bin"); });
+        EXPECT_EQ(error.Number(), SKL_ERROR_FILE_ALREADY_EXISTS);
+        EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+        EXPECT_EQ(readFile(target), old);
+        EXPECT_TRUE(events.factors.empty());
+    }
+    ASSERT_EQ(dialogs->fileRequests.size(), 2u);
+
+    dialogs->fileAnswers = {target.string()};
+    events.factors.clear();
+    open(nginxUrl("/text10000.txt"));
+    EXPECT_EQ(http->Download({}, "suggested.bin", true), target.string());
+    EXPECT_EQ(readFile(target), readFile(docroot() / "text10000.txt"));
+    EXPECT_EQ(std::filesystem::file_size(target), 10000u);
+    ASSERT_FALSE(events.factors.empty());
+    EXPECT_EQ(events.factors.back(), 100.0f);
 }
 
 TEST_F(HttpTest, DownloadIntoAMissingFolderRaisesError3WhateverTheSwitch)

@@ -134,8 +134,11 @@ TEST(FtpFaults, AShortTransferIsAnError)
     ASSERT_NE(file, nullptr) << GetLastError();
     std::string data;
     EXPECT_FALSE(downloadAll(file, data));
-    EXPECT_NE(GetLastError(), 0u);
-    EXPECT_LT(data.size(), 100u);
+    EXPECT_EQ(GetLastError(), 12031u); // 40 of the 100 bytes announced: the connection reset
+    // At most the 40 bytes sent, and those as the server sent them.
+    ASSERT_LE(data.size(), 40u);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        EXPECT_EQ(static_cast<unsigned char>(data[i]), i % 251) << i;
     InternetCloseHandle(file);
 }
 

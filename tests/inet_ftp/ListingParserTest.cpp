@@ -148,6 +148,54 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Recorded, ListingLine, ::testing::ValuesIn(kCases));
 
+// A date without a year lies in the twelve months up to the parser's clock, with a day of
+// slack for a server in a zone ahead: a row each side of that boundary, for two clocks, one
+// of them just after a new year.
+struct YearlessDate {
+    std::int64_t now;
+    const char* date; // "Mon dd hh:mm"
+    std::uint64_t written;
+};
+
+void PrintTo(const YearlessDate& c, std::ostream* out)
+{
+    *out << '"' << c.date << "\" at " << c.now;
+}
+
+class YearlessListingDate : public ::testing::TestWithParam<YearlessDate> {};
+
+TEST_P(YearlessListingDate, FallsInTheYearUpToTheParsersClock)
+{
+    const auto& c = GetParam();
+    const ListingParser parser(c.now);
+    const std::string line = std::string("-rw-r--r--    1 0        0               5 ") + c.date +
+                             " dated.txt";
+    const auto entry = parser.parseListLine(line);
+    ASSERT_TRUE(entry.has_value()) << line;
+    EXPECT_STREQ(entry->fileName, "dated.txt");
+    EXPECT_EQ(ticks(entry->lastWriteTime), c.written);
+}
+
+// 2027-01-01 00:30:00 UTC.
+constexpr std::int64_t kNewYear = 1798763400;
+
+const YearlessDate kYearlessDates[] = {
+    // kNow is 2026-12-22 12:00.
+    {kNow, "Dec 21 12:00", ticksOf(2026, 12, 21, 12, 0)}, // yesterday
+    {kNow, "Dec 22 23:59", ticksOf(2026, 12, 22, 23, 59)}, // later today
+    {kNow, "Dec 23 11:59", ticksOf(2026, 12, 23, 11, 59)}, // tomorrow, within the day of slack
+    {kNow, "Dec 23 12:01", ticksOf(2025, 12, 23, 12, 1)}, // tomorrow, past it
+    {kNow, "Jan 01 00:00", ticksOf(2026, 1, 1)},
+    {kNow, "Dec 31 23:59", ticksOf(2025, 12, 31, 23, 59)},
+    // Half an hour into 2027: yesterday is in the year before, tomorrow in this one.
+    {kNewYear, "Dec 31 23:00", ticksOf(2026, 12, 31, 23, 0)},
+    {kNewYear, "Jan 01 00:00", ticksOf(2027, 1, 1)},
+    {kNewYear, "Jan 02 00:29", ticksOf(2027, 1, 2, 0, 29)},
+    {kNewYear, "Jan 02 00:31", ticksOf(2026, 1, 2, 0, 31)},
+};
+
+INSTANTIATE_TEST_SUITE_P(AroundTheClock, YearlessListingDate, ::testing::ValuesIn(kYearlessDates));
+
 TEST(ListingParser, KeepsTheCreationTimeMlsdGives)
 {
     const auto entry = ListingParser(kNow).parseMlsdLine(

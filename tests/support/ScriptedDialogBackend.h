@@ -16,12 +16,14 @@ public:
     std::deque<std::optional<std::string>> fileAnswers;
     std::deque<std::optional<std::string>> folderAnswers;
     std::deque<std::optional<Skiffline::Credentials>> credentialAnswers;
+    std::deque<bool> hostKeyAnswers; // true: Trust
     std::int32_t foreground = 0;
 
     // What reached the dialogs, in order.
     std::vector<Skiffline::FileDialogRequest> fileRequests;
     std::vector<Skiffline::FolderDialogRequest> folderRequests;
     std::vector<Skiffline::CredentialsRequest> credentialRequests;
+    std::vector<Skiffline::HostKeyRequest> hostKeyRequests;
 
     std::optional<std::string> ShowFileDialog(const Skiffline::FileDialogRequest& request) override
     {
@@ -40,6 +42,15 @@ public:
         return next(credentialAnswers);
     }
     std::int32_t ForegroundWindow() override { return foreground; }
+    bool ConfirmHostKey(const Skiffline::HostKeyRequest& request) override
+    {
+        hostKeyRequests.push_back(request);
+        if (hostKeyAnswers.empty())
+            return false;
+        const bool trust = hostKeyAnswers.front();
+        hostKeyAnswers.pop_front();
+        return trust;
+    }
 
 private:
     template <class T>

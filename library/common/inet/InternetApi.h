@@ -35,10 +35,12 @@ inline constexpr std::uint32_t kQueryFlagNumber = 0x20000000;
 inline constexpr std::uint32_t kQueryFlagRequestHeaders = 0x80000000;
 
 // Connection flags of InternetConnect: passive FTP data connections; FTP over TLS, explicit
-// (AUTH TLS, required) or implicit (port 990 by default).
+// (AUTH TLS, required) or implicit (port 990 by default); SFTP over SSH (port 22 by default,
+// where the passive flag means nothing).
 inline constexpr std::uint32_t kFlagPassive = 0x08000000;
 inline constexpr std::uint32_t kFlagExplicitTls = 0x00000001;
 inline constexpr std::uint32_t kFlagImplicitTls = 0x00000002;
+inline constexpr std::uint32_t kFlagSsh = 0x00000004;
 
 // Access of FtpOpenFile (read: RETR, write: STOR) and its transfer types (flags & 3).
 inline constexpr std::uint32_t kGenericRead = 0x80000000;
@@ -112,12 +114,14 @@ HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const c
 std::shared_ptr<CancelToken> InternetCancelToken(HINTERNET session);
 
 // Sets who answers the questions the layer must ask the user under this session (credentials
-// for a 401 or 407); connections opened later inherit it. False with 6 for an unknown handle.
+// for a 401 or 407, an SSH host key not yet known); connections opened later inherit it. False
+// with 6 for an unknown handle.
 bool InternetSetPrompts(HINTERNET session, std::shared_ptr<UserPrompts> prompts);
 
 // Opens a connection under a session. HTTP (service 3) only records the server; FTP
 // (service 1) opens the control connection and logs in (anonymously when userName is null).
-// port 0 means the service's default port. flags: 0x08000000 passive FTP; 1 or 2 FTP over TLS.
+// port 0 means the service's default port. flags: 0x08000000 passive FTP; 1 or 2 FTP over TLS;
+// 4 SFTP.
 HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::uint16_t port,
                           const char* userName, const char* password, std::uint32_t service,
                           std::uint32_t flags, std::uintptr_t context);

@@ -4,6 +4,7 @@
 
 #include "Credentials.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,12 @@ public:
     // proxy when a proxy asks. Nothing when the user cancelled or nobody can be asked.
     virtual std::optional<Credentials> credentials(const std::string& server,
                                                    const std::string& realm, bool proxy) = 0;
+    // Whether the user trusts the SSH host key that a server (host and port) sent and that
+    // known_hosts does not hold: keyType as the key names itself ("ssh-ed25519"), fingerprint
+    // as OpenSSH prints it ("SHA256:" and base64). False when the user cancelled or nobody can
+    // be asked.
+    virtual bool trustHostKey(const std::string& host, std::uint16_t port,
+                              const std::string& keyType, const std::string& fingerprint) = 0;
 };
 
 } // namespace Skiffline::inet

@@ -1,7 +1,7 @@
-// What stands in for the platform's file, folder and credentials dialogs. One backend per
-// thread: by default Qt's dialogs on the thread that runs the process's QApplication, and none
-// on every other thread and in a process without one (every dialog then answers as
-// cancelled). Tests install a scripted backend of their own.
+// What stands in for the platform's file, folder and credentials dialogs, and asks whether to
+// trust an SSH server's host key. One backend per thread: by default Qt's dialogs on the thread
+// that runs the process's QApplication, and none on every other thread and in a process without
+// one (every dialog then answers as cancelled). Tests install a scripted backend of their own.
 #pragma once
 
 #include <Skiffline/Export.h>
@@ -45,6 +45,14 @@ struct Credentials {
     std::string password;
 };
 
+// What a host key prompt shows: an SSH server whose host key ~/.ssh/known_hosts does not hold.
+struct HostKeyRequest {
+    std::string host;
+    std::uint16_t port = 22;
+    std::string keyType;     // as the key names itself: "ssh-ed25519", "ssh-rsa", ...
+    std::string fingerprint; // "SHA256:" and the key's SHA-256 in base64, as OpenSSH prints it
+};
+
 class SKIFFLINE_EXPORT DialogBackend {
 public:
     virtual ~DialogBackend();
@@ -56,6 +64,9 @@ public:
     virtual std::optional<Credentials> PromptForCredentials(const CredentialsRequest& request) = 0;
     // The window that owns a file dialog when the caller names none (0: none).
     virtual std::int32_t ForegroundWindow();
+    // Whether the user trusts the host key (true: Trust, and the key is added to known_hosts;
+    // false: Cancel, and the connection is refused). The default answers Cancel.
+    virtual bool ConfirmHostKey(const HostKeyRequest& request);
 };
 
 // Installs the backend of the calling thread; nullptr restores the default.

@@ -38,6 +38,17 @@ public:
     virtual bool closeFile(std::unique_ptr<TransferEngine> transfer) = 0;
     // Sets the last error for a transfer that ended as transfer did; always false.
     virtual bool failTransfer(const TransferEngine& transfer) = 0;
+    // Moves up to size bytes of a download that openFile began to out, as TransferEngine's
+    // read does; a protocol without a text mode of its own converts a text body here.
+    virtual std::size_t readFile(TransferEngine& transfer, char* out, std::size_t size)
+    {
+        return transfer.read(out, size);
+    }
+    // Queues bytes of an upload that openFile began, as TransferEngine's push does.
+    virtual bool writeFile(TransferEngine& transfer, const char* data, std::size_t size)
+    {
+        return transfer.push(data, size);
+    }
 };
 
 } // namespace Skiffline::inet

@@ -6,6 +6,7 @@
 #include "../LastError.h"
 #include "../SessionHandle.h"
 #include "FtpCommandSession.h"
+#include "SftpSession.h"
 
 #include <cstring>
 
@@ -49,6 +50,14 @@ std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(const SessionHand
         return nullptr;
     }
     std::shared_ptr<FtpConnectionHandle> connection(new FtpConnectionHandle());
+    if (flags & kFlagSsh) {
+        connection->m_session =
+            SftpSession::open(server, port, userName, password, connection->m_timeouts,
+                              session.cancelToken, session.prompts);
+        if (!connection->m_session)
+            return nullptr;
+        return connection;
+    }
     const auto security = (flags & kFlagImplicitTls)   ? FtpCommandSession::Security::Implicit
                           : (flags & kFlagExplicitTls) ? FtpCommandSession::Security::Explicit
                                                        : FtpCommandSession::Security::None;

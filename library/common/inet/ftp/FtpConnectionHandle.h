@@ -1,4 +1,4 @@
-// The handle of an FTP connection: a file-transfer session (today FTP's commands) with the
+// The handle of an FTP connection: a file-transfer session (FTP's commands, or SFTP) with the
 // time-outs every exchange on it uses. Only one exchange runs at a time: while a file handle's
 // transfer runs, the other calls fail with 12110.
 #pragma once
@@ -17,10 +17,10 @@ class SessionHandle;
 
 class FtpConnectionHandle final : public Handle {
 public:
-    // Connects and logs in through the session kind its server needs (see FtpCommandSession);
-    // flags 0x08000000: passive data connections. Null with the last error; 12033 when the
-    // session names a proxy that the server is not bypassed from, as no proxy here carries the
-    // control connection's state.
+    // Connects and logs in through the session kind its server needs (see FtpCommandSession,
+    // and SftpSession for kFlagSsh); flags 0x08000000: passive data connections. Null with the
+    // last error; 12033 when the session names a proxy that the server is not bypassed from, as
+    // no proxy here carries the control connection's state.
     static std::shared_ptr<FtpConnectionHandle> open(const SessionHandle& session,
                                                      std::string_view server, std::uint16_t port,
                                                      const char* userName, const char* password,

@@ -34,7 +34,8 @@ bool FtpFileHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read
         return fail(kIncorrectHandleType);
     if (!m_transfer)
         return fail(kIncorrectHandleState);
-    *read = static_cast<std::uint32_t>(m_transfer->read(static_cast<char*>(buffer), toRead));
+    *read = static_cast<std::uint32_t>(
+        m_connection->session().readFile(*m_transfer, static_cast<char*>(buffer), toRead));
     if (*read == 0 && toRead > 0 && m_transfer->error())
         return m_connection->session().failTransfer(*m_transfer);
     return true;
@@ -47,7 +48,7 @@ bool FtpFileHandle::write(const void* buffer, std::uint32_t toWrite, std::uint32
         return fail(kIncorrectHandleType);
     if (!m_transfer)
         return fail(kIncorrectHandleState);
-    if (!m_transfer->push(static_cast<const char*>(buffer), toWrite))
+    if (!m_connection->session().writeFile(*m_transfer, static_cast<const char*>(buffer), toWrite))
         return m_connection->session().failTransfer(*m_transfer);
     *written = toWrite;
     return true;

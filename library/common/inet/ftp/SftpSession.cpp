@@ -1,0 +1,626 @@
+#include "SftpSession.h"
+
+#include "../CurlGlobal.h"
+#include "../ErrorCodes.h"
+#include "../LastError.h"
+#include "../UrlBuilder.h"
+#include "ListingParser.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace Skiffline::inet {
+
+namespace {
+
+constexpr std::uint16_t kDefaultPort = 22;
+// libcurl's delivery size for a body: fewer callbacks per buffer filled, and more SFTP reads
+// under way at once.
+constexpr long kReceiveChunk = 128 * 1024;
+// The bounds of a listing, as for FTP's.
+constexpr std::size_t kMaxListingLength = 64u << 20;
+constexpr std::size_t kMaxListingLines = 1'000'000;
+// What libcurl reports of the quote commands of one exchange (a "pwd" line).
+constexpr std::size_t kMaxHeaderText = 64 * 1024;
+// The raw piece a text download reads at a time.
+constexpr std::size_t kTextPiece = 16 * 1024;
+
+// SFTP's status codes of a refusal, with the texts libcurl reports them by in its message.
+struct SftpStatus {
+    unsigned code;
+    std::string_view text;
+};
+constexpr SftpStatus kStatuses[] = {
+    {2, "No such file or directory"},
+    {3, "Permission denied"},
+    {4, "Operation failed"},
+    {5, "Bad message from SFTP server"},
+    {8, "Operation not supported by SFTP server"},
+    {11, "File already exists"},
+    {12, "File is write protected"},
+    {14, "Disk full"},
+    {15, "User quota exceeded"},
+    {18, "Directory not empty"},
+    {19, "Not a directory"},
+    {20, "Invalid filename"},
+    {21, "Link points to itself"},
+};
+
+const SftpStatus* statusIn(std::string_view message)
+{
+    for (const auto& status : kStatuses)
+        if (message.find(status.text) != std::string_view::npos)
+            return &status;
+    return nullptr;
+}
+
+// name joined to the absolute directory base (name itself when it is absolute), with empty
+// and "." steps dropped and each ".." taking one step back (none above the root).
+std::string joinedPath(std::string_view base, std::string_view name)
+{
+    std::vector<std::string_view> steps;
+    const auto walk = [&](std::string_view path) {
+        while (!path.empty()) {
+            const auto slash = std::min(path.find('/'), path.size());
+            const auto step = path.substr(0, slash);
+            path.remove_prefix(std::min(slash + 1, path.size()));
+            if (step.empty() || step == ".")
+                continue;
+            if (step == "..") {
+                if (!steps.empty())
+                    steps.pop_back();
+                continue;
+            }
+            steps.push_back(step);
+        }
+    };
+    if (name.empty() || name.front() != '/')
+        walk(base);
+    walk(name);
+    std::string path;
+    for (const auto step : steps) {
+        path += '/';
+        path += step;
+    }
+    return path.empty() ? "/" : path;
+}
+
+// A path as a quote command's argument: in double quotes, with "\" and '"' escaped.
+std::string quoted(const std::string& path)
+{
+    std::string out = "\"";
+    for (const char c : path) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+// The local user's name, which OpenSSH's client logs in with when given none.
+std::string localUserName()
+{
+    std::vector<char> buffer(16 * 1024);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name)
+        return found->pw_name;
+    const char* variable = std::getenv("USER");
+    return variable ? variable : "";
+}
+
+bool readable(const std::string& path)
+{
+    return ::access(path.c_str(), R_OK) == 0;
+}
+
+} // namespace
+
+SftpSession::SftpSession(const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel,
+                         std::shared_ptr<UserPrompts> prompts)
+    : m_timeouts(timeouts), m_cancel(std::move(cancel)), m_prompts(std::move(prompts))
+{
+}
+
+SftpSession::~SftpSession()
+{
+    // The multi handle's connection cache holds the SSH connection: its clean-up closes it.
+    if (m_easy)
+        curl_easy_cleanup(m_easy);
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    curl_slist_free_all(m_quotes);
+}
+
+std::unique_ptr<SftpSession> SftpSession::open(std::string_view server, std::uint16_t port,
+                                               const char* userName, const char* password,
+                                               const TimeoutOptions& timeouts,
+                                               std::shared_ptr<CancelToken> cancel,
+                                               std::shared_ptr<UserPrompts> prompts)
+{
+    ensureCurlInitialized();
+    std::unique_ptr<SftpSession> session(
+        new SftpSession(timeouts, std::move(cancel), std::move(prompts)));
+    session->m_multi = curl_multi_init();
+    session->m_easy = curl_easy_init();
+    if (!session->m_multi || !session->m_easy) {
+        fail(kInternalError);
+        return nullptr;
+    }
+    CURL* easy = session->m_easy;
+    session->m_host = url::unbracketed(server);
+    session->m_port = port ? port : kDefaultPort;
+    session->m_baseUrl = url::compose("sftp", server, session->m_port, 0, "");
+    session->m_userName = userName && *userName ? userName : localUserName();
+    const std::string sshFolder = ssh::userSshFolder();
+    session->m_knownHosts = sshFolder + "/known_hosts";
+
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "sftp");
+    curl_easy_setopt(easy, CURLOPT_USERNAME, session->m_userName.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 365L * 24 * 3600);
+    // The paths are made absolute and normalised here; libcurl keeps them as they are (a
+    // directory is checked as "dir/.").
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, session->m_errorText);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &SftpSession::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, session.get());
+    // libcurl reads the file too, and prefers the key type recorded for the server; the
+    // decision on the key is this session's (onHostKey), which records keys itself.
+    curl_easy_setopt(easy, CURLOPT_SSH_KNOWNHOSTS, session->m_knownHosts.c_str());
+    curl_easy_setopt(easy, CURLOPT_SSH_KEYFUNCTION, &SftpSession::onHostKey);
+    curl_easy_setopt(easy, CURLOPT_SSH_KEYDATA, session.get());
+
+    std::vector<LogIn> ways;
+    if (password && *password) {
+        session->m_password = password;
+        ways.push_back({CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD, {}, {}, "password"});
+    } else {
+        if (const char* agent = std::getenv("SSH_AUTH_SOCK"); agent && *agent)
+            ways.push_back({CURLSSH_AUTH_AGENT, {}, {}, "SSH agent"});
+        for (const char* name : {"id_ed25519", "id_rsa"}) {
+            const std::string key = sshFolder + "/" + name;
+            if (readable(key))
+                ways.push_back({CURLSSH_AUTH_PUBLICKEY, key,
+                                readable(key + ".pub") ? key + ".pub" : std::string(),
+                                "~/.ssh/" + std::string(name)});
+        }
+    }
+    const std::string account =
+        session->m_userName + "@" + ssh::knownHostsName(server, session->m_port);
+    if (ways.empty()) {
+        setLastResponse(0, "No password, SSH agent or key (~/.ssh/id_ed25519, ~/.ssh/id_rsa) to "
+                           "log in as " + account + " with.");
+        fail(kLoginFailure);
+        return nullptr;
+    }
+
+    std::string tried;
+    for (const auto& way : ways) {
+        session->useLogIn(way);
+        tried += (tried.empty() ? "" : ", ") + way.name;
+        // An unknown host key ends the first log-in before anything is sent; the user is asked
+        // outside libcurl, and a trusted key lets the log-in begin again, now known.
+        session->m_mayAsk = true;
+        bool loggedIn = session->logIn();
+        session->m_mayAsk = false;
+        if (!loggedIn && session->m_unknownKey) {
+            const auto key = std::move(*session->m_unknownKey);
+            session->m_unknownKey.reset();
+            const bool trusted =
+                session->m_prompts &&
+                session->m_prompts->trustHostKey(session->m_host, session->m_port, key.type,
+                                                 ssh::fingerprint(key));
+            if (!trusted) {
+                failWithReply(0, "The host key of " + ssh::knownHostsName(server, session->m_port) +
+                                     " (" + key.type + " " + ssh::fingerprint(key) +
+                                     ") is not known and was not trusted: the connection was "
+                                     "refused. Known keys are in " + session->m_knownHosts + ".");
+                return nullptr;
+            }
+            // Kept for the session also when the file cannot take it.
+            session->m_sessionKey = key.blob;
+            ssh::addHostKey(session->m_knownHosts, session->m_host, session->m_port, key);
+            loggedIn = session->logIn();
+        }
+        if (loggedIn)
+            return session;
+        if (GetLastError() != kLoginFailure)
+            return nullptr;
+    }
+    setLastResponse(0, "The server refused the log-in as " + account + " (" + tried + ").");
+    fail(kLoginFailure);
+    return nullptr;
+}
+
+void SftpSession::useLogIn(const LogIn& way)
+{
+    curl_easy_setopt(m_easy, CURLOPT_SSH_AUTH_TYPES, way.methods);
+    curl_easy_setopt(m_easy, CURLOPT_PASSWORD,
+                     way.methods & CURLSSH_AUTH_PASSWORD ? m_password.c_str() : nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_SSH_PRIVATE_KEYFILE,
+                     way.keyFile.empty() ? nullptr : way.keyFile.c_str());
+    // Without a public key file libssh2 takes the public key from the private one.
+    curl_easy_setopt(m_easy, CURLOPT_SSH_PUBLIC_KEYFILE,
+                     way.publicKeyFile.empty() ? nullptr : way.publicKeyFile.c_str());
+}
+
+bool SftpSession::logIn()
+{
+    if (!commands({"pwd"}, "log in"))
+        return false;
+    // libcurl answers "pwd" as an FTP server would: 257 "/home/user/" is current directory.
+    const auto open = m_headers.find("257 \"");
+    const auto close = m_headers.rfind("\" is current directory");
+    if (open == std::string::npos || close == std::string::npos || close < open + 5 ||
+        m_headers[open + 5] != '/')
+        return fail(kInvalidServerResponse);
+    m_directory = joinedPath("/", std::string_view(m_headers).substr(open + 5, close - open - 5));
+    return true;
+}
+
+// --- exchanges ------------------------------------------------------------------------------
+
+void SftpSession::prepare(const std::string& path, const std::vector<std::string>& quotes,
+                          std::string what)
+{
+    m_headers.clear();
+    m_errorText[0] = '\0';
+    m_hostKeyRefusal.clear();
+    m_what = std::move(what);
+    curl_slist_free_all(m_quotes);
+    m_quotes = nullptr;
+    for (const auto& line : quotes)
+        m_quotes = curl_slist_append(m_quotes, line.c_str());
+    curl_easy_setopt(m_easy, CURLOPT_QUOTE, m_quotes);
+    // An absolute path that begins with "/~" would be taken for one in the login directory.
+    std::string target = path.empty() ? "/~/" : path;
+    if (!path.empty() && path.starts_with("/~") && (path.size() == 2 || path[2] == '/'))
+        target = "/." + path;
+    curl_easy_setopt(m_easy, CURLOPT_URL,
+                     (m_baseUrl + url::escaped(target, url::notUnreservedOrSlash)).c_str());
+    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(m_timeouts.connectTimeout().count()));
+}
+
+std::unique_ptr<TransferEngine> SftpSession::startExchange(Exchange exchange)
+{
+    curl_easy_setopt(m_easy, CURLOPT_UPLOAD, exchange == Exchange::Upload ? 1L : 0L);
+    curl_easy_setopt(m_easy, CURLOPT_NOBODY, exchange == Exchange::Commands ? 1L : 0L);
+    auto engine = std::make_unique<TransferEngine>(
+        m_multi, m_easy,
+        TransferEngine::Limits{m_timeouts.connectTimeout(), m_timeouts.receiveTimeout()},
+        m_cancel.get());
+    if (exchange == Exchange::Upload)
+        engine->sendPushed(std::nullopt);
+    else
+        engine->receiveBody(false, kReceiveChunk);
+    m_active = engine.get();
+    // Runs until the body begins to flow or the exchange ends.
+    if (engine->start())
+        engine->drive([&] { return engine->bodyStarted() || engine->sendAsked(); });
+    return engine;
+}
+
+bool SftpSession::commands(const std::vector<std::string>& quotes, std::string what)
+{
+    // The login directory's URL: without a body libcurl lists nothing there.
+    prepare({}, quotes, std::move(what));
+    auto exchange = startExchange(Exchange::Commands);
+    exchange->runToEnd();
+    exchange->finish();
+    m_active = nullptr;
+    return !exchange->error() || failTransfer(*exchange);
+}
+
+bool SftpSession::isDirectory(const std::string& path)
+{
+    // Without a body libcurl only opens the path: "dir/." opens for a folder, and for anything
+    // else fails as missing.
+    prepare(path == "/" ? "/." : path + "/.", {}, "cd " + quoted(path));
+    auto exchange = startExchange(Exchange::Commands);
+    exchange->runToEnd();
+    exchange->finish();
+    m_active = nullptr;
+    return !exchange->error() || failTransfer(*exchange);
+}
+
+std::unique_ptr<TransferEngine> SftpSession::beginTransfer(const std::string& path,
+                                                           Exchange exchange, std::string what)
+{
+    prepare(path, {}, what);
+    auto transfer = startExchange(exchange);
+    // libcurl takes a body that brought nothing on a connection it reused (an empty file) for
+    // the sign of a connection the server had closed, closes it, and then fails its own
+    // retry (47). The session makes the exchange again itself, on a new connection.
+    if (exchange != Exchange::Upload && transfer->done() && !transfer->stopped() &&
+        !transfer->bodyStarted() && transfer->result() == CURLE_TOO_MANY_REDIRECTS) {
+        transfer->finish();
+        transfer.reset();
+        prepare(path, {}, std::move(what));
+        transfer = startExchange(exchange);
+    }
+    // A transfer that failed after its body began reports that at its reads and its end.
+    if (transfer->done() && transfer->error() && !transfer->bodyStarted()) {
+        closeFile(std::move(transfer));
+        return nullptr;
+    }
+    return transfer;
+}
+
+bool SftpSession::closeFile(std::unique_ptr<TransferEngine> transfer)
+{
+    transfer->finish();
+    m_active = nullptr;
+    m_text = false;
+    if (transfer->done() && transfer->error())
+        return failTransfer(*transfer);
+    return true;
+}
+
+bool SftpSession::failTransfer(const TransferEngine& transfer)
+{
+    // The engine's own reasons (a stall, a cancel) stand as they are.
+    if (transfer.stopped())
+        return fail(transfer.error());
+    const CURLcode result = transfer.result();
+    switch (result) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+        if (!m_hostKeyRefusal.empty())
+            return failWithReply(0, m_hostKeyRefusal);
+        return fail(kSecurityChannelError);
+    case CURLE_LOGIN_DENIED:
+        setLastResponse(0, std::string(m_errorText));
+        return fail(kLoginFailure);
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_FILE_EXISTS:
+    case CURLE_REMOTE_DISK_FULL:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_SSH:
+        // A refusal of the server: its status, as FTP's replies are shown.
+        if (const auto* status = statusIn(m_errorText))
+            return failWithReply(status->code, m_what + ": " + std::string(status->text));
+        if (result != CURLE_SSH)
+            return failWithReply(0, m_what + ": " + m_errorText);
+        // Otherwise SSH itself failed: the connection was lost under a body, or never made.
+        return fail(transfer.bodyStarted() ? kConnectionReset : kSecurityChannelError);
+    case CURLE_FAILED_INIT: // no SSH session could be established with the peer
+        return fail(kSecurityChannelError);
+    default:
+        break;
+    }
+    return fail(transfer.error());
+}
+
+// --- operations -----------------------------------------------------------------------------
+
+std::string SftpSession::absolute(std::string_view name) const
+{
+    return joinedPath(m_directory, name);
+}
+
+bool SftpSession::currentDirectory(std::string& directory)
+{
+    directory = m_directory;
+    return true;
+}
+
+bool SftpSession::changeDirectory(const std::string& directory)
+{
+    // Each folder the walk enters is checked; ".." goes back to one already passed or to a
+    // parent of the current directory.
+    std::string reached = directory.starts_with('/') ? "/" : m_directory;
+    std::string_view rest = directory;
+    while (!rest.empty()) {
+        const auto slash = std::min(rest.find('/'), rest.size());
+        const auto step = rest.substr(0, slash);
+        rest.remove_prefix(std::min(slash + 1, rest.size()));
+        if (step.empty() || step == ".")
+            continue;
+        reached = joinedPath(reached, step);
+        if (step != ".." && !isDirectory(reached))
+            return false;
+    }
+    m_directory = std::move(reached);
+    return true;
+}
+
+bool SftpSession::createDirectory(const std::string& directory)
+{
+    const auto path = quoted(absolute(directory));
+    return commands({"mkdir " + path}, "mkdir " + path);
+}
+
+bool SftpSession::deleteFile(const std::string& name)
+{
+    const auto path = quoted(absolute(name));
+    return commands({"rm " + path}, "rm " + path);
+}
+
+bool SftpSession::renameFile(const std::string& existing, const std::string& newName)
+{
+    const auto paths = quoted(absolute(existing)) + " " + quoted(absolute(newName));
+    return commands({"rename " + paths}, "rename " + paths);
+}
+
+bool SftpSession::list(std::vector<FindData>& entries)
+{
+    // A URL that ends in "/" is listed: the server's long lines ("ls -l").
+    const std::string folder = m_directory == "/" ? "/" : m_directory + "/";
+    auto transfer = beginTransfer(folder, Exchange::Download, "ls " + quoted(m_directory));
+    if (!transfer)
+        return false;
+    std::string text;
+    std::size_t lines = 0;
+    char chunk[16 * 1024];
+    while (const auto n = transfer->read(chunk, sizeof chunk)) {
+        lines += static_cast<std::size_t>(std::count(chunk, chunk + n, '\n'));
+        if (text.size() + n > kMaxListingLength || lines > kMaxListingLines) {
+            closeFile(std::move(transfer));
+            return fail(kInvalidServerResponse);
+        }
+        text.append(chunk, n);
+    }
+    if (!closeFile(std::move(transfer)))
+        return false;
+    std::size_t skipped = 0;
+    entries = ListingParser(std::time(nullptr)).parse(text, false, &skipped);
+    // The server lists the folder itself and its parent too.
+    std::erase_if(entries, [](const FindData& entry) {
+        return std::string_view(entry.fileName) == "." || std::string_view(entry.fileName) == "..";
+    });
+    return !entries.empty() || skipped == 0 || fail(kInvalidServerResponse);
+}
+
+std::unique_ptr<TransferEngine> SftpSession::openFile(const std::string& name, Body body,
+                                                      bool ascii)
+{
+    const std::string path = absolute(name);
+    const bool upload = body == Body::Upload;
+    auto transfer = beginTransfer(path, upload ? Exchange::Upload : Exchange::Download,
+                                  (upload ? "put " : "get ") + quoted(path));
+    if (transfer) {
+        m_text = ascii;
+        m_heldCr = false;
+        m_textEnded = false;
+        m_textOut.clear();
+        m_textHead = 0;
+    }
+    return transfer;
+}
+
+// --- text bodies ----------------------------------------------------------------------------
+
+std::size_t SftpSession::readFile(TransferEngine& transfer, char* out, std::size_t size)
+{
+    if (!m_text || &transfer != m_active)
+        return transfer.read(out, size);
+    std::size_t done = 0;
+    while (done < size) {
+        if (m_textHead < m_textOut.size()) {
+            const auto n = std::min(size - done, m_textOut.size() - m_textHead);
+            std::copy_n(m_textOut.data() + m_textHead, n, out + done);
+            m_textHead += n;
+            done += n;
+            continue;
+        }
+        m_textOut.clear();
+        m_textHead = 0;
+        if (m_textEnded)
+            break;
+        char piece[kTextPiece];
+        const auto n = transfer.read(piece, sizeof piece);
+        if (n == 0) {
+            // A CR that ends the body stands for itself; a failed body has no end to keep.
+            m_textEnded = true;
+            if (m_heldCr && !transfer.error())
+                m_textOut += '\r';
+            m_heldCr = false;
+            continue;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = piece[i];
+            if (m_heldCr) {
+                m_heldCr = false;
+                if (c == '\n') {
+                    m_textOut += '\n';
+                    continue;
+                }
+                m_textOut += '\r';
+            }
+            if (c == '\r')
+                m_heldCr = true;
+            else
+                m_textOut += c;
+        }
+    }
+    return done;
+}
+
+bool SftpSession::writeFile(TransferEngine& transfer, const char* data, std::size_t size)
+{
+    if (!m_text || &transfer != m_active)
+        return transfer.push(data, size);
+    std::string text;
+    text.reserve(size + size / 8);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n')
+            text += '\r';
+        text += data[i];
+    }
+    return transfer.push(text.data(), text.size());
+}
+
+// --- libcurl's callbacks ----------------------------------------------------------------------
+
+std::size_t SftpSession::onHeader(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto& session = *static_cast<SftpSession*>(self);
+    const auto n = size * count;
+    if (session.m_active)
+        session.m_active->noteActivity(n);
+    if (session.m_headers.size() + n > kMaxHeaderText)
+        return 0; // ends the exchange with an error
+    session.m_headers.append(data, n);
+    return n;
+}
+
+int SftpSession::onHostKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_khmatch,
+                           void* self)
+{
+    return static_cast<SftpSession*>(self)->checkHostKey(found);
+}
+
+int SftpSession::checkHostKey(const curl_khkey* found)
+{
+    const std::string server = ssh::knownHostsName(m_host, m_port);
+    // libcurl hands the server's key over as its blob (a length of 0 would mean base64).
+    const auto key = found && found->key && found->len > 0
+                         ? ssh::hostKeyFromBlob(std::string_view(found->key, found->len))
+                         : std::nullopt;
+    if (!key) {
+        m_hostKeyRefusal =
+            "The host key of " + server + " cannot be read: the connection was refused.";
+        return CURLKHSTAT_REJECT;
+    }
+    const std::string shown = key->type + " " + ssh::fingerprint(*key);
+    switch (ssh::checkHostKey(m_knownHosts, m_host, m_port, *key)) {
+    case ssh::HostKeyStatus::Known:
+        m_sessionKey = key->blob;
+        return CURLKHSTAT_FINE;
+    case ssh::HostKeyStatus::Revoked:
+        m_hostKeyRefusal = "The host key of " + server + " (" + shown + ") is revoked in " +
+                           m_knownHosts + ": the connection was refused.";
+        return CURLKHSTAT_REJECT;
+    case ssh::HostKeyStatus::Changed:
+        m_hostKeyRefusal = "WARNING: the host key of " + server + " has changed. It sent " +
+                           shown + ", which is not the key recorded for it in " + m_knownHosts +
+                           ". Someone could be listening in; nothing was sent and the connection "
+                           "was refused. If the server's key was changed, remove its old line "
+                           "from that file.";
+        return CURLKHSTAT_REJECT;
+    case ssh::HostKeyStatus::Unknown:
+        break;
+    }
+    // Trusted earlier in this session (a new connection after a lost one, or a file that
+    // could not take the key).
+    if (!m_sessionKey.empty() && key->blob == m_sessionKey)
+        return CURLKHSTAT_FINE;
+    if (m_mayAsk) {
+        m_unknownKey = *key;
+        return CURLKHSTAT_REJECT;
+    }
+    m_hostKeyRefusal = "The host key of " + server + " (" + shown + ") is not known: the "
+                       "connection was refused. Known keys are in " + m_knownHosts + ".";
+    return CURLKHSTAT_REJECT;
+}
+
+} // namespace Skiffline::inet

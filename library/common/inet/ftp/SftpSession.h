@@ -1,0 +1,144 @@
+// A file-transfer session over SSH's file transfer protocol (SFTP), through libcurl's libssh2
+// backend: one libcurl easy handle in a multi handle of its own, whose connection cache keeps
+// the logged-in SSH connection from one exchange to the next (a connection that was lost is
+// made again by libcurl with a new log-in, which costs the session nothing: all its state is
+// on this side).
+//
+// SFTP has no current directory on the server. The session keeps it, starting in the login
+// directory (libcurl's "pwd" quote), and every exchange names an absolute path joined from it,
+// with "." and ".." taken out on this side (a ".." after a symbolic link goes to the link's
+// folder, not to its target's parent). Each folder a change of directory walks into is checked
+// to be one. The directory operations are libcurl's quote commands (mkdir, rm, rename) in an
+// exchange without a body; listings are the server's long lines, read by ListingParser. A
+// server's refusal is 12003 with a reply of what was asked and SFTP's status, for example
+// 'rm "/home/u/a.txt": No such file or directory' (the reply's code: the status's number).
+//
+// Text transfers: SFTP moves bytes only. Downloaded, a text body has every CR LF turned into
+// LF; uploaded, every LF into CR LF (the two are inverse, so a text goes up and comes back as
+// it was). A CR at the end of one read waits for the next.
+//
+// Host keys are always checked against the user's ~/.ssh/known_hosts (SshKnownHosts): a known
+// key goes on; a key other than those recorded for the server (of any type), or a revoked one,
+// ends the connection before anything else is sent, with no way to accept it. An unknown key
+// ends the first log-in there too; the user is asked through the prompts outside libcurl, and
+// a trusted key is recorded in the file as OpenSSH records it and the log-in made again.
+#pragma once
+
+#include "../CancelToken.h"
+#include "../TimeoutOptions.h"
+#include "../UserPrompts.h"
+#include "FileSession.h"
+#include "SshKnownHosts.h"
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Skiffline::inet {
+
+class SftpSession final : public FileSession {
+public:
+    // Connects and logs in as userName (the local user when null or empty); port 0 means 22.
+    // With a password, by password (or keyboard-interactive with it); without one, by the SSH
+    // agent (SSH_AUTH_SOCK), then ~/.ssh/id_ed25519, then ~/.ssh/id_rsa, each tried in a
+    // log-in of its own, as OpenSSH's client tries them.
+    // Null with the last error: 12015 when every way of logging in was refused (or there was
+    // none); 12003 with a text naming the server when its host key was refused (changed,
+    // revoked, or unknown and not trusted); 12029 refused, 12007 unknown host, 12002 no answer
+    // in time, 12017 cancelled through the token.
+    static std::unique_ptr<SftpSession> open(std::string_view server, std::uint16_t port,
+                                             const char* userName, const char* password,
+                                             const TimeoutOptions& timeouts,
+                                             std::shared_ptr<CancelToken> cancel,
+                                             std::shared_ptr<UserPrompts> prompts);
+    ~SftpSession() override;
+
+    // The directory the session keeps; nothing is sent.
+    bool currentDirectory(std::string& directory) override;
+    bool changeDirectory(const std::string& directory) override;
+    bool createDirectory(const std::string& directory) override;
+    bool deleteFile(const std::string& name) override;
+    bool renameFile(const std::string& existing, const std::string& newName) override;
+    // The entries of the current directory but "." and "..".
+    bool list(std::vector<FindData>& entries) override;
+    std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body,
+                                             bool ascii) override;
+    bool closeFile(std::unique_ptr<TransferEngine> transfer) override;
+    bool failTransfer(const TransferEngine& transfer) override;
+    std::size_t readFile(TransferEngine& transfer, char* out, std::size_t size) override;
+    bool writeFile(TransferEngine& transfer, const char* data, std::size_t size) override;
+
+private:
+    enum class Exchange { Commands, Download, Upload };
+    // One way of logging in.
+    struct LogIn {
+        long methods = 0; // CURLSSH_AUTH_*
+        std::string keyFile;
+        std::string publicKeyFile; // empty: libssh2 takes it from the private key
+        std::string name;          // as the refusal lists it
+    };
+
+    SftpSession(const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel,
+                std::shared_ptr<UserPrompts> prompts);
+
+    void useLogIn(const LogIn& way);
+    // One log-in, which also learns the login directory; false with the last error.
+    bool logIn();
+    // Sets up an exchange of path (absolute; empty for the login directory) with these quote
+    // commands before it; what names it in a refusal's text ("mkdir \"/a/b\"").
+    void prepare(const std::string& path, const std::vector<std::string>& quotes,
+                 std::string what);
+    std::unique_ptr<TransferEngine> startExchange(Exchange exchange);
+    // Runs quote commands in one exchange without a body; false with the last error.
+    bool commands(const std::vector<std::string>& quotes, std::string what);
+    // Whether path is a folder; false with the last error when it is not or cannot be seen.
+    bool isDirectory(const std::string& path);
+    // Begins a body exchange of path: a file, or with a trailing "/" a listing.
+    std::unique_ptr<TransferEngine> beginTransfer(const std::string& path, Exchange exchange,
+                                                  std::string what);
+    // The absolute, normalised path of name taken from the current directory.
+    std::string absolute(std::string_view name) const;
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static int onHostKey(CURL* easy, const curl_khkey* known, const curl_khkey* found,
+                         curl_khmatch match, void* self);
+    int checkHostKey(const curl_khkey* found);
+
+    CURLM* m_multi = nullptr;
+    CURL* m_easy = nullptr;
+    curl_slist* m_quotes = nullptr;
+    std::string m_baseUrl; // "sftp://host:port"
+    std::string m_host;
+    std::uint16_t m_port = 0;
+    std::string m_userName;
+    std::string m_password;
+    const TimeoutOptions& m_timeouts; // the connection handle's, settable on a file handle
+    std::shared_ptr<CancelToken> m_cancel;
+    std::shared_ptr<UserPrompts> m_prompts;
+    TransferEngine* m_active = nullptr; // the exchange under way, for the callbacks
+    std::string m_what;                 // what it does, for a refusal's text
+    std::string m_headers;              // what libcurl reported of its quote commands
+    char m_errorText[CURL_ERROR_SIZE] = {};
+    std::string m_directory; // absolute, without a trailing "/" but for the root
+
+    // Host keys.
+    std::string m_knownHosts;
+    std::string m_sessionKey;     // the blob of the key this session went on with
+    bool m_mayAsk = false;        // an unknown key may be shown to the user (the first log-in)
+    std::optional<ssh::HostKey> m_unknownKey; // the unknown key that ended a log-in
+    std::string m_hostKeyRefusal; // why this exchange's host key was refused
+
+    // The text transfer under way.
+    bool m_text = false;
+    bool m_heldCr = false; // a CR that ended the last piece read
+    bool m_textEnded = false;
+    std::string m_textOut; // converted bytes not yet handed over
+    std::size_t m_textHead = 0;
+};
+
+} // namespace Skiffline::inet

@@ -1,0 +1,52 @@
+// The user's record of SSH host keys, in OpenSSH's known_hosts file and format: one key per
+// line, "hosts type base64 [comment]", where hosts is a comma-separated list of patterns ("*"
+// and "?" as wildcards, "!" to exclude, "[host]:port" for a port other than 22) or one hashed
+// name "|1|salt|hash" (HMAC-SHA1 of the name under the salt, both base64). A line may begin
+// with a marker: "@revoked" refuses its key for its hosts; "@cert-authority" names an
+// authority of host certificates, which this client does not take, and is passed over. Lines
+// that cannot be read are passed over as OpenSSH does, so that one bad line hides no other.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Skiffline::inet::ssh {
+
+// A server's host key: its blob (the key in SSH's wire form) and the type that the blob names.
+struct HostKey {
+    std::string type; // "ssh-ed25519", "ssh-rsa", "ecdsa-sha2-nistp256", ...
+    std::string blob;
+};
+
+// The key of a blob; nothing when the blob does not begin with a type name.
+std::optional<HostKey> hostKeyFromBlob(std::string_view blob);
+
+// "SHA256:" and the base64 of the blob's SHA-256 without padding, as OpenSSH prints it.
+std::string fingerprint(const HostKey& key);
+
+// How known_hosts names a server: the host in lower case on port 22, else "[host]:port".
+std::string knownHostsName(std::string_view host, std::uint16_t port);
+
+// The user's ~/.ssh, with HOME deciding where ~ is (the password database when HOME is unset).
+std::string userSshFolder();
+
+enum class HostKeyStatus {
+    Known,   // a line for the server holds this key
+    Unknown, // no line names the server
+    Changed, // lines name the server, none with this key
+    Revoked, // a "@revoked" line for the server holds this key
+};
+
+// What the file at path (missing or unreadable: empty) says of the server's key.
+HostKeyStatus checkHostKey(const std::string& path, std::string_view host, std::uint16_t port,
+                           const HostKey& key);
+
+// Appends "name type base64" for the server to the file, as OpenSSH records a key the user
+// accepted, creating the file (0600) and its folder (0700) when they are missing. False when
+// the line could not be written.
+bool addHostKey(const std::string& path, std::string_view host, std::uint16_t port,
+                const HostKey& key);
+
+} // namespace Skiffline::inet::ssh

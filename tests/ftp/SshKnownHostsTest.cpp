@@ -1,0 +1,80 @@
+// How known_hosts lines name a server and record its key: patterns, hashed names, markers and
+// lines that cannot be read.
+#include "../support/LocalFiles.h"
+#include "inet/ftp/SshKnownHosts.h"
+
+#include <gtest/gtest.h>
+
+using namespace SkifflineTest;
+using namespace Skiffline::inet::ssh;
+
+namespace {
+
+std::string sshString(std::string_view text)
+{
+    std::string out(4, '\0');
+    out[3] = static_cast<char>(text.size());
+    return out + std::string(text);
+}
+
+// Two ed25519 keys as the wire carries them, and their base64 in known_hosts.
+const HostKey kKey{"ssh-ed25519", sshString("ssh-ed25519") + sshString(std::string(32, 'k'))};
+const HostKey kOther{"ssh-ed25519", sshString("ssh-ed25519") + sshString(std::string(32, 'o'))};
+constexpr const char* kKeyText =
+    "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGtra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tr";
+constexpr const char* kOtherText =
+    "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIG9vb29vb29vb29vb29vb29vb29vb29vb29vb29vb29v";
+// "[example.org]:2222" hashed as ssh-keygen -H does, under the salt of the bytes 1 to 20.
+constexpr const char* kHashed = "|1|AQIDBAUGBwgJCgsMDQ4PEBESExQ=|w/dydvw8h8t5kyyF70RcMB78ae8=";
+
+TEST(SshKnownHosts, LinesNameTheServerAndRecordItsKeyAsOpenSshReadsThem)
+{
+    const std::string key = kKeyText;
+    const std::string other = kOtherText;
+    const struct {
+        std::string file;
+        HostKeyStatus status;
+    } cases[] = {
+        {"", HostKeyStatus::Unknown},
+        {"[example.org]:2222 " + key + " comment\n", HostKeyStatus::Known},
+        {"[EXAMPLE.org]:2222 " + key + "\r\n", HostKeyStatus::Known},
+        {"example.org " + key + "\n", HostKeyStatus::Unknown}, // port 22 only
+        {"[example.org]:2222 " + other + "\n", HostKeyStatus::Changed},
+        {std::string(kHashed) + " " + key + "\n", HostKeyStatus::Known},
+        {std::string(kHashed) + " " + other + "\n", HostKeyStatus::Changed},
+        {std::string(kHashed).replace(4, 1, "B") + " " + other + "\n", HostKeyStatus::Unknown},
+        {"[example.org]:2222 " + other + "\n[example.org]:2222 " + key + "\n",
+         HostKeyStatus::Known},
+        {"a.test,[*.org]:2222 " + key + "\n", HostKeyStatus::Known},
+        {"[*.org]:2222,![example.org]:2222 " + other + "\n", HostKeyStatus::Unknown},
+        {"# [example.org]:2222 " + other + "\n\n   \t\n", HostKeyStatus::Unknown},
+        {"garbage\n[example.org]:2222 not-base64!\n[example.org]:2222 " + other + "\n",
+         HostKeyStatus::Changed},
+        // The type before the key must be the one the key names.
+        {"[example.org]:2222 ssh-rsa " + key.substr(12) + "\n", HostKeyStatus::Unknown},
+        {"@cert-authority *.org " + key + "\n", HostKeyStatus::Unknown},
+        {"@revoked * " + key + "\n[example.org]:2222 " + key + "\n", HostKeyStatus::Revoked},
+        {"@revoked * " + other + "\n[example.org]:2222 " + key + "\n", HostKeyStatus::Known},
+    };
+    LocalFolder folder;
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.file);
+        writeFile(folder / "known_hosts", t.file);
+        EXPECT_EQ(checkHostKey(folder / "known_hosts", "example.org", 2222, kKey), t.status);
+    }
+}
+
+TEST(SshKnownHosts, AddedKeysAreReadBackAndNameThePortOnlyWhenNot22)
+{
+    LocalFolder folder;
+    const std::string path = folder / "new/known_hosts";
+    ASSERT_TRUE(addHostKey(path, "Example.org", 2222, kKey));
+    ASSERT_TRUE(addHostKey(path, "::1", 22, kOther));
+    EXPECT_EQ(readFile(path),
+              std::string("[example.org]:2222 ") + kKeyText + "\n::1 " + kOtherText + "\n");
+    EXPECT_EQ(checkHostKey(path, "example.org", 2222, kKey), HostKeyStatus::Known);
+    EXPECT_EQ(checkHostKey(path, "::1", 22, kOther), HostKeyStatus::Known);
+    EXPECT_EQ(checkHostKey(path, "::1", 22, kKey), HostKeyStatus::Changed);
+}
+
+} // namespace
