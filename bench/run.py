@@ -10,8 +10,8 @@ with the Skiffline client (skiffline_bench) and with curl, several rounds each. 
 checked for the work done (files byte-identical, listings complete). It prints the medians of
 wall time, user+sys CPU time and peak RSS, and the ratios Skiffline/curl, as a Markdown table.
 
-The SFTP rows are skipped, with a note in the table, when the Skiffline side cannot connect
-over SFTP at all (a build whose FTP class has no SFTP); their curl side still runs.
+The SFTP rows are skipped, with a note in the table, when the client's FTP class has no SFTP
+(its Connect takes sftp:// for an unknown scheme or a host name); their curl side still runs.
 
 Downloads through Skiffline flush the file to disk before they return; their curl side is curl
 followed by `sync FILE` (the same durability), and curl alone is shown beside it.
@@ -388,17 +388,17 @@ def environment(add=None, drop=()):
     return env
 
 
-# An SFTP row's Skiffline side that fails in Connect without reaching the server (the FTP class
-# of this build takes sftp:// for a host name or an unknown scheme) is skipped, not failed.
-SFTP_MISSING = re.compile(r"FTP::Connect: error (12006|12007|12029): [^\n]*")
+# An SFTP row's Skiffline side whose Connect does not know sftp:// (a client built before the
+# FTP class had SFTP takes it for an unknown scheme, 12006, or a host name, 12007) is skipped, not
+# failed. Any other failure, a refused connection (12029) among them, fails the run.
+SFTP_MISSING = re.compile(r"FTP::Connect: error (12006|12007): [^\n]*")
 
 
 def sftp_missing(run):
     found = run.error and SFTP_MISSING.search(run.error)
     if not found:
         return None
-    return ("not measured: the Skiffline side cannot connect over SFTP on this build (the FTP "
-            "class has no SFTP yet; `%s`)" % found.group(0).strip())
+    return ("not measured: this client's FTP class has no SFTP (`%s`)" % found.group(0).strip())
 
 
 def then_sync(argv, files):
