@@ -9,5 +9,8 @@
 # default up to 256 MiB of it, which the allocations of the 1 GiB download test would fill,
 # although that test allows the process a rise of 64 MiB. 32 MiB still holds every test's
 # recent frees, so a use after free is reported.
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1:quarantine_size_mb=32"
+sanitizer_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1:quarantine_size_mb=32:suppressions=$sanitizer_dir/asan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1"
+# The one library whose own faults are not ours to mend (asan.supp and lsan.supp say which).
+export LSAN_OPTIONS="suppressions=$sanitizer_dir/lsan.supp"
