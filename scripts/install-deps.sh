@@ -15,7 +15,7 @@ packages=(
   libssl-dev libicu-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
-  nginx vsftpd python3-pyftpdlib openssl ca-certificates curl
+  nginx vsftpd python3-pyftpdlib openssl ca-certificates
   openssh-server openssh-client
   xvfb xauth fonts-liberation xdg-utils
   clang libclang-rt-14-dev time
@@ -42,7 +42,7 @@ else
   sudo=""
 fi
 
-echo "Installing: ${missing[*]}"
+echo "Installing: ${missing[*]} ${backports[*]} (the last from bookworm-backports)"
 # The servers are started by the project's own scripts on free ports; keep the packages'
 # system services from starting on the well-known ones during the install.
 policy=/usr/sbin/policy-rc.d
