@@ -32,6 +32,25 @@ TransferEngine::~TransferEngine()
 
 // --- set-up -------------------------------------------------------------------------------------
 
+std::unique_ptr<TransferEngine> TransferEngine::beginExchange(CURLM* multi, CURL* easy,
+                                                              Exchange exchange, bool text,
+                                                              long chunk, Limits limits,
+                                                              CancelToken* token,
+                                                              TransferEngine*& running)
+{
+    curl_easy_setopt(easy, CURLOPT_UPLOAD, exchange == Exchange::Upload ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_NOBODY, exchange == Exchange::Commands ? 1L : 0L);
+    auto engine = std::make_unique<TransferEngine>(multi, easy, limits, token);
+    if (exchange == Exchange::Upload)
+        engine->sendPushed(std::nullopt);
+    else
+        engine->receiveBody(text, chunk);
+    running = engine.get();
+    if (engine->start())
+        engine->drive([&] { return engine->bodyStarted() || engine->sendAsked(); });
+    return engine;
+}
+
 void TransferEngine::receiveBody(bool text, long chunk)
 {
     m_text = text;

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,17 @@ public:
         std::chrono::milliseconds connect{30000};
         std::chrono::milliseconds receive{30000};
     };
+
+    // The exchanges of a file-transfer session: commands only, a body received, a body pushed.
+    enum class Exchange { Commands, Download, Upload };
+    // Sets easy up for such an exchange (a received body as text or not, libcurl delivering
+    // chunk bytes at a time; a pushed one until endBody()), starts it and runs it until its
+    // body begins to flow or it ends. running is set to the new engine before it runs, for
+    // the session's callbacks.
+    static std::unique_ptr<TransferEngine> beginExchange(CURLM* multi, CURL* easy,
+                                                         Exchange exchange, bool text, long chunk,
+                                                         Limits limits, CancelToken* token,
+                                                         TransferEngine*& running);
 
     // multi and easy stay the caller's; easy is set up for the exchange but for its body
     // callbacks, which the body set-up below installs. token may be null.

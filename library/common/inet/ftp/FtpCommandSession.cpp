@@ -178,21 +178,10 @@ void FtpCommandSession::prepare(const std::string& url, const std::vector<std::s
 
 std::unique_ptr<TransferEngine> FtpCommandSession::startExchange(Exchange exchange, bool ascii)
 {
-    curl_easy_setopt(m_easy, CURLOPT_UPLOAD, exchange == Exchange::Upload ? 1L : 0L);
-    curl_easy_setopt(m_easy, CURLOPT_NOBODY, exchange == Exchange::Commands ? 1L : 0L);
-    auto engine = std::make_unique<TransferEngine>(
-        m_multi, m_easy,
+    return TransferEngine::beginExchange(
+        m_multi, m_easy, exchange, ascii, kReceiveChunk,
         TransferEngine::Limits{m_timeouts.connectTimeout(), m_timeouts.receiveTimeout()},
-        m_cancel.get());
-    if (exchange == Exchange::Upload)
-        engine->sendPushed(std::nullopt);
-    else
-        engine->receiveBody(ascii, kReceiveChunk);
-    m_active = engine.get();
-    // Runs until the body begins to flow or the exchange ends.
-    if (engine->start())
-        engine->drive([&] { return engine->bodyStarted() || engine->sendAsked(); });
-    return engine;
+        m_cancel.get(), m_active);
 }
 
 bool FtpCommandSession::commands(const std::vector<std::string>& lines,

@@ -66,7 +66,7 @@ public:
     bool failTransfer(const TransferEngine& transfer) override;
 
 private:
-    enum class Exchange { Commands, Download, Upload };
+    using Exchange = TransferEngine::Exchange;
 
     FtpCommandSession(const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel);
 

@@ -291,27 +291,21 @@ void SftpSession::prepare(const std::string& path, const std::vector<std::string
 
 std::unique_ptr<TransferEngine> SftpSession::startExchange(Exchange exchange)
 {
-    curl_easy_setopt(m_easy, CURLOPT_UPLOAD, exchange == Exchange::Upload ? 1L : 0L);
-    curl_easy_setopt(m_easy, CURLOPT_NOBODY, exchange == Exchange::Commands ? 1L : 0L);
-    auto engine = std::make_unique<TransferEngine>(
-        m_multi, m_easy,
+    return TransferEngine::beginExchange(
+        m_multi, m_easy, exchange, false, kReceiveChunk,
         TransferEngine::Limits{m_timeouts.connectTimeout(), m_timeouts.receiveTimeout()},
-        m_cancel.get());
-    if (exchange == Exchange::Upload)
-        engine->sendPushed(std::nullopt);
-    else
-        engine->receiveBody(false, kReceiveChunk);
-    m_active = engine.get();
-    // Runs until the body begins to flow or the exchange ends.
-    if (engine->start())
-        engine->drive([&] { return engine->bodyStarted() || engine->sendAsked(); });
-    return engine;
+        m_cancel.get(), m_active);
 }
 
 bool SftpSession::commands(const std::vector<std::string>& quotes, std::string what)
 {
     // The login directory's URL: without a body libcurl lists nothing there.
     prepare({}, quotes, std::move(what));
+    return runWithoutBody();
+}
+
+bool SftpSession::runWithoutBody()
+{
     auto exchange = startExchange(Exchange::Commands);
     exchange->runToEnd();
     exchange->finish();
@@ -324,11 +318,7 @@ bool SftpSession::isDirectory(const std::string& path)
     // Without a body libcurl only opens the path: "dir/." opens for a folder, and for anything
     // else fails as missing.
     prepare(path == "/" ? "/." : path + "/.", {}, "cd " + quoted(path));
-    auto exchange = startExchange(Exchange::Commands);
-    exchange->runToEnd();
-    exchange->finish();
-    m_active = nullptr;
-    return !exchange->error() || failTransfer(*exchange);
+    return runWithoutBody();
 }
 
 std::unique_ptr<TransferEngine> SftpSession::beginTransfer(const std::string& path,

@@ -74,7 +74,7 @@ public:
     bool writeFile(TransferEngine& transfer, const char* data, std::size_t size) override;
 
 private:
-    enum class Exchange { Commands, Download, Upload };
+    using Exchange = TransferEngine::Exchange;
     // One way of logging in.
     struct LogIn {
         long methods = 0; // CURLSSH_AUTH_*
@@ -94,6 +94,8 @@ private:
     void prepare(const std::string& path, const std::vector<std::string>& quotes,
                  std::string what);
     std::unique_ptr<TransferEngine> startExchange(Exchange exchange);
+    // Runs the exchange that prepare() set up, without a body; false with the last error.
+    bool runWithoutBody();
     // Runs quote commands in one exchange without a body; false with the last error.
     bool commands(const std::vector<std::string>& quotes, std::string what);
     // Whether path is a folder; false with the last error when it is not or cannot be seen.
