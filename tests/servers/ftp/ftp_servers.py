@@ -163,28 +163,25 @@ def ours(pid, state):
 
 
 def stop(state):
+    """Ends the servers that a start recorded in STATE/pids, and forgets them."""
     pids_file = state / "pids"
     if not pids_file.exists():
         return
     pids = [int(p) for p in pids_file.read_text().split() if ours(int(p), state)]
-    for pid in pids:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-    deadline = time.monotonic() + STOP_TIMEOUT
-    for pid in pids:
-        while time.monotonic() < deadline:
+    # Each server leads its own process group (spawn starts a new session): the group holds
+    # vsftpd's session processes too.
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in pids:
             try:
-                os.kill(pid, 0)
-            except ProcessLookupError:
-                break
-            time.sleep(0.05)
-        else:
-            try:
-                os.kill(pid, signal.SIGKILL)
+                os.killpg(pid, sig)
             except ProcessLookupError:
                 pass
+        deadline = time.monotonic() + STOP_TIMEOUT
+        while time.monotonic() < deadline and any(ours(p, state) for p in pids):
+            time.sleep(0.05)
+        pids = [p for p in pids if ours(p, state)]
+        if not pids:
+            break
     pids_file.unlink()
 
 

@@ -39,7 +39,6 @@ from ftp_servers import build_tree, free_port, greets, spawn, start_vsftpd  # no
 SSHD = "/usr/sbin/sshd"
 SSH_KEYGEN = "/usr/bin/ssh-keygen"
 START_TIMEOUT = 20.0
-STOP_TIMEOUT = 10.0
 ACCOUNT_MARKER = "Skiffline test account"
 
 # The certificates: name -> (authority, common name, subjectAltName, validity or None).
@@ -338,29 +337,8 @@ def start_sshd(state, keys, user, wanted=0):
 
 # --- start and stop -----------------------------------------------------------------------------
 
-def ours(pid, state):
-    return ftp_servers.ours(pid, state)
-
-
 def stop(state):
-    pids_file = state / "pids"
-    if pids_file.exists():
-        pids = [int(p) for p in pids_file.read_text().split() if ours(int(p), state)]
-        # Each server leads its own process group (spawn starts a new session): the group
-        # holds vsftpd's session processes too.
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            for pid in pids:
-                try:
-                    os.killpg(pid, sig)
-                except ProcessLookupError:
-                    pass
-            deadline = time.monotonic() + STOP_TIMEOUT
-            while time.monotonic() < deadline and any(ftp_servers.ours(p, state) for p in pids):
-                time.sleep(0.05)
-            pids = [p for p in pids if ours(p, state)]
-            if not pids:
-                break
-        pids_file.unlink()
+    ftp_servers.stop(state)
     user_file = state / "test_user"
     if user_file.exists():
         remove_account(user_file.read_text().strip())
