@@ -59,12 +59,8 @@ void TransferEngine::receiveBody(bool text, long chunk)
 
 void TransferEngine::sendWhole(const std::string* body)
 {
+    sendPushed(body->size());
     m_whole = body;
-    m_sendLength = body->size();
-    curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &TransferEngine::onSend);
-    curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_SEEKFUNCTION, &TransferEngine::onSeek);
-    curl_easy_setopt(m_easy, CURLOPT_SEEKDATA, this);
 }
 
 void TransferEngine::sendPushed(std::optional<std::uint64_t> length)
@@ -72,7 +68,7 @@ void TransferEngine::sendPushed(std::optional<std::uint64_t> length)
     m_sendLength = length;
     curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &TransferEngine::onSend);
     curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
-    // A pushed body cannot be sent again.
+    // onSeek rewinds only a body held whole; a pushed one cannot be sent again.
     curl_easy_setopt(m_easy, CURLOPT_SEEKFUNCTION, &TransferEngine::onSeek);
     curl_easy_setopt(m_easy, CURLOPT_SEEKDATA, this);
 }
