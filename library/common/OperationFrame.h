@@ -3,11 +3,14 @@
 #pragma once
 
 #include "ErrorReporting.h"
+#include "inet/CancelToken.h"
+#include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 
 #include <Skiffline/Error.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -19,7 +22,7 @@ namespace Skiffline {
 // The internal quiet-stop code: the object-error base plus 5555. Never leaves the library.
 inline constexpr std::int32_t kQuietStopCode = static_cast<std::int32_t>(0x800415B3u);
 
-// Thrown to end an operation early without an error; only runOperation catches it.
+// Thrown to end an operation early without an error; only OperationFrame::run catches it.
 struct QuietStop {
     std::int32_t number = kQuietStopCode;
 };
@@ -29,11 +32,18 @@ struct QuietStop {
     throw QuietStop{};
 }
 
+// Thrown when an Internet call ended because the client cancelled; only the outermost
+// operation's frame catches it, and raises it as the cancel of that operation.
+struct CancelStop {};
+
 // What each public operation of a class begins with and checks against: its Source text (the
-// class's prefix and the operation's name) and the error switch.
+// class's prefix and the operation's name), the error switch, and the object's cancel token.
 class OperationFrame {
 public:
     OperationFrame(const char* prefix, bool raiseErrors) : raise(raiseErrors), m_prefix(prefix) {}
+    virtual ~OperationFrame() = default;
+    OperationFrame(const OperationFrame&) = delete;
+    OperationFrame& operator=(const OperationFrame&) = delete;
 
     // Starts an operation: its name becomes the source text, which is returned.
     const std::string& begin(const char* operation)
@@ -41,10 +51,47 @@ public:
         source = m_prefix + operation;
         return source;
     }
+
+    // Runs the work of one public operation, begun under its name. A quiet stop returns R();
+    // an Error or any exception of the client's own (from an event listener) passes through
+    // unchanged; running out of memory becomes Error 7. The outermost operation (one that no
+    // other operation of the object called) forgets a cancel asked before it began, and a
+    // cancel that ends it is raised as Error 12017 with its own source, whatever the switch
+    // says: the client asked for it.
+    template <class Work>
+    decltype(auto) run(const char* operation, Work&& work)
+    {
+        const bool outermost = m_depth == 0;
+        if (outermost) {
+            m_outerSource = m_prefix + operation;
+            cancelToken->reset();
+        }
+        begin(operation);
+        const Depth depth(m_depth);
+        using R = std::invoke_result_t<Work>;
+        try {
+            return std::forward<Work>(work)();
+        } catch (const QuietStop&) {
+            if constexpr (!std::is_void_v<R>)
+                return R();
+        } catch (const CancelStop&) {
+            if (!outermost)
+                throw;
+            cancelled();
+            raiseError(static_cast<std::int32_t>(inet::kOperationCancelled), m_outerSource,
+                       fInetErrorText(static_cast<std::int32_t>(inet::kOperationCancelled)));
+        } catch (const std::bad_alloc&) {
+            raiseError(kErrorOutOfMemory, source, runtimeErrorText(kErrorOutOfMemory));
+        }
+    }
+
     // The check after an Internet call (failed: the call returned false or a null handle):
     // raises with checkSource when the switch is on; true when it failed without raising.
+    // A call that the client's cancel ended stops the operation (CancelStop) either way.
     bool failedQuietly(bool failed, const std::string& checkSource) const
     {
+        if (failed && inet::GetLastError() == inet::kOperationCancelled)
+            throw CancelStop{};
         return fCheckInetResult(failed, checkSource, raise);
     }
     // A failed local file call, checked like an Internet call with its system code.
@@ -56,9 +103,31 @@ public:
 
     bool raise;
     std::string source;
+    // The object's cancel token, handed to every session it opens; never replaced, so that
+    // any thread may reach it through the object.
+    const std::shared_ptr<inet::CancelToken> cancelToken = std::make_shared<inet::CancelToken>();
+
+protected:
+    // Called when a cancel ended the outermost operation, before it is raised: what the
+    // object must let go of to stay usable.
+    virtual void cancelled() {}
 
 private:
+    // Counts the operations under way on the object, for as long as one runs.
+    class Depth {
+    public:
+        explicit Depth(int& depth) : m_depth(++depth) {}
+        ~Depth() { --m_depth; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+
+    private:
+        int& m_depth;
+    };
+
     std::string m_prefix;
+    std::string m_outerSource; // the source of the outermost operation under way
+    int m_depth = 0;
 };
 
 // The Internet handles a class holds: its session, the sessions that a later start replaced
@@ -68,15 +137,17 @@ struct ClassHandles {
     inet::HINTERNET connection = nullptr;
     std::vector<inet::HINTERNET> replacedSessions;
 
-    // Opens a new session, keeping the current one until closeAll; false with the last error.
+    // Opens a new session under the object's cancel token, keeping the current one until
+    // closeAll; false with the last error.
     bool startSession(const std::string& agent, std::uint32_t accessType, const std::string& proxy,
-                      const std::string& proxyBypass, std::uint32_t flags)
+                      const std::string& proxyBypass, std::uint32_t flags,
+                      std::shared_ptr<inet::CancelToken> token)
     {
         if (session)
             replacedSessions.push_back(session);
         session = inet::InternetOpen(agent, accessType, proxy.empty() ? nullptr : proxy.c_str(),
                                      proxyBypass.empty() ? nullptr : proxyBypass.c_str(), flags);
-        return session != nullptr;
+        return session && inet::InternetSetCancelToken(session, std::move(token));
     }
     // Closes under (a request or a transfer under the connection), the connection and every
     // session, and forgets them.
@@ -92,32 +163,5 @@ struct ClassHandles {
         replacedSessions.clear();
     }
 };
-
-// Runs the work of one public operation. A quiet stop returns quietResult; an Error or any
-// exception of the client's own (from an event listener) passes through unchanged; running
-// out of memory becomes Error 7 with the operation's source.
-template <class Work, class R = std::invoke_result_t<Work>>
-R runOperation(const std::string& source, Work&& work, R quietResult = R())
-{
-    try {
-        return std::forward<Work>(work)();
-    } catch (const QuietStop&) {
-        return quietResult;
-    } catch (const std::bad_alloc&) {
-        raiseError(kErrorOutOfMemory, source, runtimeErrorText(kErrorOutOfMemory));
-    }
-}
-
-template <class Work>
-    requires std::is_void_v<std::invoke_result_t<Work>>
-void runOperation(const std::string& source, Work&& work)
-{
-    try {
-        std::forward<Work>(work)();
-    } catch (const QuietStop&) {
-    } catch (const std::bad_alloc&) {
-        raiseError(kErrorOutOfMemory, source, runtimeErrorText(kErrorOutOfMemory));
-    }
-}
 
 } // namespace Skiffline

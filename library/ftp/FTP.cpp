@@ -198,6 +198,11 @@ void FTP::SetEventSink(FTPEvents* sink)
     d->sink = sink;
 }
 
+void FTP::Cancel()
+{
+    d->cancelToken->cancel();
+}
+
 bool FTP::RaiseInternetAPIErrors() const
 {
     return d->raise;
@@ -211,10 +216,10 @@ void FTP::RaiseInternetAPIErrors(bool raise)
 void FTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& ProxyName,
                         const std::string& ProxyBypass, std::int32_t Flags)
 {
-    runOperation(d->begin("InternetStart"), [&] {
+    d->run("InternetStart", [&] {
         d->check(!d->startSession(resourceText(kResourceAgent),
                                   static_cast<std::uint32_t>(AccessType), ProxyName, ProxyBypass,
-                                  static_cast<std::uint32_t>(Flags)));
+                                  static_cast<std::uint32_t>(Flags), d->cancelToken));
         // An SFTP connection may have to ask whether to trust a server's host key.
         inet::InternetSetPrompts(d->session, dialogPrompts());
     });
@@ -224,7 +229,7 @@ void FTP::Connect(const std::string& URL, bool UsePassiveMode,
                   const std::optional<std::string>& UserName,
                   const std::optional<std::string>& Password)
 {
-    runOperation(d->begin("Connect"), [&] {
+    d->run("Connect", [&] {
         if (!d->session)
             InternetStart(SKL_INTERNET_OPEN_TYPE_PRECONFIG, {}, {}, 0);
         if (d->connection) {
@@ -257,19 +262,19 @@ void FTP::Connect(const std::string& URL, bool UsePassiveMode,
 
 void FTP::InternetStop()
 {
-    runOperation(d->begin("InternetStop"), [&] {
+    d->run("InternetStop", [&] {
         d->closeAll(d->transfer);
     });
 }
 
 void FTP::Disconnect()
 {
-    runOperation(d->begin("Disconnect"), [&] { InternetStop(); });
+    d->run("Disconnect", [&] { InternetStop(); });
 }
 
 void FTP::ChangeDirectory(const std::string& NewPath, bool AutoCreateMissingFolders)
 {
-    runOperation(d->begin("ChangeDirectory"), [&] {
+    d->run("ChangeDirectory", [&] {
         d->refuseUnsendable(NewPath);
         std::vector<std::string> segments;
         if (NewPath == "/") {
@@ -302,7 +307,7 @@ void FTP::ChangeDirectory(const std::string& NewPath, bool AutoCreateMissingFold
 
 std::string FTP::CurrentDirectory()
 {
-    return runOperation(d->begin("CurrentDirectory"), [&] {
+    return d->run("CurrentDirectory", [&] {
         std::array<char, kCurrentDirectoryBuffer> buffer{};
         std::uint32_t length = kCurrentDirectoryBuffer;
         d->check(!inet::FtpGetCurrentDirectory(d->connection, buffer.data(), &length));
@@ -312,8 +317,7 @@ std::string FTP::CurrentDirectory()
 
 void FTP::CreateDirectory(const std::string& Path)
 {
-    runOperation(d->begin("CreateDirectory"),
-                 [&] {
+    d->run("CreateDirectory", [&] {
                      d->refuseUnsendable(Path);
                      d->check(!inet::FtpCreateDirectory(d->connection, Path.c_str()));
                  });
@@ -321,7 +325,7 @@ void FTP::CreateDirectory(const std::string& Path)
 
 void FTP::Delete(const std::string& FileName)
 {
-    runOperation(d->begin("Delete"), [&] {
+    d->run("Delete", [&] {
         if (FileName.empty())
             raiseError(SKL_ERROR_FILE_NOT_FOUND, kDeleteSource,
                        "The system cannot find the path specified.");
@@ -332,7 +336,7 @@ void FTP::Delete(const std::string& FileName)
 
 void FTP::Rename(const std::string& OldFileName, const std::string& NewFileName)
 {
-    runOperation(d->begin("Rename"), [&] {
+    d->run("Rename", [&] {
         d->refuseUnsendable(OldFileName);
         d->refuseUnsendable(NewFileName);
         d->check(
@@ -342,12 +346,12 @@ void FTP::Rename(const std::string& OldFileName, const std::string& NewFileName)
 
 void FTP::EnumerateFolder(const std::string&)
 {
-    runOperation(d->begin("EnumerateFolder"), [&] { d->readListing(); });
+    d->run("EnumerateFolder", [&] { d->readListing(); });
 }
 
 std::shared_ptr<Skiffline::Folders> FTP::Folders()
 {
-    return runOperation(d->begin("Folders"), [&] {
+    return d->run("Folders", [&] {
         d->ensureLists();
         return d->folders;
     });
@@ -355,7 +359,7 @@ std::shared_ptr<Skiffline::Folders> FTP::Folders()
 
 std::shared_ptr<Skiffline::Files> FTP::Files()
 {
-    return runOperation(d->begin("Files"), [&] {
+    return d->run("Files", [&] {
         d->ensureLists();
         return d->files;
     });
@@ -366,7 +370,7 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
                  const std::string& DialogTitle, const std::string& Filter,
                  const std::string& StartInDirectory)
 {
-    runOperation(d->begin("Upload"), [&] {
+    d->run("Upload", [&] {
         std::string localName = LocalFileName;
         if (localName.empty())
             localName =
@@ -421,7 +425,7 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
                    const std::string& DialogTitle, const std::string& Filter,
                    const std::string& StartInDirectory)
 {
-    runOperation(d->begin("Download"), [&] {
+    d->run("Download", [&] {
         std::string localName = LocalFileName;
         if (!localName.empty()) {
             if (LocalFile::exists(localName) && !OverWriteIfPresent)
@@ -479,7 +483,7 @@ std::string FTP::FileDialog(const std::string& InitialFileName, const std::strin
                             const std::string& StartInDirectory, bool OpenMode,
                             std::int32_t hWnd)
 {
-    return runOperation(d->begin("FileDialog"), [&] {
+    return d->run("FileDialog", [&] {
         return fShowFileDialog(InitialFileName, hWnd, DialogTitle, Filter, DefaultExtension,
                                StartInDirectory, OpenMode);
     });
@@ -488,8 +492,7 @@ std::string FTP::FileDialog(const std::string& InitialFileName, const std::strin
 std::string FTP::FolderDialog(std::int32_t hWnd, const std::string& DialogTitle,
                               const std::string& CurrentDirectory)
 {
-    return runOperation(d->begin("FolderDialog"),
-                        [&] { return fBrowseForFolder(hWnd, DialogTitle, CurrentDirectory); });
+    return d->run("FolderDialog", [&] { return fBrowseForFolder(hWnd, DialogTitle, CurrentDirectory); });
 }
 
 } // namespace Skiffline

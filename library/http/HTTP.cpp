@@ -140,6 +140,16 @@ struct HTTP::State : OperationFrame, ClassHandles {
     void writeUploadChunk(LocalFile& file, std::array<char, kChunkSize>& chunk,
                           std::uint32_t count, std::uint32_t& written);
     void endUploadRequest();
+
+protected:
+    // A cancelled request is closed: what it read is gone, and a new OpenRequest goes on.
+    void cancelled() override
+    {
+        if (request)
+            inet::InternetCloseHandle(request);
+        request = nullptr;
+        requestSent = credentialsPending = false;
+    }
 };
 
 // --- Session and connection ------------------------------------------------------------------
@@ -169,6 +179,11 @@ void HTTP::RaiseInternetAPIErrors(bool raise)
     d->raise = raise;
 }
 
+void HTTP::Cancel()
+{
+    d->cancelToken->cancel();
+}
+
 void HTTP::ImpersonateBrowser(const std::string& userAgent)
 {
     d->userAgent = userAgent;
@@ -177,12 +192,12 @@ void HTTP::ImpersonateBrowser(const std::string& userAgent)
 void HTTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& ProxyName,
                          const std::string& ProxyBypass, std::int32_t Flags)
 {
-    runOperation(d->begin("InternetStart"), [&] {
+    d->run("InternetStart", [&] {
         d->statusChanged(resourceText(kResourceStarting));
         const std::string& agent =
             d->userAgent.empty() ? resourceText(kResourceAgent) : d->userAgent;
         if (!d->check(!d->startSession(agent, static_cast<std::uint32_t>(AccessType), ProxyName,
-                                       ProxyBypass, static_cast<std::uint32_t>(Flags))))
+                                       ProxyBypass, static_cast<std::uint32_t>(Flags), d->cancelToken)))
             inet::InternetSetPrompts(d->session, dialogPrompts());
         d->statusChanged(resourceText(kResourceStarted));
     });
@@ -190,7 +205,7 @@ void HTTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& Pro
 
 void HTTP::InternetStop()
 {
-    runOperation(d->begin("InternetStop"), [&] {
+    d->run("InternetStop", [&] {
         d->closeAll(d->request);
         d->requestSent = d->credentialsPending = false;
         d->statusChanged(resourceText(kResourceStopped));
@@ -205,7 +220,7 @@ void HTTP::Disconnect()
 void HTTP::Connect(const std::string& URL, const std::optional<std::string>& UserName,
                    const std::optional<std::string>& Password, bool UseHTTPS)
 {
-    runOperation(d->begin("Connect"), [&] {
+    d->run("Connect", [&] {
         if (!d->session)
             InternetStart(SKL_INTERNET_OPEN_TYPE_PRECONFIG, {}, {}, 0);
         if (d->connection) {
@@ -243,7 +258,7 @@ void HTTP::Connect(const std::string& URL, const std::optional<std::string>& Use
 
 std::string HTTP::WinInetVersion()
 {
-    return runOperation(d->begin("WinInetVersion"), [&] {
+    return d->run("WinInetVersion", [&] {
         inet::InternetVersionInfo version;
         std::uint32_t length = sizeof version;
         const bool ok = inet::InternetQueryOption(d->session, inet::kOptionVersion, &version,
@@ -257,7 +272,7 @@ std::string HTTP::WinInetVersion()
 
 std::string HTTP::OpenRequest(sklHttpRequestType RequestVerbType, std::int32_t Flags)
 {
-    return runOperation(d->begin("OpenRequest"), [&] {
+    return d->run("OpenRequest", [&] {
         if (!d->session || !d->connection)
             d->cannotStart(std::string(kNotInitialized) +
                            " Please use the Connect method before calling MakeRequest.");
@@ -300,7 +315,7 @@ std::string HTTP::OpenRequest(sklHttpRequestType RequestVerbType, std::int32_t F
 
 bool HTTP::AddHeaders(const std::string& Header, std::int32_t RequestFlags)
 {
-    return runOperation(d->begin("AddHeaders"), [&] {
+    return d->run("AddHeaders", [&] {
         if (!d->hasRequestHandles())
             d->cannotStart(std::string(kNotInitialized) + " " + kUseConnectThenOpenRequest);
         if (!Header.empty()) {
@@ -316,7 +331,7 @@ bool HTTP::AddHeaders(const std::string& Header, std::int32_t RequestFlags)
 
 bool HTTP::SendRequest(const std::optional<std::string>& OptionalData)
 {
-    return runOperation(d->begin("SendRequest"), [&] {
+    return d->run("SendRequest", [&] {
         if (!d->hasRequestHandles())
             d->cannotStart(std::string(kNotInitialized) + " " + kUseConnectThenOpenRequest);
         d->credentialsPending = false;
@@ -349,9 +364,8 @@ bool HTTP::SendRequest(const std::optional<std::string>& OptionalData)
 
 Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndReturnValueIfNull)
 {
-    d->begin("QueryInfo");
     const Variant& fallback = IgnoreErrAndReturnValueIfNull;
-    return runOperation(d->source, [&]() -> Variant {
+    return d->run("QueryInfo", [&]() -> Variant {
         try {
             if (!d->hasRequestHandles())
                 d->cannotStart(kNotInitialized);
@@ -463,7 +477,7 @@ std::uint32_t HTTP::State::sendSecureRequest(HTTP& self)
 
 std::string HTTP::HTML()
 {
-    return runOperation(d->begin("HTML"), [&] {
+    return d->run("HTML", [&] {
         if (!d->hasRequestHandles())
             d->cannotStart(std::string(kNotInitialized) + kUseConnectThenOpenRequest);
         // A POST was sent with its body by SendRequest; sending it again would lose that body.
@@ -522,7 +536,7 @@ std::string HTTP::Download(const std::string& FileName, const std::string& Initi
                            std::int32_t hWnd, const std::string& Filter,
                            const std::string& StartInDirectory)
 {
-    return runOperation(d->begin("Download"), [&] {
+    return d->run("Download", [&] {
         // A length of 0 or none is reported as 100 and read with an estimated progress.
         const std::int64_t length = d->bodyLength(*this, 0);
         d->size = length == 0 ? 100 : sizeOf(length);
@@ -617,7 +631,7 @@ std::string HTTP::Upload(const std::string& FileName, bool, const std::string& D
                          std::int32_t hWnd, const std::string& Filter,
                          const std::string& StartInDirectory)
 {
-    return runOperation(d->begin("Upload"), [&] {
+    return d->run("Upload", [&] {
         try {
             std::string fileName = FileName;
             if (fileName.empty())

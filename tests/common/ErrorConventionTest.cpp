@@ -92,38 +92,39 @@ TEST(TextResources, AreFixed)
 
 namespace {
 // Two operations of one object, the outer calling the inner, as HTML calls SendRequest.
-struct Object {
-    std::string source;
-    int releases = 0;
+struct Object : OperationFrame {
+    Object(bool raiseErrors = true) : OperationFrame("HTTP -- ", raiseErrors) {}
 
-    int inner(bool fail)
+    int releases = 0;
+    int cancels = 0;
+
+    int inner(std::uint32_t failWith)
     {
-        source = "HTTP -- SendRequest";
-        return runOperation(source, [&] {
-            if (fail) {
-                inet::SetLastError(12007);
-                fCheckInetResult(true, source, true);
+        return run("SendRequest", [&] {
+            if (failWith) {
+                inet::SetLastError(failWith);
+                if (failedQuietly(true, source))
+                    quietStop();
             }
             return 1;
         });
     }
-    std::string outer(bool failInside, bool stopQuietly)
+    std::string outer(std::uint32_t failInsideWith, bool stopQuietly)
     {
-        source = "HTTP -- HTML";
-        return runOperation(
-            source,
-            [&]() -> std::string {
-                struct Release {
-                    int& count;
-                    ~Release() { ++count; }
-                } release{releases};
-                inner(failInside);
-                if (stopQuietly)
-                    quietStop();
-                return "body";
-            },
-            std::string("quiet"));
+        return run("HTML", [&]() -> std::string {
+            struct Release {
+                int& count;
+                ~Release() { ++count; }
+            } release{releases};
+            inner(failInsideWith);
+            if (stopQuietly)
+                quietStop();
+            return "body";
+        });
     }
+
+protected:
+    void cancelled() override { ++cancels; }
 };
 } // namespace
 
@@ -131,21 +132,45 @@ TEST(OperationFrame, InnerErrorsReachTheClientWithTheInnerSource)
 {
     Object object;
     try {
-        object.outer(true, false);
+        object.outer(12007, false);
         FAIL() << "no error raised";
     } catch (const Error& e) {
         EXPECT_EQ(e.Number(), 12007);
         EXPECT_EQ(e.Source(), "HTTP -- SendRequest");
     }
     EXPECT_EQ(object.releases, 1);
+    EXPECT_EQ(object.cancels, 0);
 }
 
 TEST(OperationFrame, QuietStopReturnsNormallyAfterTheReleases)
 {
     Object object;
-    EXPECT_EQ(object.outer(false, true), "quiet");
+    EXPECT_EQ(object.outer(0, true), "");
     EXPECT_EQ(object.releases, 1);
-    EXPECT_EQ(object.outer(false, false), "body");
+    EXPECT_EQ(object.outer(0, false), "body");
+}
+
+// A cancel inside the inner operation ends the outer one, which raises it as its own, with
+// the switch off too; a cancel asked before an operation begins is forgotten.
+TEST(OperationFrame, ACancelIsRaisedByTheOutermostOperationWhateverTheSwitch)
+{
+    for (const bool raise : {true, false}) {
+        Object object(raise);
+        try {
+            object.outer(12017, false);
+            FAIL() << "no error raised";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Number(), 12017);
+            EXPECT_EQ(e.Source(), "HTTP -- HTML");
+            EXPECT_NE(e.Description().find("cancelled"), std::string::npos) << e.Description();
+        }
+        EXPECT_EQ(object.releases, 1);
+        EXPECT_EQ(object.cancels, 1);
+
+        object.cancelToken->cancel();
+        EXPECT_EQ(object.outer(0, false), "body");
+        EXPECT_FALSE(object.cancelToken->cancelled());
+    }
 }
 
 TEST(OperationFrame, QuietStopCodeIsNoPublicErrorNumber)
@@ -156,5 +181,6 @@ TEST(OperationFrame, QuietStopCodeIsNoPublicErrorNumber)
 TEST(OperationFrame, ClientExceptionsPassThroughUnchanged)
 {
     struct ListenerFailure {};
-    EXPECT_THROW(runOperation("FTP -- Upload", [] { throw ListenerFailure{}; }), ListenerFailure);
+    Object object;
+    EXPECT_THROW(object.run("Upload", [] { throw ListenerFailure{}; }), ListenerFailure);
 }

@@ -112,6 +112,10 @@ HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const c
 // thread may touch (its cancel() ends the transfer, connect or log-in that runs under the
 // session with 12017). Null with 6 for an unknown handle.
 std::shared_ptr<CancelToken> InternetCancelToken(HINTERNET session);
+// Puts the session under another cancel token (a new session has one of its own), for an
+// owner that cancels several sessions through one token; connections opened later share it.
+// False with 6 for an unknown handle or 87 for a null token.
+bool InternetSetCancelToken(HINTERNET session, std::shared_ptr<CancelToken> token);
 
 // Sets who answers the questions the layer must ask the user under this session (credentials
 // for a 401 or 407, an SSH host key not yet known); connections opened later inherit it. False

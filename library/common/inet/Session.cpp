@@ -41,6 +41,17 @@ std::shared_ptr<CancelToken> InternetCancelToken(HINTERNET session)
     return owner ? owner->cancelToken : nullptr;
 }
 
+bool InternetSetCancelToken(HINTERNET session, std::shared_ptr<CancelToken> token)
+{
+    if (!token)
+        return fail(kInvalidParameter);
+    auto owner = HandleTable::instance().findAs<SessionHandle>(session, HandleKind::Session);
+    if (!owner)
+        return false;
+    owner->cancelToken = std::move(token);
+    return true;
+}
+
 bool InternetSetPrompts(HINTERNET session, std::shared_ptr<UserPrompts> prompts)
 {
     auto owner = HandleTable::instance().findAs<SessionHandle>(session, HandleKind::Session);

@@ -94,12 +94,18 @@ void TransferEngine::finish()
 
 // --- driving ------------------------------------------------------------------------------------
 
+bool TransferEngine::cancelledNow()
+{
+    if (!m_token || !m_token->cancelled())
+        return false;
+    cutOff(kOperationCancelled);
+    return true;
+}
+
 bool TransferEngine::perform()
 {
-    if (m_token && m_token->cancelled()) {
-        cutOff(kOperationCancelled);
+    if (cancelledNow())
         return false;
-    }
     int running = 0;
     if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
         cutOff(kInternalError);
@@ -111,10 +117,8 @@ bool TransferEngine::perform()
 
 bool TransferEngine::wait(Clock::time_point& mark)
 {
-    if (m_token && m_token->cancelled()) {
-        cutOff(kOperationCancelled);
+    if (cancelledNow())
         return false;
-    }
     curl_multi_poll(m_multi, nullptr, 0, nextWaitMs(), nullptr);
     const auto now = Clock::now();
     account(now - mark);
@@ -269,6 +273,9 @@ std::size_t TransferEngine::onReceive(char* data, std::size_t size, std::size_t 
 
 std::size_t TransferEngine::read(char* out, std::size_t size)
 {
+    // A cancel ends the body before its next piece, also one already buffered.
+    if (cancelledNow())
+        return 0;
     std::size_t done = 0;
     while (done < size) {
         const std::size_t n = std::min(size - done, buffered());
@@ -354,7 +361,7 @@ int TransferEngine::onSeek(void* self, curl_off_t offset, int origin)
 
 bool TransferEngine::push(const char* data, std::size_t size)
 {
-    if (m_done)
+    if (m_done || cancelledNow())
         return false;
     if (sendDrained()) {
         m_out.clear();

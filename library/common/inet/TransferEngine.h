@@ -139,6 +139,8 @@ private:
     static std::size_t onSend(char* buffer, std::size_t size, std::size_t count, void* self);
     static int onSeek(void* self, curl_off_t offset, int origin);
 
+    // Cuts the exchange off with 12017 when the token asks for a stop; whether it did.
+    bool cancelledNow();
     // One round of libcurl's work; false when the exchange ended.
     bool perform();
     // Waits for the sockets, a timer or a cancel; false when the clock ended the exchange.

@@ -19,8 +19,8 @@ namespace Skiffline {
 //
 // Threads: an object is used from one thread, the one that made it, and raises its events on
 // that thread from inside the call that runs. Its handles are closed only from that thread and
-// never under a running transfer. Each object has one cancel token, the only part of it that
-// another thread may touch: every wait of a transfer, a connect or a log-in checks it.
+// never under a running transfer. Cancel is the one member that another thread may call:
+// every wait of a transfer, a connect or a log-in heeds it.
 //
 // Downloads write through a write-behind block of up to 64 KiB (one write per block, not per
 // 4,096-byte chunk); a failed write is still reported, at the latest when the file is closed.
@@ -35,6 +35,13 @@ public:
 
     // Receives the events of this object; nullptr for none. The listener must outlive its use.
     void SetEventSink(HTTPEvents* sink);
+
+    // Asks the operation that runs now on the object to stop: a Download, Upload, HTML, an
+    // EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a
+    // moment) with Error 12017, raised whatever RaiseInternetAPIErrors says. The one member
+    // that any thread may call, also a FileProgress or StatusChanged handler; with nothing
+    // running it does nothing and is not remembered.
+    void Cancel();
 
     // Whether a failed Internet call raises an error (true in a new object).
     bool RaiseInternetAPIErrors() const;
