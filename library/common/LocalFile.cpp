@@ -51,6 +51,42 @@ bool LocalFile::create(const std::string& path, std::int32_t& error)
     return true;
 }
 
+bool LocalFile::openForAppending(const std::string& path, std::int32_t& error)
+{
+    close(error);
+    if (holdsNul(path)) {
+        error = kInvalidName;
+        return false;
+    }
+    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (m_fd < 0) {
+        error = systemErrorFromErrno(errno, true);
+        return false;
+    }
+    m_written = true;
+    m_dirtyFrom = static_cast<std::uint64_t>(length());
+    return true;
+}
+
+std::int64_t LocalFile::lengthOf(const std::string& path)
+{
+    struct stat info{};
+    if (path.empty() || holdsNul(path) || ::stat(path.c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return -1;
+    return info.st_size;
+}
+
+bool LocalFile::seek(std::int64_t offset, std::int32_t& error)
+{
+    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        error = systemErrorFromErrno(errno);
+        return false;
+    }
+    m_aheadStart = m_aheadEnd = 0;
+    return true;
+}
+
 bool LocalFile::openForReading(const std::string& path, std::int32_t& error)
 {
     close(error);

@@ -24,8 +24,15 @@ public:
     // false with the system code in error (3 for a missing folder, 5 for access denied, 123 for
     // a name holding a NUL, ...).
     bool create(const std::string& path, std::int32_t& error);
+    // Opens an existing file for writing after its last byte, keeping what it holds; false
+    // with the system code.
+    bool openForAppending(const std::string& path, std::int32_t& error);
     // Opens path for reading; false with the system code (2 when it does not exist).
     bool openForReading(const std::string& path, std::int32_t& error);
+    // Moves the reading to byte offset of the file; false with the system code.
+    bool seek(std::int64_t offset, std::int32_t& error);
+    // The length of the regular file at path; -1 when there is none.
+    static std::int64_t lengthOf(const std::string& path);
 
     bool isOpen() const noexcept { return m_fd >= 0; }
     // The file's length in bytes (0 when not open).

@@ -120,6 +120,23 @@ struct FTP::State : OperationFrame, ClassHandles {
         raiseError(error, source, fSystemErrorText(error));
     }
 
+    // A transfer that cannot go on where it ended; raised whatever the switch says.
+    [[noreturn]] void cannotResume(const std::string& description) const
+    {
+        raiseError(SKL_ERROR_CANNOT_RESUME, source, description);
+    }
+
+    // After an upload that went on, the server's copy must hold the whole local file.
+    void checkResumedSize(const std::string& remoteName, std::int64_t length) const
+    {
+        std::uint64_t held = 0;
+        check(!inet::FtpQueryFileSize(connection, remoteName.c_str(), &held));
+        if (held != static_cast<std::uint64_t>(length))
+            cannotResume("After the upload, the file on the server, '" + remoteName +
+                         "', holds " + std::to_string(held) + " bytes, not the " +
+                         std::to_string(length) + " bytes of the local file.");
+    }
+
     void progress(float factor) const
     {
         if (sink)
@@ -368,7 +385,7 @@ std::shared_ptr<Skiffline::Files> FTP::Files()
 void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName,
                  const std::string& UploadURL, bool, std::int32_t hWnd,
                  const std::string& DialogTitle, const std::string& Filter,
-                 const std::string& StartInDirectory)
+                 const std::string& StartInDirectory, bool ResumeIfPresent)
 {
     d->run("Upload", [&] {
         std::string localName = LocalFileName;
@@ -386,12 +403,29 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
             d->raiseLocal(error);
 
         d->refuseUnsendable(UploadURL);
+        const std::int64_t length = file.length();
+        // Going on, the bytes the server holds stay and the rest follows them; a file the
+        // server does not have (or will not size) is sent whole.
+        std::int64_t offset = 0;
+        if (ResumeIfPresent) {
+            std::uint64_t held = 0;
+            if (inet::FtpQueryFileSize(d->connection, UploadURL.c_str(), &held))
+                offset = static_cast<std::int64_t>(held);
+            else
+                d->check(inet::GetLastError() != inet::kExtendedError);
+            if (offset > length)
+                d->cannotResume("The file on the server, '" + UploadURL + "', holds " +
+                                std::to_string(offset) + " bytes, more than the " +
+                                std::to_string(length) + " bytes of the local file '" +
+                                localName + "'. Nothing was sent.");
+            if (offset > 0 && !file.seek(offset, error))
+                d->raiseLocal(error);
+        }
         HandleCloser closeTransfer(d->transfer);
         const auto storeFlags = static_cast<std::uint32_t>(TransferType | SKL_INTERNET_FLAG_RELOAD);
-        d->transfer =
-            inet::FtpOpenFile(d->connection, UploadURL.c_str(), inet::kGenericWrite, storeFlags, 0);
+        d->transfer = inet::FtpOpenFileAt(d->connection, UploadURL.c_str(), inet::kGenericWrite,
+                                          storeFlags, static_cast<std::uint64_t>(offset), 0);
         d->check(d->transfer == nullptr);
-        const std::int64_t length = file.length();
         const auto sendChunk = [&](std::size_t size) {
             std::array<char, kChunk> buffer{};
             std::size_t got = 0;
@@ -401,14 +435,17 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
             d->check(!inet::InternetWriteFile(d->transfer, buffer.data(),
                                               static_cast<std::uint32_t>(size), &written));
         };
-        const std::int64_t wholeChunks = length / static_cast<std::int64_t>(kChunk);
-        for (std::int64_t i = 1; i <= wholeChunks; ++i) {
+        // FileProgress counts the whole file, the bytes the server held included.
+        const std::int64_t chunk = kChunk;
+        std::int64_t sent = offset;
+        for (; length - sent >= chunk; sent += chunk) {
             sendChunk(kChunk);
-            d->progress(roundedFactor(i * static_cast<std::int64_t>(kChunk), length));
+            d->progress(roundedFactor(sent + chunk, length));
         }
-        if (const auto rest =
-                static_cast<std::size_t>(length % static_cast<std::int64_t>(kChunk))) {
-            sendChunk(rest);
+        if (sent < length) {
+            sendChunk(static_cast<std::size_t>(length - sent));
+            d->progress(100.0f);
+        } else if (offset > 0 && offset == length) {
             d->progress(100.0f);
         }
 
@@ -417,18 +454,20 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
         const bool closed = inet::InternetCloseHandle(d->transfer);
         d->transfer = nullptr;
         d->check(!closed);
+        if (offset > 0)
+            d->checkResumedSize(UploadURL, length);
     });
 }
 
 void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool OverWriteIfPresent,
                    const std::string& LocalFileName, std::int32_t hWnd,
                    const std::string& DialogTitle, const std::string& Filter,
-                   const std::string& StartInDirectory)
+                   const std::string& StartInDirectory, bool ResumeIfPresent)
 {
     d->run("Download", [&] {
         std::string localName = LocalFileName;
         if (!localName.empty()) {
-            if (LocalFile::exists(localName) && !OverWriteIfPresent)
+            if (LocalFile::exists(localName) && !OverWriteIfPresent && !ResumeIfPresent)
                 raiseError(SKL_ERROR_FILE_ALREADY_EXISTS, kDownloadSource,
                            "The file specified, '" + localName + "', already exists.\r\n"
                            "Either delete the file before calling the 'Download' method, or set "
@@ -441,20 +480,29 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
             quietStop();
 
         d->refuseUnsendable(URL);
+        // Going on, the bytes of the local file stay and the rest is fetched after them.
+        const std::int64_t offset =
+            ResumeIfPresent ? std::max<std::int64_t>(LocalFile::lengthOf(localName), 0) : 0;
         HandleCloser closeTransfer(d->transfer);
         const auto retrieveFlags =
             static_cast<std::uint32_t>(TransferType | SKL_INTERNET_FLAG_NO_CACHE_WRITE);
-        d->transfer =
-            inet::FtpOpenFile(d->connection, URL.c_str(), inet::kGenericRead, retrieveFlags, 0);
+        d->transfer = inet::FtpOpenFileAt(d->connection, URL.c_str(), inet::kGenericRead,
+                                          retrieveFlags, static_cast<std::uint64_t>(offset), 0);
+        if (!d->transfer && inet::GetLastError() == inet::kOffsetPastEnd)
+            d->cannotResume("The local file '" + localName + "' holds " + std::to_string(offset) +
+                            " bytes, more than the remote file '" + URL +
+                            "'. It was left as it is.");
         d->check(d->transfer == nullptr);
         const std::int64_t transferSize = d->remoteFileSize(URL);
 
         LocalFile file;
         std::int32_t error = 0;
-        if (!file.create(localName, error))
+        if (!(offset > 0 ? file.openForAppending(localName, error)
+                         : file.create(localName, error)))
             d->checkLocal(error);
 
-        std::int64_t total = 0;
+        // FileProgress counts the whole file, the bytes already here included.
+        std::int64_t total = offset;
         for (;;) {
             std::array<char, kChunk> buffer{};
             std::uint32_t got = 0;
@@ -475,6 +523,9 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
         const bool closed = inet::InternetCloseHandle(d->transfer);
         d->transfer = nullptr;
         d->check(!closed);
+        // A file that was already whole moved nothing: it is complete.
+        if (offset > 0 && total == offset)
+            d->progress(100.0f);
     });
 }
 

@@ -3,6 +3,7 @@
 #include <Skiffline/HTTP.h>
 
 #include "BodyText.h"
+#include "ContentRange.h"
 #include "CrackUrl.h"
 #include "ErrorReporting.h"
 #include "LocalFile.h"
@@ -23,6 +24,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace Skiffline {
@@ -48,6 +50,8 @@ constexpr int kSecureSendCalls = 7;
 constexpr int kWritesPerChunk = 7; // a piece the server wants again is written seven times
 constexpr int kEndRetries = 5;
 constexpr std::int32_t kNoWindow = 0;      // the credentials prompt has no owner window here
+// The answer to a range that lies past the resource's end.
+constexpr std::int64_t kRangeNotSatisfiable = 416;
 // Query modifier: a date level read as a date (the layer delivers a FileTime).
 constexpr std::uint32_t kQueryFlagSystemTime = 0x40000000;
 
@@ -106,6 +110,9 @@ struct HTTP::State : OperationFrame, ClassHandles {
     std::int32_t size = 0;
     std::string userAgent;
     HTTPEvents* sink = nullptr;
+    // The validator (a strong ETag, else the Last-Modified date) of the last answer saved by
+    // Download, by URL: what a resumed download asks If-Range of.
+    std::unordered_map<std::string, std::string> validators;
 
     bool check(bool failed) const { return failedQuietly(failed, source); }
     bool hasRequestHandles() const { return session && connection && request; }
@@ -137,6 +144,18 @@ struct HTTP::State : OperationFrame, ClassHandles {
     std::uint32_t sendSecureRequest(HTTP& self);
     std::int64_t bodyLength(HTTP& self, std::int64_t fallback);
     void sendWithEnteredCredentials();
+    std::string requestUrl() const
+    {
+        return composeUrl(secure, url.hostName, port, target);
+    }
+    void keepValidator(HTTP& self);
+    void saveBody(LocalFile& file, std::int64_t total, std::int64_t length);
+    bool sendRanged(HTTP& self, std::int64_t offset);
+    std::string resumeDownload(HTTP& self, const std::string& fileName, std::int64_t offset);
+    [[noreturn]] void cannotResume(const std::string& description) const
+    {
+        raiseError(SKL_ERROR_CANNOT_RESUME, source, description);
+    }
     void writeUploadChunk(LocalFile& file, std::array<char, kChunkSize>& chunk,
                           std::uint32_t count, std::uint32_t& written);
     void endUploadRequest();
@@ -534,19 +553,29 @@ std::int32_t HTTP::Size() const
 std::string HTTP::Download(const std::string& FileName, const std::string& InitialFileName,
                            bool OverWriteIfPresent, const std::string& DialogTitle,
                            std::int32_t hWnd, const std::string& Filter,
-                           const std::string& StartInDirectory)
+                           const std::string& StartInDirectory, bool ResumeIfPresent)
 {
     return d->run("Download", [&] {
+        std::string fileName = FileName;
+        // Going on, the file is known first: its length is the range to ask for.
+        if (ResumeIfPresent) {
+            if (fileName.empty())
+                fileName = fShowFileDialog(InitialFileName, hWnd, DialogTitle, Filter, {},
+                                           StartInDirectory, false);
+            if (fileName.empty())
+                quietStop();
+            if (const auto held = LocalFile::lengthOf(fileName); held > 0)
+                return d->resumeDownload(*this, fileName, held);
+        }
         // A length of 0 or none is reported as 100 and read with an estimated progress.
         const std::int64_t length = d->bodyLength(*this, 0);
         d->size = length == 0 ? 100 : sizeOf(length);
-        std::string fileName = FileName;
         if (fileName.empty())
             fileName = fShowFileDialog(InitialFileName, hWnd, DialogTitle, Filter, {},
                                        StartInDirectory, false);
         if (fileName.empty())
             quietStop();
-        if (LocalFile::exists(fileName) && !OverWriteIfPresent)
+        if (LocalFile::exists(fileName) && !OverWriteIfPresent && !ResumeIfPresent)
             raiseError(SKL_ERROR_FILE_ALREADY_EXISTS, d->source,
                        "The file specified, '" + fileName + "'\r\n"
                        "already exists. Either delete the file before calling the 'Download' "
@@ -557,29 +586,138 @@ std::string HTTP::Download(const std::string& FileName, const std::string& Initi
         if (!file.create(fileName, fileError))
             raiseError(fileError, d->source, fSystemErrorText(fileError));
         d->sendWithEnteredCredentials();
-        std::int64_t total = 0;
-        std::vector<char> buffer(kChunkSize);
-        for (;;) {
-            std::fill(buffer.begin(), buffer.end(), '\0');
-            std::uint32_t read = 0;
-            const bool ok = inet::InternetReadFile(d->request, buffer.data(), kChunkSize, &read);
-            d->check(!ok);
-            std::size_t written = 0;
-            if (!file.write(buffer.data(), read, written, fileError))
-                d->localFailedQuietly(fileError);
-            total += static_cast<std::int64_t>(written);
-            const bool ended = ok && read == 0;
-            if (length > 0)
-                d->fileProgress(roundedFactor(total, length));
-            else
-                d->fileProgress(ended ? 100.0f : estimatedFactor(total));
-            if (!ok || ended)
-                break;
-        }
-        if (!file.close(fileError))
-            d->localFailedQuietly(fileError);
+        d->keepValidator(*this);
+        d->saveBody(file, 0, length);
         return fileName;
     });
+}
+
+// Reads the body into file, which holds total bytes of the length-byte resource already
+// (length 0: unknown), with a FileProgress after each piece, and closes the file.
+void HTTP::State::saveBody(LocalFile& file, std::int64_t total, std::int64_t length)
+{
+    std::int32_t fileError = 0;
+    std::vector<char> buffer(kChunkSize);
+    for (;;) {
+        std::fill(buffer.begin(), buffer.end(), '\0');
+        std::uint32_t read = 0;
+        const bool ok = inet::InternetReadFile(request, buffer.data(), kChunkSize, &read);
+        check(!ok);
+        std::size_t written = 0;
+        if (!file.write(buffer.data(), read, written, fileError))
+            localFailedQuietly(fileError);
+        total += static_cast<std::int64_t>(written);
+        const bool ended = ok && read == 0;
+        if (length > 0)
+            fileProgress(roundedFactor(total, length));
+        else
+            fileProgress(ended ? 100.0f : estimatedFactor(total));
+        if (!ok || ended)
+            break;
+    }
+    if (!file.close(fileError))
+        localFailedQuietly(fileError);
+}
+
+// Remembers the validator of the answer just received for its URL, or forgets the one kept
+// when the answer has none. A weak ETag cannot stand in If-Range.
+void HTTP::State::keepValidator(HTTP& self)
+{
+    if (!requestSent)
+        return;
+    std::string validator = self.QueryInfo(SKL_HTTP_QUERY_ETAG, "").ToText();
+    if (validator.empty() || validator.starts_with("W/"))
+        validator = self.QueryInfo(SKL_HTTP_QUERY_LAST_MODIFIED, "").ToText();
+    if (validator.empty())
+        validators.erase(requestUrl());
+    else
+        validators[requestUrl()] = std::move(validator);
+}
+
+// Sends the request for the bytes from offset on, with If-Range holding the validator kept
+// for its URL, and again with the credentials entered at its prompt; false when it could not
+// be sent without raising.
+bool HTTP::State::sendRanged(HTTP& self, std::int64_t offset)
+{
+    const auto kept = validators.find(requestUrl());
+    const std::string lines = "Range: bytes=" + std::to_string(offset) + "-\r\nIf-Range: " +
+                              (kept == validators.end() ? std::string() : kept->second) + "\r\n";
+    const auto addRange = [&] {
+        return inet::HttpAddRequestHeaders(
+            request, lines.c_str(), static_cast<std::uint32_t>(lines.size()),
+            static_cast<std::uint32_t>(SKL_HTTP_ADDREQ_FLAG_REPLACE | SKL_HTTP_ADDREQ_FLAG_ADD));
+    };
+    if (check(!addRange()))
+        return false;
+    self.SendRequest();
+    begin("Download");
+    if (credentialsPending) {
+        if (check(!addRange()))
+            return false;
+        sendWithEnteredCredentials();
+        begin("Download");
+    }
+    return requestSent;
+}
+
+std::string HTTP::State::resumeDownload(HTTP& self, const std::string& fileName,
+                                        std::int64_t offset)
+{
+    if (!hasRequestHandles())
+        cannotStart(std::string(kNotInitialized) + " " + kUseConnectThenOpenRequest);
+    if (!sendRanged(self, offset))
+        return fileName;
+    const auto status = numberOf(self.QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, 0), 0);
+    const auto range =
+        ContentRange::parse(self.QueryInfo(SKL_HTTP_QUERY_CONTENT_RANGE, "").ToText());
+    const auto held = static_cast<std::uint64_t>(offset);
+    const std::string kept = "; the local file '" + fileName + "' was left as it is.";
+    LocalFile file;
+    std::int32_t fileError = 0;
+    switch (status) {
+    case SKL_HTTP_STATUS_OK: {
+        // The server sends the whole resource (it ignores ranges, or it changed since the
+        // part was saved): the file is written again from its start.
+        const std::int64_t length = bodyLength(self, 0);
+        size = length == 0 ? 100 : sizeOf(length);
+        if (!file.create(fileName, fileError))
+            raiseError(fileError, source, fSystemErrorText(fileError));
+        keepValidator(self);
+        saveBody(file, 0, length);
+        return fileName;
+    }
+    case SKL_HTTP_STATUS_PARTIAL_CONTENT: {
+        if (!range || !range->first || *range->first != held)
+            cannotResume("The server sent a part of the resource that does not begin at byte " +
+                         std::to_string(offset) + kept);
+        const std::int64_t rest = bodyLength(self, -1);
+        const std::int64_t length =
+            range->total ? static_cast<std::int64_t>(*range->total)
+                         : (rest >= 0 ? offset + rest : 0);
+        size = length == 0 ? 100 : sizeOf(length);
+        if (!file.openForAppending(fileName, fileError))
+            raiseError(fileError, source, fSystemErrorText(fileError));
+        keepValidator(self);
+        saveBody(file, offset, length);
+        return fileName;
+    }
+    case kRangeNotSatisfiable:
+        // Nothing lies past the bytes the file holds: it is whole when they are all there is.
+        if (range && range->total && *range->total == held) {
+            size = sizeOf(offset);
+            fileProgress(100.0f);
+            return fileName;
+        }
+        if (range && range->total && *range->total < held)
+            cannotResume("The local file '" + fileName + "' holds " + std::to_string(offset) +
+                         " bytes, more than the " + std::to_string(*range->total) +
+                         " bytes of the resource. It was left as it is.");
+        break;
+    default:
+        break;
+    }
+    cannotResume("The server answered " + std::to_string(status) +
+                 " to the request for the bytes from " + std::to_string(offset) + " on" + kept);
 }
 
 // --- Upload ----------------------------------------------------------------------------------

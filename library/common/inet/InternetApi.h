@@ -68,6 +68,9 @@ struct FileTime {
     std::uint32_t high = 0;
 };
 
+// The attribute of a listing entry that is a folder.
+inline constexpr std::uint32_t kAttributeDirectory = 16;
+
 // One listing entry of FtpFindFirstFile / InternetFindNextFile.
 struct FindData {
     std::uint32_t attributes = 0; // 16 directory, 128 normal, 1 read-only, ...
@@ -201,6 +204,16 @@ bool HttpEndRequest(HINTERNET request, InternetBuffers* bufferOut, std::uint32_t
 // flags: 1 ASCII, 2 binary, plus cache flags that are ignored.
 HINTERNET FtpOpenFile(HINTERNET connection, const char* fileName, std::uint32_t access,
                       std::uint32_t flags, std::uintptr_t context);
+// FtpOpenFile going on from byte offset, for a transfer that ended early: a download skips
+// the first offset bytes (REST before RETR; SFTP reads from there), and fails with 38 when the
+// remote file is shorter (a file of exactly offset bytes gives an empty body); an upload keeps
+// the first offset bytes of the server's copy and writes after them (REST before STOR, or APPE
+// where the server refuses that REST; SFTP appends).
+HINTERNET FtpOpenFileAt(HINTERNET connection, const char* fileName, std::uint32_t access,
+                        std::uint32_t flags, std::uint64_t offset, std::uintptr_t context);
+// The size in bytes of a remote file (SIZE; over SFTP its entry in its folder's listing);
+// false with the last error, 12003 with the server's reply when it refused or has no such file.
+bool FtpQueryFileSize(HINTERNET connection, const char* fileName, std::uint64_t* size);
 // Lists the current directory; the first entry goes to *findData. A null handle with 18 means
 // the directory is empty.
 HINTERNET FtpFindFirstFile(HINTERNET connection, const char* searchFile, FindData* findData,

@@ -350,6 +350,12 @@ int TransferEngine::onSeek(void* self, curl_off_t offset, int origin)
     // Only a body held whole can be sent again (a redirect, an authentication round); the
     // answer to the first sending is then no longer awaited.
     auto& e = *static_cast<TransferEngine*>(self);
+    // A pushed body that has not begun may be placed at an offset of its source (an upload
+    // that goes on after the bytes the server holds): the caller pushes from there.
+    if (!e.m_whole && origin == SEEK_SET && offset >= 0 && e.m_pushed == 0 && e.m_taken == 0) {
+        e.m_startOffset = static_cast<std::uint64_t>(offset);
+        return CURL_SEEKFUNC_OK;
+    }
     if (!e.m_whole || origin != SEEK_SET || offset < 0 ||
         static_cast<std::uint64_t>(offset) > e.m_whole->size())
         return CURL_SEEKFUNC_CANTSEEK;
@@ -465,6 +471,8 @@ std::uint32_t TransferEngine::errorOf(CURLcode code, CURL* easy)
         return kNotEnoughMemory;
     case CURLE_TOO_MANY_REDIRECTS:
         return kRedirectFailed;
+    case CURLE_BAD_DOWNLOAD_RESUME: // the offset to go on from lies past the remote file's end
+        return kOffsetPastEnd;
     default:
         return kInternalError;
     }

@@ -105,6 +105,9 @@ public:
     // Whether libcurl has taken every pushed byte.
     bool sendDrained() const noexcept { return m_out.size() == m_outHead; }
     std::uint64_t pushed() const noexcept { return m_pushed; }
+    // Where in its source a pushed body begins, when libcurl placed it before the first byte
+    // (a resumed upload); 0 otherwise.
+    std::uint64_t startOffset() const noexcept { return m_startOffset; }
     // libcurl asked for the first body byte (the request's head is out).
     bool sendAsked() const noexcept { return m_sendAsked; }
     // A body byte moved in either direction (the data connection is up).
@@ -190,6 +193,7 @@ private:
     std::size_t m_outHead = 0;
     std::uint64_t m_pushed = 0;
     std::uint64_t m_taken = 0;
+    std::uint64_t m_startOffset = 0;
     bool m_sendComplete = false;
     bool m_sendPaused = false;
     bool m_sendAsked = false;

@@ -7,8 +7,8 @@
 
 namespace Skiffline {
 
-// Error numbers. The first eight are the library's own (object-error base 0x80040000 plus
-// 9877 to 9884); the rest mirror the Internet layer's and the system's codes.
+// Error numbers. The first nine are the library's own (object-error base 0x80040000 plus
+// 9877 to 9885); the rest mirror the Internet layer's and the system's codes.
 enum sklErrors : std::int32_t {
     // FTP::Connect: the cracked URL has no host name.
     SKL_ERROR_BAD_URL = static_cast<std::int32_t>(0x80042695u),
@@ -26,6 +26,10 @@ enum sklErrors : std::int32_t {
     SKL_ERROR_USER_CANCEL = static_cast<std::int32_t>(0x8004269Bu),
     // HTTP::Download and FTP::Download: the local file exists and overwriting was not asked for.
     SKL_ERROR_FILE_ALREADY_EXISTS = static_cast<std::int32_t>(0x8004269Cu),
+    // A Download or FTP::Upload with ResumeIfPresent cannot go on where the file ended: the
+    // file to continue is longer than its source (nothing is touched), or the result's size
+    // is not the source's.
+    SKL_ERROR_CANNOT_RESUME = static_cast<std::int32_t>(0x8004269Du),
 
     SKL_ERROR_BAD_PATHNAME = 161,
     SKL_ERROR_INVALID_PARAMETER = 87,

@@ -64,23 +64,33 @@ public:
     // OverWriteIfPresentOnServer is not consulted. A local file that cannot be read raises its
     // system code (2: missing, 5: access denied) whatever RaiseInternetAPIErrors says, before
     // anything goes to the server.
+    // With ResumeIfPresent an upload that ended early goes on: the server's copy keeps its N
+    // bytes (its size: SIZE, or over SFTP its listing entry) and the rest of the local file
+    // follows them (REST and STOR, or APPE where the server refuses that REST; SFTP appends);
+    // FileProgress counts the whole file. A server without the file gets all of it. A copy
+    // longer than the local file is left alone (Error SKL_ERROR_CANNOT_RESUME), as is a result
+    // whose size is not the local file's.
     void Upload(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
                 const std::string& LocalFileName = {}, const std::string& UploadURL = {},
                 bool OverWriteIfPresentOnServer = false, std::int32_t hWnd = 0,
                 const std::string& DialogTitle = {}, const std::string& Filter = "All Files|*.*",
-                const std::string& StartInDirectory = {});
+                const std::string& StartInDirectory = {}, bool ResumeIfPresent = false);
 
     // Downloads a file from the server on the FTP protocol and saves it locally.
     // The remote file URL is fetched (RETR) in 4,096-byte chunks; without LocalFileName a save
     // dialog asks (cancelled: nothing happens). An existing local file is replaced only with
     // OverWriteIfPresent. The FileProgress after each chunk is the share of the size the last
     // listing gave for URL (looked up as a bare name); when no listing gives it, every factor
-    // is 0.
+    // is 0. A failed or cancelled download leaves what was written closed on disk.
+    // With ResumeIfPresent (which wins over OverWriteIfPresent) a local file of N bytes is
+    // continued: REST N before RETR (SFTP reads from N) and the rest appended; FileProgress
+    // counts the N bytes too, and a file that was already whole gets one factor of 100. A local
+    // file longer than the remote one is left alone (Error SKL_ERROR_CANNOT_RESUME).
     void Download(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
                   const std::string& URL = {}, bool OverWriteIfPresent = false,
                   const std::string& LocalFileName = {}, std::int32_t hWnd = 0,
                   const std::string& DialogTitle = {}, const std::string& Filter = "All Files|*.*",
-                  const std::string& StartInDirectory = {});
+                  const std::string& StartInDirectory = {}, bool ResumeIfPresent = false);
 
     // Wrapper to GetOpenFileName/GetSaveAsFileName API.
     // Here it shows an open (OpenMode true) or save dialog: Qt's, on the thread that runs the

@@ -76,10 +76,18 @@ public:
     // with OverWriteIfPresent. The body is streamed, never held whole; a failed transfer leaves
     // what was written closed on disk. FileProgress follows each piece, rounded to two places;
     // without a Content-Length it is the estimate of HTML until the end, which reports 100.
+    // With ResumeIfPresent (which wins over OverWriteIfPresent) a local file of N bytes is
+    // continued: the request is sent (again) with "Range: bytes=N-", and "If-Range" with the
+    // strong ETag or the Last-Modified that the last Download of the URL on this object was
+    // given. A 206 from byte N is appended; a 200 (the server ignores ranges, or the resource
+    // changed) writes the file again from its start; a 416 for a resource of N bytes leaves the
+    // whole file as it is (one FileProgress of 100). FileProgress counts the N bytes too. A
+    // local file longer than the resource, or any other answer, leaves the file as it is
+    // (Error SKL_ERROR_CANNOT_RESUME).
     std::string Download(const std::string& FileName = {}, const std::string& InitialFileName = {},
                          bool OverWriteIfPresent = false, const std::string& DialogTitle = {},
                          std::int32_t hWnd = 0, const std::string& Filter = "All Files|*.*",
-                         const std::string& StartInDirectory = {});
+                         const std::string& StartInDirectory = {}, bool ResumeIfPresent = false);
 
     // Returns the contents of a text file located on a remote server.
     // Any other resource is saved through a save dialog and its path returned (empty when

@@ -7,6 +7,7 @@
 #include "../InternetApi.h"
 #include "../TransferEngine.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,10 +30,16 @@ public:
     // The whole listing of the current directory, parsed; true with no entries for an empty
     // one, 12152 for a listing of which no line can be read.
     virtual bool list(std::vector<FindData>& entries) = 0;
-    // Begins the transfer of one file of the current directory (or of an absolute path).
-    // Null with the last error (12003 with the server's reply when it refused).
+    // The size in bytes of one file of the current directory (or of an absolute path); false
+    // with the last error (12003 with the server's reply when it refused or has no such file).
+    virtual bool fileSize(const std::string& name, std::uint64_t& size) = 0;
+    // Begins the transfer of one file of the current directory (or of an absolute path), from
+    // byte offset on: a download skips the first offset bytes (38 when the file is shorter;
+    // a file of exactly offset bytes gives an empty body); an upload writes after the first
+    // offset bytes of the server's copy, which it keeps. Null with the last error (12003 with
+    // the server's reply when it refused).
     virtual std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body,
-                                                     bool ascii) = 0;
+                                                     bool ascii, std::uint64_t offset) = 0;
     // Ends a transfer that openFile began; an unfinished one is cut off. False with the last
     // error when it failed (12003 with the reply when the server reported it as failed).
     virtual bool closeFile(std::unique_ptr<TransferEngine> transfer) = 0;

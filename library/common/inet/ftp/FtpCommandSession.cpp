@@ -83,6 +83,7 @@ FtpCommandSession::~FtpCommandSession()
     if (m_multi)
         curl_multi_cleanup(m_multi);
     curl_slist_free_all(m_quotes);
+    curl_slist_free_all(m_preQuotes);
 }
 
 std::unique_ptr<FtpCommandSession> FtpCommandSession::open(std::string_view server,
@@ -164,6 +165,11 @@ void FtpCommandSession::prepare(const std::string& url, const std::vector<std::s
     for (const auto& line : quotes)
         m_quotes = curl_slist_append(m_quotes, ("*" + line).c_str());
     curl_easy_setopt(m_easy, CURLOPT_QUOTE, m_quotes);
+    curl_slist_free_all(m_preQuotes);
+    m_preQuotes = nullptr;
+    curl_easy_setopt(m_easy, CURLOPT_PREQUOTE, nullptr);
+    curl_easy_setopt(m_easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+    curl_easy_setopt(m_easy, CURLOPT_APPEND, 0L);
     curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_TRANSFERTEXT, 0L);
@@ -184,12 +190,11 @@ std::unique_ptr<TransferEngine> FtpCommandSession::startExchange(Exchange exchan
         m_cancel.get(), m_active);
 }
 
-bool FtpCommandSession::commands(const std::vector<std::string>& lines,
-                                 std::vector<FtpReply>& replies)
+bool FtpCommandSession::exchangeWithoutBody(const std::string& url,
+                                            const std::vector<std::string>& lines)
 {
-    replies.clear();
     for (;;) {
-        prepare(m_baseUrl, lines);
+        prepare(url, lines);
         auto exchange = startExchange(Exchange::Commands, false);
         exchange->runToEnd();
         exchange->finish();
@@ -199,10 +204,16 @@ bool FtpCommandSession::commands(const std::vector<std::string>& lines,
             continue;
         }
         m_wayBack = false;
-        if (exchange->error())
-            return failTransfer(*exchange);
-        break;
+        return !exchange->error() || failTransfer(*exchange);
     }
+}
+
+bool FtpCommandSession::commands(const std::vector<std::string>& lines,
+                                 std::vector<FtpReply>& replies)
+{
+    replies.clear();
+    if (!exchangeWithoutBody(m_baseUrl, lines))
+        return false;
     const auto& all = m_replies.replies();
     if (all.size() < lines.size())
         return fail(kInvalidServerResponse);
@@ -223,7 +234,9 @@ bool FtpCommandSession::command(const std::string& line, unsigned success)
 
 std::unique_ptr<TransferEngine> FtpCommandSession::beginTransfer(std::string_view path,
                                                                  Exchange exchange, bool ascii,
-                                                                 const char* listCommand)
+                                                                 const char* listCommand,
+                                                                 std::uint64_t offset,
+                                                                 StoreAt storeAt)
 {
     const auto begin = [&](bool withSize) {
         for (;;) {
@@ -233,6 +246,18 @@ std::unique_ptr<TransferEngine> FtpCommandSession::beginTransfer(std::string_vie
             curl_easy_setopt(m_easy, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
             // Without the size libcurl sends RETR at once.
             curl_easy_setopt(m_easy, CURLOPT_IGNORE_CONTENT_LENGTH, withSize ? 0L : 1L);
+            if (exchange == Exchange::Download && offset > 0) {
+                // libcurl checks the offset against the size and sends REST before RETR.
+                curl_easy_setopt(m_easy, CURLOPT_RESUME_FROM_LARGE,
+                                 static_cast<curl_off_t>(offset));
+            } else if (storeAt == StoreAt::Restart) {
+                // REST right before STOR: the server writes from there and keeps what is before.
+                m_preQuotes = curl_slist_append(m_preQuotes,
+                                                ("REST " + std::to_string(offset)).c_str());
+                curl_easy_setopt(m_easy, CURLOPT_PREQUOTE, m_preQuotes);
+            } else if (storeAt == StoreAt::Append) {
+                curl_easy_setopt(m_easy, CURLOPT_APPEND, 1L);
+            }
             auto transfer = startExchange(exchange, ascii);
             if (!m_newControl || m_wayBack) {
                 m_wayBack = false;
@@ -376,7 +401,8 @@ bool FtpCommandSession::list(std::vector<FindData>& entries)
     const bool mlsd = offersMlsd(ok);
     if (!ok)
         return false;
-    auto transfer = beginTransfer({}, Exchange::Download, false, mlsd ? "MLSD" : "LIST");
+    auto transfer =
+        beginTransfer({}, Exchange::Download, false, mlsd ? "MLSD" : "LIST", 0, StoreAt::Start);
     if (!transfer)
         return false;
     std::string text;
@@ -399,11 +425,37 @@ bool FtpCommandSession::list(std::vector<FindData>& entries)
     return !entries.empty() || skipped == 0 || fail(kInvalidServerResponse);
 }
 
-std::unique_ptr<TransferEngine> FtpCommandSession::openFile(const std::string& name, Body body,
-                                                            bool ascii)
+bool FtpCommandSession::fileSize(const std::string& name, std::uint64_t& size)
 {
-    return beginTransfer(name, body == Body::Upload ? Exchange::Upload : Exchange::Download,
-                         ascii, nullptr);
+    // Without a body libcurl asks for the size of a file it names (TYPE I, SIZE).
+    if (!exchangeWithoutBody(m_baseUrl + url::escaped(name, url::notUnreservedOrSlash), {}))
+        return false;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0) {
+        size = static_cast<std::uint64_t>(length);
+        return true;
+    }
+    const auto reply = m_replies.last();
+    return reply.code >= 400 ? failWithReply(reply.code, reply.text)
+                             : fail(kInvalidServerResponse);
+}
+
+std::unique_ptr<TransferEngine> FtpCommandSession::openFile(const std::string& name, Body body,
+                                                            bool ascii, std::uint64_t offset)
+{
+    if (body == Body::Download || offset == 0)
+        return beginTransfer(name, body == Body::Upload ? Exchange::Upload : Exchange::Download,
+                             ascii, nullptr, offset, StoreAt::Start);
+    // An upload that goes on: REST and STOR, or APPE where the server refuses the REST (which
+    // ends that exchange before STOR, so that nothing of the server's copy is lost).
+    auto transfer = beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, StoreAt::Restart);
+    const auto& replies = m_replies.replies();
+    const bool restTaken = std::any_of(replies.begin(), replies.end(),
+                                       [](const FtpReply& reply) { return reply.code == 350; });
+    if (transfer || restTaken || GetLastError() != kExtendedError)
+        return transfer;
+    return beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, StoreAt::Append);
 }
 
 // --- libcurl's callbacks ----------------------------------------------------------------------

@@ -60,24 +60,36 @@ public:
     bool renameFile(const std::string& existing, const std::string& newName) override;
     // MLSD where the server offers it (asked with FEAT once), else LIST.
     bool list(std::vector<FindData>& entries) override;
-    std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body,
-                                             bool ascii) override;
+    // SIZE, after TYPE I.
+    bool fileSize(const std::string& name, std::uint64_t& size) override;
+    // A download from an offset sends REST before RETR; an upload REST before STOR, or APPE
+    // where the server refuses that REST.
+    std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body, bool ascii,
+                                             std::uint64_t offset) override;
     bool closeFile(std::unique_ptr<TransferEngine> transfer) override;
     bool failTransfer(const TransferEngine& transfer) override;
 
 private:
     using Exchange = TransferEngine::Exchange;
+    // Where an upload writes: over the whole file (STOR), after REST (REST and STOR), or at
+    // the end of the server's copy (APPE).
+    enum class StoreAt { Start, Restart, Append };
 
     FtpCommandSession(const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel);
 
+    // Runs one exchange without a body on url (the lines first), made again with the way back
+    // when it found a new control connection; false with the last error.
+    bool exchangeWithoutBody(const std::string& url, const std::vector<std::string>& lines);
     // Sends the command lines in one exchange; replies gets one reply per line. False with
     // the last error when the exchange failed as a whole (no connection, time-out, bad reply).
     bool commands(const std::vector<std::string>& lines, std::vector<FtpReply>& replies);
     // One command; true when the reply's class is success (2 done, 3 go on), else 12003.
     bool command(const std::string& line, unsigned success);
-    // Begins a body exchange of path, or with listCommand a listing of the current directory.
+    // Begins a body exchange of path, or with listCommand a listing of the current directory;
+    // a download skips offset bytes, an upload writes as storeAt says.
     std::unique_ptr<TransferEngine> beginTransfer(std::string_view path, Exchange exchange,
-                                                  bool ascii, const char* listCommand);
+                                                  bool ascii, const char* listCommand,
+                                                  std::uint64_t offset, StoreAt storeAt);
     std::unique_ptr<TransferEngine> startExchange(Exchange exchange, bool ascii);
     void prepare(const std::string& url, const std::vector<std::string>& quotes);
     bool offersMlsd(bool& ok);
@@ -91,6 +103,7 @@ private:
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     curl_slist* m_quotes = nullptr;
+    curl_slist* m_preQuotes = nullptr; // the REST of an upload that goes on
     std::string m_baseUrl; // "ftp://host:port/" or "ftps://host:port/"
     std::uint16_t m_port = 0;
     const TimeoutOptions& m_timeouts; // the connection handle's, settable on a file handle

@@ -111,7 +111,21 @@ bool FtpRenameFile(HINTERNET connection, const char* existing, const char* newNa
 }
 
 HINTERNET FtpOpenFile(HINTERNET connection, const char* fileName, std::uint32_t access,
-                      std::uint32_t flags, std::uintptr_t)
+                      std::uint32_t flags, std::uintptr_t context)
+{
+    return FtpOpenFileAt(connection, fileName, access, flags, 0, context);
+}
+
+bool FtpQueryFileSize(HINTERNET connection, const char* fileName, std::uint64_t* size)
+{
+    if (!safeArgument(fileName) || !*fileName || !size)
+        return fail(kInvalidParameter);
+    auto* ftp = freeSession(connection);
+    return ftp && ftp->fileSize(fileName, *size);
+}
+
+HINTERNET FtpOpenFileAt(HINTERNET connection, const char* fileName, std::uint32_t access,
+                        std::uint32_t flags, std::uint64_t offset, std::uintptr_t)
 {
     // A name must name a file: a path that ends in "/" would be listed.
     if (!safeArgument(fileName) || !*fileName || fileName[std::strlen(fileName) - 1] == '/' ||
@@ -127,7 +141,7 @@ HINTERNET FtpOpenFile(HINTERNET connection, const char* fileName, std::uint32_t 
     const bool upload = access == kGenericWrite;
     auto transfer =
         ftp->openFile(fileName, upload ? FileSession::Body::Upload : FileSession::Body::Download,
-                      (flags & 3) == kTransferAscii);
+                      (flags & 3) == kTransferAscii, offset);
     if (!transfer)
         return nullptr;
     return HandleTable::instance().add(

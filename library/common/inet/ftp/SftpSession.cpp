@@ -279,6 +279,7 @@ void SftpSession::prepare(const std::string& path, const std::vector<std::string
     for (const auto& line : quotes)
         m_quotes = curl_slist_append(m_quotes, line.c_str());
     curl_easy_setopt(m_easy, CURLOPT_QUOTE, m_quotes);
+    curl_easy_setopt(m_easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
     // An absolute path that begins with "/~" would be taken for one in the login directory.
     std::string target = path.empty() ? "/~/" : path;
     if (!path.empty() && path.starts_with("/~") && (path.size() == 2 || path[2] == '/'))
@@ -322,10 +323,17 @@ bool SftpSession::isDirectory(const std::string& path)
 }
 
 std::unique_ptr<TransferEngine> SftpSession::beginTransfer(const std::string& path,
-                                                           Exchange exchange, std::string what)
+                                                           Exchange exchange, std::string what,
+                                                           std::uint64_t offset)
 {
-    prepare(path, {}, what);
-    auto transfer = startExchange(exchange);
+    // From an offset libcurl reads from there, or writes there with the file opened for
+    // appending (placing the pushed body there before its first byte).
+    const auto begin = [&] {
+        prepare(path, {}, what);
+        curl_easy_setopt(m_easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+        return startExchange(exchange);
+    };
+    auto transfer = begin();
     // libcurl takes a body that brought nothing on a connection it reused (an empty file) for
     // the sign of a connection the server had closed, closes it, and then fails its own
     // retry (47). The session makes the exchange again itself, on a new connection.
@@ -333,8 +341,7 @@ std::unique_ptr<TransferEngine> SftpSession::beginTransfer(const std::string& pa
         !transfer->bodyStarted() && transfer->result() == CURLE_TOO_MANY_REDIRECTS) {
         transfer->finish();
         transfer.reset();
-        prepare(path, {}, std::move(what));
-        transfer = startExchange(exchange);
+        transfer = begin();
     }
     // A transfer that failed after its body began reports that at its reads and its end.
     if (transfer->done() && transfer->error() && !transfer->bodyStarted()) {
@@ -443,9 +450,14 @@ bool SftpSession::renameFile(const std::string& existing, const std::string& new
 
 bool SftpSession::list(std::vector<FindData>& entries)
 {
+    return listFolder(m_directory, entries);
+}
+
+bool SftpSession::listFolder(const std::string& directory, std::vector<FindData>& entries)
+{
     // A URL that ends in "/" is listed: the server's long lines ("ls -l").
-    const std::string folder = m_directory == "/" ? "/" : m_directory + "/";
-    auto transfer = beginTransfer(folder, Exchange::Download, "ls " + quoted(m_directory));
+    const std::string folder = directory == "/" ? "/" : directory + "/";
+    auto transfer = beginTransfer(folder, Exchange::Download, "ls " + quoted(directory), 0);
     if (!transfer)
         return false;
     std::string text;
@@ -470,13 +482,33 @@ bool SftpSession::list(std::vector<FindData>& entries)
     return !entries.empty() || skipped == 0 || fail(kInvalidServerResponse);
 }
 
+bool SftpSession::fileSize(const std::string& name, std::uint64_t& size)
+{
+    // The file's entry in its folder's listing: libcurl asks for no attributes by themselves.
+    const std::string path = absolute(name);
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string leaf = path.substr(slash + 1);
+    std::vector<FindData> entries;
+    if (leaf.empty() || !listFolder(folder, entries))
+        return leaf.empty() ? failWithReply(4, "size " + quoted(path) + ": Operation failed")
+                            : false;
+    for (const auto& entry : entries) {
+        if (entry.fileName == leaf && !(entry.attributes & kAttributeDirectory)) {
+            size = (static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow;
+            return true;
+        }
+    }
+    return failWithReply(2, "size " + quoted(path) + ": No such file or directory");
+}
+
 std::unique_ptr<TransferEngine> SftpSession::openFile(const std::string& name, Body body,
-                                                      bool ascii)
+                                                      bool ascii, std::uint64_t offset)
 {
     const std::string path = absolute(name);
     const bool upload = body == Body::Upload;
     auto transfer = beginTransfer(path, upload ? Exchange::Upload : Exchange::Download,
-                                  (upload ? "put " : "get ") + quoted(path));
+                                  (upload ? "put " : "get ") + quoted(path), offset);
     if (transfer) {
         m_text = ascii;
         m_heldCr = false;

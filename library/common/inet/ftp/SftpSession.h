@@ -66,8 +66,11 @@ public:
     bool renameFile(const std::string& existing, const std::string& newName) override;
     // The entries of the current directory but "." and "..".
     bool list(std::vector<FindData>& entries) override;
-    std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body,
-                                             bool ascii) override;
+    // From the entry of the file's folder listing.
+    bool fileSize(const std::string& name, std::uint64_t& size) override;
+    // From an offset: a download reads from there; an upload opens the file for appending.
+    std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body, bool ascii,
+                                             std::uint64_t offset) override;
     bool closeFile(std::unique_ptr<TransferEngine> transfer) override;
     bool failTransfer(const TransferEngine& transfer) override;
     std::size_t readFile(TransferEngine& transfer, char* out, std::size_t size) override;
@@ -100,9 +103,11 @@ private:
     bool commands(const std::vector<std::string>& quotes, std::string what);
     // Whether path is a folder; false with the last error when it is not or cannot be seen.
     bool isDirectory(const std::string& path);
-    // Begins a body exchange of path: a file, or with a trailing "/" a listing.
+    // Begins a body exchange of path (a file, or with a trailing "/" a listing), from offset.
     std::unique_ptr<TransferEngine> beginTransfer(const std::string& path, Exchange exchange,
-                                                  std::string what);
+                                                  std::string what, std::uint64_t offset);
+    // The entries of the absolute folder directory but "." and "..".
+    bool listFolder(const std::string& directory, std::vector<FindData>& entries);
     // The absolute, normalised path of name taken from the current directory.
     std::string absolute(std::string_view name) const;
 
