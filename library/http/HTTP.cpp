@@ -152,9 +152,10 @@ struct HTTP::State : OperationFrame, ClassHandles {
     void saveBody(LocalFile& file, std::int64_t total, std::int64_t length);
     bool sendRanged(HTTP& self, std::int64_t offset);
     std::string resumeDownload(HTTP& self, const std::string& fileName, std::int64_t offset);
-    [[noreturn]] void cannotResume(const std::string& description) const
+    // Raised whatever the switch says, in the name of Download (whose queries ran before).
+    [[noreturn]] void cannotResume(const std::string& description)
     {
-        raiseError(SKL_ERROR_CANNOT_RESUME, source, description);
+        raiseError(SKL_ERROR_CANNOT_RESUME, begin("Download"), description);
     }
     void writeUploadChunk(LocalFile& file, std::array<char, kChunkSize>& chunk,
                           std::uint32_t count, std::uint32_t& written);

@@ -98,7 +98,17 @@ bool TransferEngine::cancelledNow()
 {
     if (!m_token || !m_token->cancelled())
         return false;
-    cutOff(kOperationCancelled);
+    if (!m_done) {
+        cutOff(kOperationCancelled);
+        return true;
+    }
+    // An exchange that ended with bytes the caller has not read yet ends at the cancel too,
+    // rather than seeming to end where the caller stopped reading.
+    if (buffered() == 0 || m_reason)
+        return false;
+    m_reason = kOperationCancelled;
+    m_in.clear();
+    m_inHead = 0;
     return true;
 }
 

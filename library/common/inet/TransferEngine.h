@@ -142,7 +142,8 @@ private:
     static std::size_t onSend(char* buffer, std::size_t size, std::size_t count, void* self);
     static int onSeek(void* self, curl_off_t offset, int origin);
 
-    // Cuts the exchange off with 12017 when the token asks for a stop; whether it did.
+    // Ends the exchange with 12017 when the token asks for a stop and something of it is
+    // left (unfinished, or bytes not yet read); whether it did.
     bool cancelledNow();
     // One round of libcurl's work; false when the exchange ended.
     bool perform();

@@ -174,6 +174,7 @@ class Handler(socketserver.BaseRequestHandler):
                 # What a server may say to dress itself up, or to make a client misjudge a body.
                 "/realm": self.realm,
                 "/chunkedlength": self.chunkedlength,
+                "/badrange": self.badrange,
             }.get(request.path)
             # The request line as it arrived, for any path below /echo/ as well: the escapes
             # of a path reach it untouched.
@@ -455,6 +456,12 @@ class Handler(socketserver.BaseRequestHandler):
             self.request.sendall(chunk)
             sent += len(chunk)
             time.sleep(every)
+
+    def badrange(self, request):
+        """A part that does not begin where any range asked it to: bytes 0-99 of 100."""
+        self.drain_body(request)
+        self.send(206, bytes(i % 251 for i in range(100)), "application/octet-stream",
+                  [("Content-Range", "bytes 0-99/100")])
 
     def interim(self, request):
         """"100 Continue" every every milliseconds, count times, then a small answer."""

@@ -303,6 +303,9 @@ bool HttpTransfer::read(void* buffer, std::uint32_t size, std::uint32_t* read)
 {
     *read = static_cast<std::uint32_t>(m_engine->read(static_cast<char*>(buffer), size));
     settle();
+    // A cancel can end a body that had arrived whole, after the exchange settled.
+    if (!m_error && m_engine->stopped())
+        m_error = m_engine->error();
     if (*read == 0 && size > 0 && m_error)
         return fail(m_error);
     return true;

@@ -1,0 +1,256 @@
+// Cancelling a running transfer and resuming a download where it ended, against nginx (which
+// answers ranges and If-Range), the scripted server (which ignores them, or sends a wrong
+// part) and the fault proxy (which cuts a body off).
+#include "HttpTestSupport.h"
+
+#include "../faults/FaultProxy.h"
+
+#include <Skiffline/Constants.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+
+using namespace Skiffline;
+using namespace SkifflineTest;
+
+namespace {
+
+constexpr std::size_t k64MiB = 64u << 20;
+
+std::string randomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937_64 generator(seed);
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        const auto word = generator();
+        std::memcpy(bytes.data() + i, &word, 8);
+    }
+    return bytes;
+}
+
+// A file of nginx's document root, written by the test and removed after it.
+class ServedFile {
+public:
+    ServedFile(std::size_t size, unsigned seed)
+        : m_name(uniqueName("resume") + ".bin"), m_bytes(randomBytes(size, seed))
+    {
+        writeFile(path(), m_bytes);
+    }
+    ~ServedFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path(), ignored);
+    }
+    ServedFile(const ServedFile&) = delete;
+    ServedFile& operator=(const ServedFile&) = delete;
+
+    std::filesystem::path path() const { return docroot() / m_name; }
+    std::string target() const { return "/" + m_name; }
+    const std::string& bytes() const { return m_bytes; }
+    // New contents of the same length and a later time: another ETag and Last-Modified.
+    void change(unsigned seed)
+    {
+        m_bytes = randomBytes(m_bytes.size(), seed);
+        const auto before = std::filesystem::last_write_time(path());
+        writeFile(path(), m_bytes);
+        std::filesystem::last_write_time(path(), before + std::chrono::seconds(10));
+    }
+
+private:
+    std::string m_name;
+    std::string m_bytes;
+};
+
+std::uintmax_t sizeOf(const std::string& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+} // namespace
+
+class HttpResumeTest : public HttpTest {
+protected:
+    // Downloads url into file, the object cancelling itself from its FileProgress handler
+    // once the factor reaches atFactor; returns the error it raised.
+    Error cancelledDownload(const std::string& url, const std::string& file, float atFactor)
+    {
+        events.onProgress = [&](float factor) {
+            if (factor >= atFactor)
+                http->Cancel();
+        };
+        open(url);
+        auto error = errorOf([&] { http->Download(file); });
+        events.onProgress = nullptr;
+        return error;
+    }
+    std::string resume(const std::string& url, const std::string& file)
+    {
+        events.factors.clear();
+        open(url);
+        return http->Download(file, {}, false, {}, 0, "All Files|*.*", {}, true);
+    }
+};
+
+// Cancelled at a tenth of 64 MiB from the progress handler, over HTTP and HTTPS: 12017 with
+// the operation's source, the part stays on disk, and the object resumes it to the exact
+// file, with progress counting the whole file.
+TEST_F(HttpResumeTest, ACancelledDownloadResumesToTheExactFile)
+{
+    const ServedFile served(k64MiB, 1);
+    for (const auto& base : {nginxUrl(""), tlsUrl("")}) {
+        SCOPED_TRACE(base);
+        const std::string local = (scratch / "part.bin").string();
+        std::filesystem::remove(local);
+        const auto error = cancelledDownload(base + served.target(), local, 10.0f);
+        EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_OPERATION_CANCELLED);
+        EXPECT_EQ(error.Source(), "HTTP -- Download");
+        EXPECT_NE(error.Description().find("cancelled"), std::string::npos);
+        const auto part = sizeOf(local);
+        EXPECT_GE(part, k64MiB / 11);
+        EXPECT_LT(part, k64MiB / 2);
+
+        EXPECT_EQ(resume(base + served.target(), local), local);
+        EXPECT_TRUE(readFile(local) == served.bytes());
+        ASSERT_FALSE(events.factors.empty());
+        EXPECT_GE(events.factors.front(), 10.0f);
+        EXPECT_EQ(events.factors.back(), 100.0f);
+        EXPECT_EQ(http->Size(), static_cast<std::int32_t>(k64MiB));
+    }
+}
+
+// A body cut off by the network, resumed by the object that kept the validator, and by a new
+// object that kept none (Range without If-Range).
+TEST_F(HttpResumeTest, AnInterruptedDownloadResumesWithAndWithoutAValidator)
+{
+    const ServedFile served(4u << 20, 2);
+    for (const bool newObject : {false, true}) {
+        SCOPED_TRACE(newObject ? "new object" : "same object");
+        FaultProxy proxy(static_cast<std::uint16_t>(std::stoi(env("nginx_port"))),
+                         {"--fault", "reset", "--after", "1000000"});
+        const std::string url = "http://" + proxy.address() + served.target();
+        const std::string local = (scratch / (newObject ? "b.bin" : "a.bin")).string();
+        open(url);
+        const auto cut = errorOf([&] { http->Download(local); });
+        EXPECT_NE(cut.Number(), 0);
+        const auto part = sizeOf(local);
+        EXPECT_GT(part, 0u);
+        EXPECT_LT(part, served.bytes().size());
+        if (newObject) {
+            http = std::make_unique<HTTP>();
+            http->SetEventSink(&events);
+        }
+        resume(url, local);
+        EXPECT_TRUE(readFile(local) == served.bytes());
+        EXPECT_EQ(events.factors.back(), 100.0f);
+    }
+}
+
+// The resource changed after the part was saved: If-Range fails, and the whole new file
+// replaces the part.
+TEST_F(HttpResumeTest, AChangedResourceIsFetchedWholeAgain)
+{
+    ServedFile served(2u << 20, 3);
+    const std::string local = (scratch / "changed.bin").string();
+    const auto error = cancelledDownload(nginxUrl(served.target()), local, 30.0f);
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_OPERATION_CANCELLED);
+    ASSERT_GT(sizeOf(local), 0u);
+    served.change(4);
+    resume(nginxUrl(served.target()), local);
+    EXPECT_TRUE(readFile(local) == served.bytes());
+    EXPECT_LT(events.factors.front(), 30.0f);
+}
+
+// How the file stands before the resume decides what is asked and what is written.
+TEST_F(HttpResumeTest, TheLocalFileDecidesWhatIsFetched)
+{
+    const ServedFile served(100000, 5);
+    const std::string url = nginxUrl(served.target());
+    const std::string local = (scratch / "local.bin").string();
+
+    // Empty: the whole file, replacing it.
+    writeFile(local, "");
+    resume(url, local);
+    EXPECT_TRUE(readFile(local) == served.bytes());
+
+    // Whole: nothing moves, one factor of 100.
+    resume(url, local);
+    EXPECT_TRUE(readFile(local) == served.bytes());
+    EXPECT_EQ(events.factors, std::vector<float>{100.0f});
+
+    // Longer than the resource: left as it is, with the switch off too.
+    const std::string longer = served.bytes() + "tail";
+    writeFile(local, longer);
+    http->RaiseInternetAPIErrors(false);
+    const auto error = errorOf([&] { resume(url, local); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_CANNOT_RESUME);
+    EXPECT_EQ(error.Source(), "HTTP -- Download");
+    EXPECT_TRUE(readFile(local) == longer);
+}
+
+// Servers that do not answer the range as asked: one that ignores it (the whole body again,
+// from the start of the file), one that sends a part from another offset (refused, the file
+// left as it is), and an error answer (the part is not overwritten by its body).
+TEST_F(HttpResumeTest, AnAnswerThatIsNotTheRangeNeverCorruptsThePart)
+{
+    const std::string local = (scratch / "part.bin").string();
+    writeFile(local, patternBytes(5000));
+    resume(scriptUrl("/bytes?size=20000"), local);
+    EXPECT_TRUE(readFile(local) == patternBytes(20000));
+    EXPECT_EQ(events.factors.back(), 100.0f);
+
+    for (const char* target : {"/badrange", "/nothing-here"}) {
+        SCOPED_TRACE(target);
+        writeFile(local, patternBytes(5000));
+        const auto error = errorOf([&] { resume(scriptUrl(target), local); });
+        EXPECT_EQ(error.Number(), SKL_ERROR_CANNOT_RESUME);
+        EXPECT_TRUE(readFile(local) == patternBytes(5000));
+    }
+}
+
+// HTML and Upload end at a cancel too, and the object goes on with a new request; a cancel
+// asked while nothing runs is forgotten.
+TEST_F(HttpResumeTest, EveryTransferEndsAtACancelAndTheObjectGoesOn)
+{
+    events.onProgress = [&](float) { http->Cancel(); };
+    open(scriptUrl("/bytes?size=100000&type=text/plain"));
+    auto error = errorOf([&] { http->HTML(); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_EQ(error.Source(), "HTTP -- HTML");
+
+    const std::string source = (scratch / "up.bin").string();
+    writeFile(source, patternBytes(100000));
+    open(scriptUrl("/echo"), SKL_HTTP_REQUEST_TYPE_PUT);
+    error = errorOf([&] { http->Upload(source); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_EQ(error.Source(), "HTTP -- Upload");
+    EXPECT_EQ(events.factors.size(), 2u); // the first chunk's, and the cancelled one's
+
+    events.onProgress = nullptr;
+    http->Cancel();
+    open(scriptUrl("/bytes?size=300&type=text/plain"));
+    EXPECT_EQ(http->HTML(), patternBytes(300));
+}
+
+// Another thread's cancel ends a paced download at once.
+TEST_F(HttpResumeTest, ACancelFromAnotherThreadEndsADownload)
+{
+    std::atomic<bool> started{false};
+    events.onProgress = [&](float) { started = true; };
+    open(scriptUrl("/trickle?size=200000&piece=1000&every=50"));
+    std::thread canceller([&] {
+        for (int i = 0; i < 100 && !started; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        http->Cancel();
+    });
+    const auto begun = std::chrono::steady_clock::now();
+    const auto error = errorOf([&] { http->Download((scratch / "paced.bin").string()); });
+    const auto took = std::chrono::steady_clock::now() - begun;
+    canceller.join();
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_LT(took, std::chrono::seconds(8)); // the whole body takes ten
+}
