@@ -322,6 +322,10 @@ std::string HTTP::OpenRequest(sklHttpRequestType RequestVerbType, std::int32_t F
         static const char* const anyType[] = {"*/*", nullptr};
         const char* const* acceptTypes =
             RequestVerbType == SKL_HTTP_REQUEST_TYPE_POST ? nullptr : anyType;
+        // The request the new one replaces can no longer be reached: it is released, with
+        // what it held, and its connection goes back to the session for the next request.
+        if (d->request)
+            inet::InternetCloseHandle(d->request);
         d->request = inet::HttpOpenRequest(d->connection, verb, d->target, "HTTP/1.0", nullptr,
                                            acceptTypes, flags, 0);
         // The new request has not been sent, whatever the one it replaces went through, so a

@@ -151,3 +151,71 @@ TEST_F(HttpTest, UrlWithoutHostRaisesInvalidUrlRatherThanANumberlessError)
     EXPECT_EQ(error.Source(), "HTTP -- Connect");
     EXPECT_FALSE(error.Description().empty());
 }
+
+// The requests of one object to one server go over one connection, kept alive between them,
+// over HTTP and HTTPS: nginx says which connection each came on and how many it has carried
+// (HTML sends its request more than once, the same number of times each time).
+TEST_F(HttpTest, RequestsOfOneObjectGoOverOneConnection)
+{
+    for (const auto& url : {nginxUrl("/connection"), tlsUrl("/connection")}) {
+        SCOPED_TRACE(url);
+        http->Connect(url);
+        std::string first;
+        int perHtml = 0;
+        for (int i = 1; i <= 5; ++i) {
+            http->OpenRequest();
+            const std::string answer = http->HTML();
+            std::istringstream words(answer);
+            std::string connection;
+            int requests = 0;
+            words >> connection >> requests;
+            if (first.empty()) {
+                first = connection;
+                perHtml = requests;
+            }
+            EXPECT_EQ(connection, first) << answer;
+            EXPECT_EQ(requests, perHtml * i) << answer;
+        }
+    }
+}
+
+namespace {
+
+// VmRSS in KiB; -1 when /proc does not tell.
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+} // namespace
+
+// What a request holds is released when the next one opens: thousands of requests on one
+// object leave its memory where the first few hundred put it.
+TEST_F(HttpTest, ManyRequestsOnOneObjectHoldNoMoreMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back";
+#endif
+#endif
+    http->Connect(nginxUrl("/text10000.txt"));
+    const auto fetch = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            http->OpenRequest();
+            ASSERT_EQ(http->HTML().size(), 10000u);
+        }
+    };
+    fetch(300);
+    const long settled = residentKiB();
+    fetch(3000);
+    const long after = residentKiB();
+    ASSERT_GT(settled, 0);
+    EXPECT_LT(after - settled, 2048) << settled << " KiB, then " << after << " KiB";
+}

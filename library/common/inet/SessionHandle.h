@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CancelToken.h"
+#include "CurlShare.h"
 #include "Handle.h"
 #include "UserPrompts.h"
 
@@ -27,6 +28,8 @@ public:
     std::shared_ptr<CancelToken> cancelToken = std::make_shared<CancelToken>();
     // Who answers the layer's questions to the user; none: every question is cancelled.
     std::shared_ptr<UserPrompts> prompts;
+    // The open connections, TLS sessions and name lookups of the session's HTTP requests.
+    std::shared_ptr<CurlShare> share = std::make_shared<CurlShare>();
 };
 
 } // namespace Skiffline::inet

@@ -124,6 +124,7 @@ http {{
             dav_access user:rw group:r all:r;
         }}
         location = /redirect-to {{ return 302 $arg_to; }}
+        location = /connection {{ default_type text/plain; return 200 "$connection $connection_requests\n"; }}
     }}
 {tls_servers}
 }}
@@ -139,6 +140,7 @@ TLS_SERVER = """    server {{
             create_full_put_path on;
         }}
         location = /redirect-to {{ return 302 $arg_to; }}
+        location = /connection {{ default_type text/plain; return 200 "$connection $connection_requests\n"; }}
     }}
 """
 

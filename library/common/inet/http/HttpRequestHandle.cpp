@@ -111,6 +111,9 @@ std::vector<std::string> HttpRequestHandle::headerLinesFor(const HttpLocation& l
     if (!m_referrer.empty() && !m_headers.contains("Referer"))
         lines.push_back("Referer: " + m_referrer);
     lines.push_back("Expect:");
+    // An HTTP/1.0 connection stays open for the next request only when both sides say so.
+    if (!m_headers.contains("Connection"))
+        lines.push_back("Connection: Keep-Alive");
     for (const auto& line : m_headers.lines()) {
         const auto name = headerName(line);
         if (isFramingHeader(name) || (!sameOrigin && isOriginHeader(name)))
@@ -158,6 +161,7 @@ bool HttpRequestHandle::startHop(const std::string& method, bool hasBody, std::u
     setup.connectTimeout = std::chrono::milliseconds(m_timeouts.connectMs);
     setup.receiveTimeout = std::chrono::milliseconds(m_timeouts.receiveMs);
     setup.cancel = m_connection->session().cancelToken.get();
+    setup.share = m_connection->session().share;
     m_transfer = std::make_unique<HttpTransfer>(setup);
     if (!m_transfer->begin())
         return failExchange(GetLastError());

@@ -55,6 +55,7 @@ HttpTransfer::HttpTransfer(const Setup& setup)
     : m_serverCredentials(setup.server.has_value()), m_proxyCredentials(setup.proxy.has_value()),
       m_bodyBytes(setup.bodyBytes), m_bodyLength(setup.bodyLength)
 {
+    m_share = setup.share;
     ensureCurlInitialized();
     m_multi = curl_multi_init();
     m_easy = curl_easy_init();
@@ -71,6 +72,9 @@ HttpTransfer::HttpTransfer(const Setup& setup)
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(
                                                        1, setup.connectTimeout.count())));
     curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kEngineChunk);
+    // The connection the last request to this server left open is used again.
+    if (m_share && m_share->handle())
+        curl_easy_setopt(e, CURLOPT_SHARE, m_share->handle());
 
     if (setup.method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);

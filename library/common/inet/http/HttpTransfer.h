@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../Credentials.h"
+#include "../CurlShare.h"
 #include "../TransferEngine.h"
 #include "HttpResponseHeaders.h"
 
@@ -40,6 +41,7 @@ public:
         std::chrono::milliseconds connectTimeout{30000};
         std::chrono::milliseconds receiveTimeout{30000};
         CancelToken* cancel = nullptr;    // the session's, may be null
+        std::shared_ptr<CurlShare> share; // the session's connections; null: none kept
     };
 
     explicit HttpTransfer(const Setup& setup);
@@ -74,6 +76,7 @@ private:
     void settle();
     void markHeadersFinal();
 
+    std::shared_ptr<CurlShare> m_share; // outlives the easy handle that uses it
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     curl_slist* m_headerList = nullptr;
