@@ -10,6 +10,14 @@
 //                                               URL?1 .. URL?COUNT to DIR/1 .. DIR/COUNT
 //   skiffline_bench http-html URL COUNT SIZE    COUNT x (Connect, OpenRequest, HTML) of
 //                                               URL?1 .. URL?COUNT, each SIZE bytes long
+//   skiffline_bench http-reuse URL COUNT DIR    one Connect, then COUNT x (OpenRequest,
+//                                               Download) of URL to DIR/1 .. DIR/COUNT
+//   skiffline_bench http-memory URL COUNT SIZE MARKS
+//                                               one Connect, then COUNT x (OpenRequest, HTML)
+//                                               of URL, each SIZE bytes long; after each
+//                                               request count in MARKS (comma-separated)
+//                                               prints "vmrss COUNT KIB FDS": its resident
+//                                               memory and open file descriptors
 //   skiffline_bench ftp-get URL REMOTE FILE [USER PASSWORD]
 //                                               RETR REMOTE to FILE, passive
 //   skiffline_bench ftp-put URL FILE REMOTE [USER PASSWORD]
@@ -23,8 +31,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +104,80 @@ int httpMany(const Arguments& a)
     HTTP http;
     for (std::int64_t i = 1; i <= count; ++i)
         download(http, a[0] + "?" + std::to_string(i), a[2] + "/" + std::to_string(i));
+    return 0;
+}
+
+// Runs request(i) for i = 1 .. count; a failure names the request it happened at.
+void eachRequest(std::int64_t count, const std::function<void(std::int64_t)>& request)
+{
+    std::int64_t i = 1;
+    try {
+        for (; i <= count; ++i)
+            request(i);
+    } catch (const Skiffline::Error& error) {
+        failWith(error.Source() + ": error " + std::to_string(error.Number()) + ": " +
+                 error.Description() + " (at request " + std::to_string(i) + ")");
+    }
+}
+
+// One object, one Connect: every request after it is opened on the same connection handle.
+int httpReuse(const Arguments& a)
+{
+    HTTP http;
+    http.Connect(a[0]);
+    eachRequest(number(a[1]), [&](std::int64_t i) {
+        const std::string file = a[2] + "/" + std::to_string(i);
+        http.OpenRequest(Skiffline::SKL_HTTP_REQUEST_TYPE_GET);
+        if (http.Download(file, {}, true) != file)
+            failWith("no download of " + a[0] + " (request " + std::to_string(i) + ")");
+        expectSuccess(http, a[0]);
+    });
+    return 0;
+}
+
+// This process's resident memory in KiB (VmRSS of /proc/self/status).
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    failWith("no VmRSS in /proc/self/status");
+}
+
+// This process's open file descriptors.
+long openDescriptors()
+{
+    std::error_code error;
+    long count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+         it.increment(error))
+        ++count;
+    return count - 1; // the iterator's own
+}
+
+int httpMemory(const Arguments& a)
+{
+    const auto size = static_cast<std::size_t>(number(a[2]));
+    std::set<std::int64_t> marks;
+    std::istringstream list(a[3]);
+    for (std::string mark; std::getline(list, mark, ',');)
+        marks.insert(number(mark));
+    HTTP http;
+    http.Connect(a[0]);
+    eachRequest(number(a[1]), [&](std::int64_t i) {
+        http.OpenRequest(Skiffline::SKL_HTTP_REQUEST_TYPE_GET);
+        const std::string text = http.HTML();
+        if (text.size() != size)
+            failWith(a[0] + " gave " + std::to_string(text.size()) + " bytes at request " +
+                     std::to_string(i));
+        if (marks.count(i)) {
+            std::printf("vmrss %lld %ld %ld\n", static_cast<long long>(i), residentKiB(),
+                        openDescriptors());
+            std::fflush(stdout);
+        }
+    });
     return 0;
 }
 
@@ -168,6 +254,8 @@ const std::map<std::string, Command>& commands()
         {"http-post", {2, [](const Arguments& a) { return httpUpload(a, POST); }}},
         {"http-many", {3, httpMany}},
         {"http-html", {3, httpHtml}},
+        {"http-reuse", {3, httpReuse}},
+        {"http-memory", {4, httpMemory}},
         {"ftp-get", {3, ftpGet, true}},
         {"ftp-put", {3, ftpPut, true}},
         {"ftp-list", {2, ftpList}},
@@ -184,8 +272,8 @@ int main(int argc, char** argv)
     if (found == commands().end() ||
         (given != found->second.arguments &&
          !(found->second.takesLogIn && given == found->second.arguments + 2))) {
-        std::fprintf(stderr, "usage: %s http-get|http-put|http-post|http-many|http-html|ftp-get|"
-                             "ftp-put|ftp-list ARGUMENTS (see the source's head)\n", argv[0]);
+        std::fprintf(stderr, "usage: %s http-get|http-put|http-post|http-many|http-html|"
+                             "http-reuse|http-memory|ftp-get|ftp-put|ftp-list ARGUMENTS (see the source's head)\n", argv[0]);
         return 2;
     }
     try {

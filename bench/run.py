@@ -16,19 +16,30 @@ The SFTP rows are skipped, with a note in the table, when the client's FTP class
 Downloads through Skiffline flush the file to disk before they return; their curl side is curl
 followed by `sync FILE` (the same durability), and curl alone is shown beside it.
 
-Usage: run.py --client PATH [--quick] [--rounds N] [--rows NAME,...] [--work DIR] [--table FILE]
+nginx also serves HTTPS, with a certificate of a test authority made in the work folder. The
+link rows go through skiffline_delay_relay (bench/DelayRelay.cpp), which delays every byte
+25 ms each way (a 50 ms round trip) between the client and nginx or vsftpd; for them the run
+also counts what each side sent (nginx's access log, the relay's log of FTP commands) and shows
+the least time the job could take. The memory row prints the client's resident memory after
+1,000 and more requests on one object.
+
+Usage: run.py --client PATH [--relay PATH] [--quick] [--rounds N] [--rows NAME,...] [--work DIR]
+              [--table FILE]
+  --relay   the skiffline_delay_relay program (default: beside the client)
   --quick   every row once at small sizes (the test suite's mode); exits 1 when a check fails
   --work    the work folder (default: a new folder in the system's temporary folder, removed
             at the end); its files are on one file system for both sides
 """
 
 import argparse
+import collections
 import grp
 import os
 import pathlib
 import platform
 import pwd
 import re
+import resource
 import shlex
 import shutil
 import signal
@@ -48,6 +59,12 @@ SECURE_SERVERS = str(pathlib.Path(__file__).resolve().parent.parent /
                      "tests" / "servers" / "secure" / "secure_servers.py")
 SECURE_TIMEOUT = 180.0
 SECURE_PREFIXES = ("ftps-", "sftp-")
+LINK_PREFIX = "link-"
+# The link's delay each way: a round trip through the relay costs twice this.
+LINK_DELAY_MS = 25
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent /
+                       "tests" / "servers" / "secure"))
+import certificates  # noqa: E402  (the test servers' authority and certificate maker)
 START_TIMEOUT = 30.0
 STOP_TIMEOUT = 10.0
 DROP_ANSWER = "taken\n"
@@ -60,7 +77,18 @@ SIZES = {
     "small": (KiB, KiB),
     "requests": (1000, 20),
     "entries": (10000, 300),
+    # the link rows
+    "link": (64 * MiB, MiB),
+    "link_small": (10 * KiB, 10 * KiB),
+    "link_requests": (100, 10),
+    "link_entries": (1000, 100),
+    # the memory row: requests on one object, and the file each fetches
+    "memory_requests": (100000, 2000),
+    "tiny": (64, 64),
 }
+# Where the memory row's client prints its resident memory (those not above its count are
+# left out).
+MEMORY_MARKS = (1000, 10000, 100000)
 
 
 def human(size):
@@ -97,7 +125,10 @@ pid {work}/nginx.pid;
 error_log {work}/logs/nginx-error.log warn;
 events {{ worker_connections 1024; }}
 http {{
-    log_format bench '$request_method $uri $status $request_length $bytes_sent';
+    # $connection and $connection_requests tell how many connections a run made and how many
+    # requests each carried.
+    log_format bench '$request_method $uri $status $request_length $bytes_sent '
+                     '$connection $connection_requests';
     access_log {work}/logs/nginx-access.log bench;
     client_body_temp_path {work}/tmp/body;
     proxy_temp_path {work}/tmp/proxy;
@@ -111,6 +142,7 @@ http {{
     default_type application/octet-stream;
     sendfile on;
     keepalive_timeout 15;
+    keepalive_requests 1000000;
     client_max_body_size 0;
     root {work}/www;
     server {{
@@ -127,6 +159,17 @@ http {{
             proxy_pass http://unix:{work}/drop.sock:/;
             proxy_pass_request_body off;
             proxy_set_header Content-Length "";
+        }}
+    }}
+    # The same tree over TLS, with a certificate of the bench's own test authority.
+    server {{
+        listen 127.0.0.1:{tls_port} ssl;
+        server_name localhost;
+        ssl_certificate {work}/pki/server.pem;
+        ssl_certificate_key {work}/pki/server.key;
+        location /dav/ {{
+            dav_methods PUT DELETE;
+            dav_access user:rw group:r all:r;
         }}
     }}
     server {{
@@ -158,12 +201,15 @@ def vsftpd_config(work, port):
 
 
 class Servers:
-    """nginx and vsftpd of one work folder; stop() ends exactly the processes start() began."""
+    """nginx (HTTP and HTTPS) and vsftpd of one work folder, and the link's relays when asked
+    for; stop() ends exactly the processes that were started."""
 
     def __init__(self, work):
         self.work = work
         self.processes = []
-        self.http_port = self.ftp_port = None
+        self.http_port = self.https_port = self.ftp_port = None
+        self.http_link_port = self.ftp_link_port = None
+        self.ca = os.path.join(work, "pki", "ca.pem")
 
     def spawn(self, name, argv):
         log = open(os.path.join(self.work, "logs", name + ".log"), "ab")
@@ -173,17 +219,17 @@ class Servers:
         self.processes.append(process)
         return process
 
-    def start_one(self, name, write_config, argv, greeting):
-        # The port is free when chosen; a server that lost it to another program exits at
-        # once, and another port is tried.
+    def start_one(self, name, write_config, argv, greeting, ports=1):
+        # The ports are free when chosen; a server that lost one to another program exits at
+        # once, and other ports are tried.
         for _ in range(5):
-            port = free_port()
-            write_config(port)
+            chosen = [free_port() for _ in range(ports)]
+            write_config(*chosen)
             process = self.spawn(name, argv)
             deadline = time.monotonic() + START_TIMEOUT
             while time.monotonic() < deadline and process.poll() is None:
-                if accepts(port, greeting):
-                    return port
+                if all(accepts(port, greeting) for port in chosen):
+                    return chosen[0] if ports == 1 else chosen
                 time.sleep(0.05)
             self.end(process)
         raise RuntimeError("%s did not start; see %s/logs" % (name, self.work))
@@ -193,6 +239,11 @@ class Servers:
         for folder in ("body", "proxy", "fastcgi", "uwsgi", "scgi"):
             os.makedirs(os.path.join(work, "tmp", folder), exist_ok=True)
         os.makedirs(os.path.join(work, "vsftpd-empty"), mode=0o755, exist_ok=True)
+        # The HTTPS server's certificate, for 127.0.0.1, from an authority of this run's own.
+        pki = os.path.join(work, "pki")
+        certificates.make_ca(pki, "ca", "Skiffline bench test authority")
+        certificates.issue(pki, "ca", "server", "127.0.0.1", certificates.LOCAL_SAN)
+        os.chmod(pki, 0o755)
         user = ""
         if os.geteuid() == 0:
             user = "user %s %s;" % (pwd.getpwuid(os.getuid()).pw_name,
@@ -204,15 +255,35 @@ class Servers:
             with open(path, "w") as out:
                 out.write(text)
 
-        self.http_port = self.start_one(
+        self.http_port, self.https_port = self.start_one(
             "nginx",
-            lambda port: write(nginx_conf, NGINX_CONFIG.format(
-                user=user, work=work, port=port, answer=DROP_ANSWER.replace("\n", "\\n"))),
+            lambda port, tls_port: write(nginx_conf, NGINX_CONFIG.format(
+                user=user, work=work, port=port, tls_port=tls_port,
+                answer=DROP_ANSWER.replace("\n", "\\n"))),
             ["nginx", "-p", work, "-c", nginx_conf, "-e",
-             os.path.join(work, "logs", "nginx-error.log")], None)
+             os.path.join(work, "logs", "nginx-error.log")], None, ports=2)
         self.ftp_port = self.start_one(
             "vsftpd", lambda port: write(vsftpd_conf, vsftpd_config(work, port)),
             [VSFTPD, vsftpd_conf], b"220")
+
+    def start_relay(self, relay, name, target, ftp=False):
+        """A delaying relay to 127.0.0.1:target; its log is logs/NAME.log. Returns its port."""
+        port_file = os.path.join(self.work, name + ".port")
+        remove(port_file)
+        argv = [relay, "--to", str(target), "--delay-ms", str(LINK_DELAY_MS),
+                "--port-file", port_file, "--log", os.path.join(self.work, "logs", name + ".log")]
+        process = self.spawn(name + "-stderr", argv + (["--ftp"] if ftp else []))
+        deadline = time.monotonic() + START_TIMEOUT
+        while time.monotonic() < deadline and process.poll() is None:
+            if os.path.exists(port_file):
+                with open(port_file) as source:
+                    return int(source.read())
+            time.sleep(0.02)
+        raise RuntimeError("%s did not start; see %s/logs" % (name, self.work))
+
+    def start_link(self, relay):
+        self.http_link_port = self.start_relay(relay, "relay-http", self.http_port)
+        self.ftp_link_port = self.start_relay(relay, "relay-ftp", self.ftp_port, ftp=True)
 
     @staticmethod
     def end(process):
@@ -298,18 +369,22 @@ def make_files(work, size):
     for folder in (data, os.path.join(www, "dav"), os.path.join(ftp, "many"),
                    os.path.join(work, "out"), os.path.join(work, "logs")):
         os.makedirs(folder, exist_ok=True)
-    for name in ("big", "post", "mid"):
+    for name in ("big", "post", "mid", "link"):
         write_random(os.path.join(data, name + ".bin"), size[name])
     line = b"Skiffline benchmark text, one line of sixty-four bytes each...\n"
-    with open(os.path.join(data, "small.txt"), "wb") as out:
-        out.write((line * (size["small"] // len(line) + 1))[:size["small"]])
-    for name in ("big.bin", "mid.bin", "small.txt"):
+    for name, length in (("small", size["small"]), ("link-small", size["link_small"]),
+                         ("tiny", size["tiny"])):
+        with open(os.path.join(data, name + ".txt"), "wb") as out:
+            out.write((line * (length // len(line) + 1))[:length])
+    for name in ("big.bin", "mid.bin", "link.bin", "small.txt", "link-small.txt", "tiny.txt"):
         os.link(os.path.join(data, name), os.path.join(www, name))
-    for name in ("big.bin", "mid.bin"):
+    for name in ("big.bin", "mid.bin", "link.bin"):
         os.link(os.path.join(data, name), os.path.join(ftp, name))
-    for i in range(size["entries"]):
-        with open(os.path.join(ftp, "many", "f%05d.txt" % i), "wb") as out:
-            out.write(b"%d\n" % i)
+    for folder, entries in (("many", size["entries"]), ("link", size["link_entries"])):
+        os.makedirs(os.path.join(ftp, folder), exist_ok=True)
+        for i in range(entries):
+            with open(os.path.join(ftp, folder, "f%05d.txt" % i), "wb") as out:
+                out.write(b"%d\n" % i)
     # vsftpd's anonymous user reads the tree and writes only below scratch/; the root of the
     # tree must not be writable by it.
     scratch = os.path.join(ftp, "scratch")
@@ -318,7 +393,7 @@ def make_files(work, size):
         account = pwd.getpwnam("ftp")
         os.chown(scratch, account.pw_uid, account.pw_gid)
     os.chmod(scratch, 0o777)
-    for folder in (work, data, www, os.path.join(www, "dav"), ftp):
+    for folder in (work, data, www, os.path.join(www, "dav"), ftp, os.path.join(ftp, "link")):
         os.chmod(folder, 0o755)
     # nginx's dav module writes its uploads as the worker's user.
     os.chmod(os.path.join(www, "dav"), 0o777)
@@ -366,17 +441,90 @@ class Side:
         self.env = env
 
 
+class Link:
+    """What a link row adds: the least number of round trips its job needs, the same work done
+    by curl straight to the server (no relay: the transfer at loopback speed), and which log
+    tells what each side sent ("http": nginx's access log, "ftp": the FTP relay's)."""
+
+    def __init__(self, round_trips, direct, traffic):
+        self.round_trips, self.direct, self.traffic = round_trips, direct, traffic
+
+
 class Row:
     """skip_if(run) of the Skiffline side's run gives a note when the row cannot be measured
-    on that side (a missing transport): the row is then skipped there, its curl side still run."""
+    on that side (a missing transport): the row is then skipped there, its curl side still run.
+    link: a Link for a row over the delaying relay; memory: the Skiffline side prints its
+    resident memory and open descriptors ("vmrss COUNT KIB FDS" lines)."""
 
     def __init__(self, name, title, skiffline, curl, curl_alone=None, target=1.0, pair=None,
-                 skip_if=None):
+                 skip_if=None, link=None, memory=False):
         self.name, self.title, self.target, self.pair = name, title, target, pair
         self.sides = {"Skiffline": skiffline, "curl": curl}
         if curl_alone:
             self.sides["curl alone"] = curl_alone
+        self.link, self.memory = link, memory
+        if link:
+            self.sides["curl direct"] = link.direct
         self.skip_if, self.skipped = skip_if, None
+
+
+class Traffic:
+    """Counts what a run sent, from the lines its run added to nginx's access log (the
+    connection number and the request's number on it) or to the FTP relay's log (connections
+    accepted, commands)."""
+
+    def __init__(self, logs):
+        self.paths = {"http": os.path.join(logs, "nginx-access.log"),
+                      "ftp": os.path.join(logs, "relay-ftp.log")}
+
+    def mark(self):
+        return {kind: os.path.getsize(path) if os.path.exists(path) else 0
+                for kind, path in self.paths.items()}
+
+    def lines_since(self, mark, kind):
+        path = self.paths[kind]
+        if not os.path.exists(path):
+            return []
+        with open(path, "rb") as source:
+            source.seek(mark[kind])
+            return source.read().decode("utf-8", "replace").splitlines()
+
+    def count(self, mark, kind):
+        if kind == "http":
+            # METHOD URI STATUS REQUEST_LENGTH BYTES_SENT CONNECTION CONNECTION_REQUESTS
+            fields = [line.split() for line in self.lines_since(mark, "http")]
+            fields = [f for f in fields if len(f) >= 7]
+            return {"connections": len({f[5] for f in fields}), "requests": len(fields),
+                    "methods": collections.Counter(f[0] for f in fields),
+                    "most on one": max((int(f[6]) for f in fields), default=0)}
+        control = data = 0
+        commands = []
+        for line in self.lines_since(mark, "ftp"):
+            words = line.split(None, 3)
+            if len(words) >= 3 and words[2] == "accept":
+                control += words[3].startswith("control")
+                data += words[3].startswith("data")
+            elif len(words) >= 4 and words[2] == "command":
+                verb = words[3].split()
+                # TYPE's argument matters (ASCII or binary); the others' do not here.
+                commands.append(" ".join(verb[:2]) if verb and verb[0].upper() == "TYPE"
+                                else (verb[0].upper() if verb else "?"))
+        return {"control": control, "data": data, "commands": commands}
+
+
+def describe(counts):
+    """A count of Traffic as text for the tables."""
+    if counts is None:
+        return "—"
+    if "requests" in counts:
+        methods = ", ".join("%s %d" % item for item in sorted(counts["methods"].items()))
+        return "%d connection%s, %d request%s (%s; at most %d on one)" % (
+            counts["connections"], "" if counts["connections"] == 1 else "s",
+            counts["requests"], "" if counts["requests"] == 1 else "s", methods or "none",
+            counts["most on one"])
+    return "%d control + %d data connection%s; %d commands: %s" % (
+        counts["control"], counts["data"], "" if counts["data"] == 1 else "s",
+        len(counts["commands"]), ", ".join(counts["commands"]))
 
 
 def environment(add=None, drop=()):
@@ -406,7 +554,11 @@ def then_sync(argv, files):
     return ["/bin/sh", "-c", shlex.join(argv) + " && exec sync " + shlex.join(files)]
 
 
-def make_rows(client, work, http, ftp, size, secure=None):
+def make_rows(client, work, servers, size, secure=None, link=False):
+    """The rows; those over the link when link is true (the relays are running)."""
+    http = "http://127.0.0.1:%d" % servers.http_port
+    https = "https://127.0.0.1:%d" % servers.https_port
+    ftp = "ftp://127.0.0.1:%d" % servers.ftp_port
     data = os.path.join(work, "data")
     out = os.path.join(work, "out")
     curl = ["curl", "--silent", "--show-error", "--fail"]
@@ -422,7 +574,7 @@ def make_rows(client, work, http, ftp, size, secure=None):
         return lambda stdout: None if stdout == text else "the answer was %r" % stdout[:200]
 
     def download(name, title, client_argv, fetch, mine, theirs, ref, pair, log_in=(),
-                 envs=(None, None), skip_if=None):
+                 envs=(None, None), skip_if=None, link=None):
         """A download: its curl side is curl then `sync FILE`, and curl alone is shown beside.
         log_in follows the Skiffline side's FILE; envs are the environments of the Skiffline
         and the curl sides."""
@@ -434,7 +586,7 @@ def make_rows(client, work, http, ftp, size, secure=None):
                    Side(then_sync(fetch, [theirs]), [theirs], output_is(theirs, ref),
                         env=theirs_env),
                    Side(fetch, [theirs], output_is(theirs, ref), env=theirs_env), pair=pair,
-                   skip_if=skip_if)
+                   skip_if=skip_if, link=link)
 
     def upload(name, title, client_argv, send, mine, theirs, ref, pair, envs=(None, None),
                skip_if=None):
@@ -462,6 +614,21 @@ def make_rows(client, work, http, ftp, size, secure=None):
             curl + ["--http1.0", "-o", "/dev/null", "-T", ref, "%s/dav/put-c.bin" % http],
             os.path.join(dav, "put-s.bin"), os.path.join(dav, "put-c.bin"), ref,
             pair_of("http-put")))
+        # The same over TLS: the Skiffline side trusts the run's test authority through
+        # SSL_CERT_FILE, curl through --cacert, and neither anything else.
+        https_envs = (environment({"SSL_CERT_FILE": servers.ca}), environment())
+        https_curl = curl + ["--http1.0", "--cacert", servers.ca]
+        rows.append(download(
+            "https-get-" + scale, "HTTPS GET %s (Download)" % label,
+            [client, "http-get", "%s/%s" % (https, file)], https_curl + ["%s/%s" % (https, file)],
+            os.path.join(out, "get-s.bin"), os.path.join(out, "get-c.bin"), ref,
+            pair_of("https-get"), envs=https_envs))
+        rows.append(upload(
+            "https-put-" + scale, "HTTPS PUT %s (Upload)" % label,
+            [client, "http-put", "%s/dav/put-s.bin" % https, ref],
+            https_curl + ["-o", "/dev/null", "-T", ref, "%s/dav/put-c.bin" % https],
+            os.path.join(dav, "put-s.bin"), os.path.join(dav, "put-c.bin"), ref,
+            pair_of("https-put"), envs=https_envs))
         rows.append(download(
             "ftp-retr-" + scale, "FTP RETR %s (Download)" % label,
             [client, "ftp-get", ftp, file], curl + ["%s/%s" % (ftp, file)],
@@ -575,14 +742,137 @@ def make_rows(client, work, http, ftp, size, secure=None):
         "ftp-list", "FTP listing of %d entries (EnumerateFolder)" % entries,
         Side([client, "ftp-list", ftp, "many"], (), count_is),
         Side(curl + ["-o", listing, "%s/many/" % ftp], [listing], lines_are)))
+
+    # Many requests on one object: its resident memory after 1,000 of them and more (the
+    # client prints it), beside curl doing the same requests in one process (peak RSS only).
+    memory_count, tiny = size["memory_requests"], size["tiny"]
+    marks = [m for m in MEMORY_MARKS if m < memory_count] + [memory_count]
+    tiny_url = "%s/tiny.txt" % http
+
+    def all_answered(count, length):
+        def check(stdout):
+            lines = stdout.splitlines()
+            good = sum(1 for line in lines if line == "200 %d" % length)
+            return None if good == count == len(lines) else "curl read %d of %d" % (good, count)
+        return check
+
+    def marks_printed(stdout):
+        got = [int(line.split()[1]) for line in stdout.splitlines() if line.startswith("vmrss ")]
+        return None if got == marks else "resident memory printed at %r, not %r" % (got, marks)
+
+    rows.append(Row(
+        "http-memory", "%d HTTP/1.0 GETs of %s on one object (HTML each)" % (
+            memory_count, human(tiny)),
+        Side([client, "http-memory", tiny_url, str(memory_count), str(tiny),
+              ",".join(map(str, marks))], (), marks_printed),
+        Side(curl + ["--http1.0", "-o", "/dev/null", "-w", "%{http_code} %{size_download}\\n",
+                     "%s?[1-%d]" % (tiny_url, memory_count)], (),
+             all_answered(memory_count, tiny)),
+        target=2.0, memory=True))
+
+    if link:
+        rows += link_rows(client, work, servers, size, curl, download)
+    return rows
+
+
+def link_rows(client, work, servers, size, curl, download):
+    """The rows over the link: the same servers through the delaying relays. Each has its curl
+    twin over the link and the same curl straight to the server (the floor's transfer)."""
+    data, out = os.path.join(work, "data"), os.path.join(work, "out")
+    http_link = "http://127.0.0.1:%d" % servers.http_link_port
+    ftp_link = "ftp://127.0.0.1:%d" % servers.ftp_link_port
+    http = "http://127.0.0.1:%d" % servers.http_port
+    ftp = "ftp://127.0.0.1:%d" % servers.ftp_port
+    ref = os.path.join(data, "link.bin")
+    label = human(size["link"])
+    direct_out = os.path.join(out, "direct.bin")
+    rows = []
+
+    # GET: the connection's handshake, then the request and its answer: 2 round trips.
+    rows.append(download(
+        "link-http-get", "HTTP GET %s over the link (Download)" % label,
+        [client, "http-get", "%s/link.bin" % http_link],
+        curl + ["--http1.0", "%s/link.bin" % http_link],
+        os.path.join(out, "get-s.bin"), os.path.join(out, "get-c.bin"), ref, None,
+        link=Link(2, Side(curl + ["--http1.0", "-o", direct_out, "%s/link.bin" % http],
+                          [direct_out]), "http")))
+
+    # RETR, passive: the handshake; the greeting; USER (anonymous: 230 at once); EPSV; TYPE I
+    # while the data connection's handshake goes on; RETR, whose data follows at once: 6 round
+    # trips. curl takes the data connection's address from the control connection, as the FTP
+    # class does (EPSV names none; a PASV fallback's address is skipped).
+    ftp_curl = curl + ["--ftp-skip-pasv-ip"]
+    rows.append(download(
+        "link-ftp-retr", "FTP RETR %s over the link (Download)" % label,
+        [client, "ftp-get", ftp_link, "link.bin"], ftp_curl + ["%s/link.bin" % ftp_link],
+        os.path.join(out, "retr-s.bin"), os.path.join(out, "retr-c.bin"), ref, None,
+        link=Link(6, Side(ftp_curl + ["-o", direct_out, "%s/link.bin" % ftp], [direct_out]),
+                  "ftp")))
+
+    # Small GETs, one after another on one object (one Connect), against one curl given the
+    # URL as many times (it keeps its connection): on one connection the handshake and then
+    # a round trip per request.
+    count, small = size["link_requests"], os.path.join(data, "link-small.txt")
+    url = "%s/link-small.txt" % http_link
+    mine, theirs = os.path.join(out, "reuse-s"), os.path.join(out, "reuse-c")
+    theirs_files = [os.path.join(theirs, str(i)) for i in range(1, count + 1)]
+
+    def all_fetched(folder):
+        def check(stdout):
+            names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+            if names != sorted(str(i) for i in range(1, count + 1)):
+                return "%s holds %d of the %d files" % (folder, len(names), count)
+            return next((e for e in (same_bytes(os.path.join(folder, n), small)
+                                     for n in names) if e), None)
+        return check
+
+    def fetch_all(base):
+        argv = list(curl)
+        for i in range(1, count + 1):
+            argv += ["-o", os.path.join(theirs, str(i)), "%s/link-small.txt" % base]
+        return argv
+
+    rows.append(Row(
+        "link-http-reuse", "%d HTTP GETs of %s over the link, one object (Download each)" % (
+            count, human(size["link_small"])),
+        Side([client, "http-reuse", url, str(count), mine], [mine], all_fetched(mine), [mine]),
+        Side(then_sync(fetch_all(http_link), theirs_files), [theirs], all_fetched(theirs),
+             [theirs]),
+        Side(fetch_all(http_link), [theirs], all_fetched(theirs), [theirs]),
+        link=Link(count + 1, Side(fetch_all(http), [theirs], None, [theirs]), "http")))
+
+    # A listing: the handshake; the greeting; USER; EPSV; the data connection's handshake and
+    # LIST of the folder by its path (a CWD instead could go on during that handshake), whose
+    # data follows once the server has the connection: 6 round trips.
+    entries = size["link_entries"]
+    listing = os.path.join(out, "link-list-c.txt")
+
+    def count_is(stdout):
+        return None if stdout.strip() == str(entries) else "listed %r" % stdout.strip()
+
+    def lines_are(stdout):
+        with open(listing) as source_file:
+            got = sum(1 for line in source_file if line.strip())
+        return None if got == entries else "curl listed %d of %d" % (got, entries)
+
+    rows.append(Row(
+        "link-ftp-list", "FTP listing of %d entries over the link (EnumerateFolder)" % entries,
+        Side([client, "ftp-list", ftp_link, "link"], (), count_is),
+        Side(ftp_curl + ["-o", listing, "%s/link/" % ftp_link], [listing], lines_are),
+        link=Link(6, Side(ftp_curl + ["-o", direct_out, "%s/link/" % ftp], [direct_out]),
+                  "ftp")))
     return rows
 
 
 # --- measuring ----------------------------------------------------------------------------------
 
 class Run:
-    def __init__(self, wall, cpu, rss_kib, error=None):
+    """One run of a side: its times, peak RSS, failure (None: the work was done), its
+    output, and for a link row what it sent (Traffic.count)."""
+
+    def __init__(self, wall, cpu, rss_kib, error=None, output=""):
         self.wall, self.cpu, self.rss_kib, self.error = wall, cpu, rss_kib, error
+        self.output, self.sent = output, None
 
 
 def measure(side, logs, label, timeout):
@@ -627,12 +917,18 @@ def measure(side, logs, label, timeout):
         error = "exit %d: %s" % (process.returncode, errors.strip()[-500:])
     elif side.check:
         error = side.check(output)
-    return Run(wall, cpu, rss, error)
+    return Run(wall, cpu, rss, error, output)
+
+
+# Time for the servers' and the relay's logs to take the last lines of a run that has ended.
+LOG_SETTLE = 0.3
 
 
 def run_rows(rows, rounds, logs, timeout, report):
-    """Every side of every row, the sides of a row taking turns in each round."""
+    """Every side of every row, the sides of a row taking turns in each round. The runs of a
+    link row's Skiffline and curl sides also count what they sent."""
     results = {}
+    traffic = Traffic(logs)
     for row in rows:
         runs = {name: [] for name in row.sides}
         for round_number in range(1, rounds + 1):
@@ -640,7 +936,12 @@ def run_rows(rows, rounds, logs, timeout, report):
                 if name == "Skiffline" and row.skipped:
                     continue
                 label = "%s-%s-%d" % (row.name, name.replace(" ", "-"), round_number)
+                counted = row.link and name in ("Skiffline", "curl")
+                mark = traffic.mark() if counted else None
                 run = measure(side, logs, label, timeout)
+                if counted:
+                    time.sleep(LOG_SETTLE)
+                    run.sent = traffic.count(mark, row.link.traffic)
                 if name == "Skiffline" and row.skip_if and not runs[name]:
                     row.skipped = row.skip_if(run)
                     if row.skipped:
@@ -648,9 +949,11 @@ def run_rows(rows, rounds, logs, timeout, report):
                             row.name, name, round_number, row.skipped))
                         continue
                 runs[name].append(run)
-                report("%-14s %-10s round %d: wall %.3f s, cpu %.3f s, rss %.1f MiB%s" % (
+                report("%-14s %-11s round %d: wall %.3f s, cpu %.3f s, rss %.1f MiB%s%s%s" % (
                     row.name, name, round_number, run.wall, run.cpu, run.rss_kib / 1024,
-                    "  FAILED: " + run.error if run.error else ""))
+                    "; sent " + describe(run.sent) if run.sent else "",
+                    "; " + ", ".join(memory_marks(run)) if row.memory and name == "Skiffline"
+                    else "", "  FAILED: " + run.error if run.error else ""))
         for side in row.sides.values():
             for path in side.clear:
                 remove(path)
@@ -686,6 +989,92 @@ def machine():
         len(os.sched_getaffinity(0)), model, platform.release(), curl_version))
 
 
+def vmrss(run):
+    """What the memory row's client printed: {requests: (resident KiB, open descriptors)}."""
+    found = {}
+    for line in run.output.splitlines():
+        words = line.split()
+        if len(words) == 4 and words[0] == "vmrss":
+            found[int(words[1])] = (int(words[2]), int(words[3]))
+    return found
+
+
+def memory_marks(run):
+    return ["after %d: VmRSS %.1f MiB, %d descriptors" % (count, kib / 1024, fds)
+            for count, (kib, fds) in sorted(vmrss(run).items())]
+
+
+def sent_text(runs):
+    """What a side's runs sent, as text; the texts of every distinct count when they varied."""
+    texts = []
+    for run in runs:
+        text = describe(run.sent)
+        if text not in texts:
+            texts.append(text)
+    return " / ".join(texts) if texts else "—"
+
+
+def link_table(rows, results):
+    rtt = 2 * LINK_DELAY_MS / 1000
+    lines = [
+        "Over the link: every byte delayed %d ms each way (a %d ms round trip) by "
+        "skiffline_delay_relay. Floor: the least round trips the job needs x %d ms, plus the "
+        "same work by curl straight to the server (the transfer at loopback speed, and curl's "
+        "start). Sent: counted from nginx's access log (connections, requests) and from the "
+        "relay's log (FTP connections, commands)." % (LINK_DELAY_MS, 2 * LINK_DELAY_MS,
+                                                      2 * LINK_DELAY_MS),
+        "",
+        "| Row | round trips | floor s | Skiffline wall s | curl wall s | curl alone wall s "
+        "| Skiffline / floor | curl / floor | Skiffline sent | curl sent |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---|---|",
+    ]
+    for row in rows:
+        runs = results[row.name]
+        direct_wall, _, _ = medians(runs["curl direct"])
+        floor = row.link.round_trips * rtt + direct_wall
+        s_wall, _, _ = medians(runs["Skiffline"])
+        c_wall, _, _ = medians(runs["curl"])
+        alone = "%.3f" % medians(runs["curl alone"])[0] if "curl alone" in runs else "—"
+        lines.append("| %s | %d | %.3f | %.3f | %.3f | %s | %.2f | %.2f | %s | %s |" % (
+            row.title, row.link.round_trips, floor, s_wall, c_wall, alone,
+            ratio(s_wall, floor), ratio(c_wall, floor), sent_text(runs["Skiffline"]),
+            sent_text(runs["curl"])))
+    return lines
+
+
+def memory_table(rows, results):
+    lines = []
+    for row in rows:
+        runs = results[row.name]["Skiffline"]
+        printed = [vmrss(run) for run in runs]
+        marks = sorted(set().union(*printed))
+        values = {m: (statistics.median(p[m][0] for p in printed if m in p) / 1024,
+                      statistics.median(p[m][1] for p in printed if m in p)) for m in marks}
+        lines += [
+            "Resident memory and open descriptors of the Skiffline client over many requests "
+            "on one object (what it printed: VmRSS and /proc/self/fd; medians), and the peak "
+            "RSS of both sides.",
+            "",
+            "| Row | " + " | ".join("after %d: VmRSS MiB / descriptors" % m for m in marks) +
+            " | Skiffline peak RSS MiB | curl peak RSS MiB |",
+            "|---|" + "---:|" * (len(marks) + 2),
+            "| %s | %s | %.1f | %.1f |" % (
+                row.title, " | ".join("%.1f / %d" % values[m] for m in marks),
+                medians(runs)[2], medians(results[row.name]["curl"])[2]),
+        ]
+        if len(marks) >= 2:
+            first, last = marks[0], marks[-1]
+            grown = values[last][0] - values[first][0]
+            lines += ["", "%s: VmRSS grew %.1f MiB from %d to %d requests (%.1f KiB per "
+                      "request), open descriptors %d to %d." % (
+                          row.title, grown, first, last, grown * 1024 / (last - first),
+                          values[first][1], values[last][1])]
+        errors = [run.error.strip().splitlines()[-1] for run in runs if run.error]
+        for error in sorted(set(errors)):
+            lines += ["", "%d of %d runs failed: %s" % (errors.count(error), len(runs), error)]
+    return lines
+
+
 def table(rows, results, rounds):
     lines = [
         "Medians of %d round%s; CPU is user+sys; ratio is Skiffline/curl. For downloads the "
@@ -710,6 +1099,15 @@ def table(rows, results, rounds):
             skipped.append("%s: %s" % (row.title, row.skipped))
             continue
         s_wall, s_cpu, s_rss = medians(runs["Skiffline"])
+        failed = next((r.error for r in runs["Skiffline"] if r.error), None)
+        if failed:
+            # Times of work not done are no measure: no ratios, and no targets.
+            lines.append("| %s | %.3f (failed) | %.3f | — | %.3f (failed) | %.3f | — | ≤ %.1f "
+                         "| %.1f | %.1f | %s |" % (row.title, s_wall, c_wall, s_cpu, c_cpu,
+                                                  row.target, s_rss, c_rss, alone))
+            missed.append("%s: the Skiffline side failed (%s)" % (
+                row.title, failed.strip().splitlines()[-1]))
+            continue
         wall_ratio, cpu_ratio = ratio(s_wall, c_wall), ratio(s_cpu, c_cpu)
         lines.append("| %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f | ≤ %.1f | %.1f | %.1f | %s |"
                      % (row.title, s_wall, c_wall, wall_ratio, s_cpu, c_cpu, cpu_ratio,
@@ -726,6 +1124,13 @@ def table(rows, results, rounds):
             if s_rss - small_rss > 2:
                 missed.append("%s: peak RSS %.1f MiB, %.1f MiB above its small run" % (
                     row.title, s_rss, s_rss - small_rss))
+    link_rows_run = [row for row in rows if row.link and not row.skipped]
+    if link_rows_run:
+        lines += [""] + link_table(link_rows_run, results)
+    memory_rows = [row for row in rows if row.memory and results[row.name]["Skiffline"]
+                   and results[row.name]["curl"]]
+    if memory_rows:
+        lines += [""] + memory_table(memory_rows, results)
     lines += ["", "Machine: " + machine()]
     if skipped:
         lines += ["", "Skipped on the Skiffline side (curl's side measured and checked):"] + [
@@ -740,12 +1145,22 @@ def table(rows, results, rounds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--client", required=True, help="the skiffline_bench program")
+    parser.add_argument("--relay", help="the skiffline_delay_relay program (default: beside "
+                                        "the client)")
     parser.add_argument("--quick", action="store_true", help="small sizes, one round")
     parser.add_argument("--rounds", type=int, help="rounds per side (default 5; quick 1)")
     parser.add_argument("--rows", help="comma-separated row names (default: all)")
     parser.add_argument("--work", help="work folder (kept when given)")
     parser.add_argument("--table", help="also write the table to this file")
     args = parser.parse_args()
+    # Every side may open as many files as the hard limit allows (the memory row's many
+    # requests on one object would otherwise meet a low soft limit first).
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    try:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (
+            1 << 20 if hard == resource.RLIM_INFINITY else hard, hard))
+    except (ValueError, OSError):
+        pass
     # A stop request (ctest's time-out, Ctrl-C) still stops the servers.
     for sig in (signal.SIGTERM, signal.SIGINT):
         signal.signal(sig, lambda *_: sys.exit(1))
@@ -753,6 +1168,8 @@ def main():
     size = {name: values[1 if args.quick else 0] for name, values in SIZES.items()}
     rounds = args.rounds or (1 if args.quick else 5)
     client = os.path.abspath(args.client)
+    relay = os.path.abspath(args.relay or os.path.join(os.path.dirname(client),
+                                                       "skiffline_delay_relay"))
     if args.work:
         work = os.path.abspath(args.work)
         remove(work)
@@ -763,15 +1180,21 @@ def main():
     # The secure servers only when a row wants them.
     wanted_secure = not args.rows or any(name.startswith(SECURE_PREFIXES)
                                          for name in args.rows.split(","))
+    # The relays too.
+    wanted_link = not args.rows or any(name.startswith(LINK_PREFIX)
+                                       for name in args.rows.split(","))
+    if wanted_link and not os.access(relay, os.X_OK):
+        sys.exit("no relay program at %s (--relay)" % relay)
     try:
         make_files(work, size)
         servers.start()
         if wanted_secure:
             secure.start()
             link_secure_files(work, secure)
-        http = "http://127.0.0.1:%d" % servers.http_port
-        ftp = "ftp://127.0.0.1:%d" % servers.ftp_port
-        rows = make_rows(client, work, http, ftp, size, secure if wanted_secure else None)
+        if wanted_link:
+            servers.start_link(relay)
+        rows = make_rows(client, work, servers, size, secure if wanted_secure else None,
+                         wanted_link)
         if args.rows:
             wanted = args.rows.split(",")
             unknown = set(wanted) - {row.name for row in rows}
