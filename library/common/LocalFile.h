@@ -44,7 +44,8 @@ public:
     // code (112 for a full disk) when a block cannot be written out.
     bool write(const void* data, std::size_t size, std::size_t& written, std::int32_t& error);
     // Reads up to size bytes; got 0 at the end of the file. The file is read ahead in blocks
-    // of kReadAhead bytes, so that small pieces do not cost a system call each.
+    // of kReadAhead bytes, so that small pieces do not cost a system call each; a read of a
+    // block or more goes straight to data.
     bool read(void* data, std::size_t size, std::size_t& got, std::int32_t& error);
 
     // Writes out the rest of the last block, flushes what was written to disk (fsync) and

@@ -3,6 +3,7 @@
 #include <Skiffline/HTTP.h>
 
 #include "BodyText.h"
+#include "ChunkReader.h"
 #include "ContentRange.h"
 #include "CrackUrl.h"
 #include "ErrorReporting.h"
@@ -157,8 +158,7 @@ struct HTTP::State : OperationFrame, ClassHandles {
     {
         raiseError(SKL_ERROR_CANNOT_RESUME, begin("Download"), description);
     }
-    void writeUploadChunk(LocalFile& file, std::array<char, kChunkSize>& chunk,
-                          std::uint32_t count, std::uint32_t& written);
+    void writeUploadChunk(ChunkReader& file, std::uint32_t count, std::uint32_t& written);
     void endUploadRequest();
 
 protected:
@@ -727,21 +727,19 @@ std::string HTTP::State::resumeDownload(HTTP& self, const std::string& fileName,
 
 // --- Upload ----------------------------------------------------------------------------------
 
-void HTTP::State::writeUploadChunk(LocalFile& file, std::array<char, kChunkSize>& chunk,
-                                   std::uint32_t count, std::uint32_t& written)
+void HTTP::State::writeUploadChunk(ChunkReader& file, std::uint32_t count, std::uint32_t& written)
 {
-    chunk.fill('\0');
-    std::size_t got = 0;
+    const char* chunk = nullptr;
     std::int32_t fileError = 0;
-    if (!file.read(chunk.data(), chunk.size(), got, fileError))
+    if (!file.next(count, chunk, fileError))
         raiseError(fileError, source, fSystemErrorText(fileError));
-    bool ok = inet::InternetWriteFile(request, chunk.data(), count, &written);
+    bool ok = inet::InternetWriteFile(request, chunk, count, &written);
     if (ok || inet::GetLastError() != inet::kForceRetry) {
         check(!ok);
         return;
     }
     for (int writes = 1; !ok && inet::GetLastError() == inet::kForceRetry;) {
-        ok = inet::InternetWriteFile(request, chunk.data(), count, &written);
+        ok = inet::InternetWriteFile(request, chunk, count, &written);
         if (++writes == kWritesPerChunk && !ok && inet::GetLastError() == inet::kForceRetry) {
             endUploadRequest();
             inet::SetLastError(inet::kForceRetry);
@@ -796,14 +794,14 @@ std::string HTTP::Upload(const std::string& FileName, bool, const std::string& D
             // From here the request counts as sent: a QueryInfo after the upload reads its
             // answer instead of sending the request again without its body.
             d->requestSent = true;
-            std::array<char, kChunkSize> chunk{};
+            ChunkReader reader(file);
             std::uint32_t written = 0;
             for (std::int64_t i = 1; i <= chunks; ++i) {
-                d->writeUploadChunk(file, chunk, kChunkSize, written);
+                d->writeUploadChunk(reader, kChunkSize, written);
                 d->fileProgress(roundedFactor(i * kChunkSize, length));
             }
             if (rest > 0) {
-                d->writeUploadChunk(file, chunk, rest, written);
+                d->writeUploadChunk(reader, rest, written);
                 d->fileProgress(100.0f);
             }
             file.close(fileError);
