@@ -15,6 +15,12 @@ std::string foldCase(std::string_view text)
     const std::size_t length = text.size();
     std::size_t at = 0;
     while (at < length) {
+        // ASCII, most names' every byte, folds to its lower case without a table.
+        if (bytes[at] < 0x80) {
+            const char c = text[at++];
+            folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            continue;
+        }
         const std::size_t start = at;
         UChar32 c = 0;
         U8_NEXT(bytes, at, length, c);

@@ -176,20 +176,6 @@ bool LocalFile::read(void* data, std::size_t size, std::size_t& got, std::int32_
     if (!m_ahead)
         m_ahead = std::make_unique_for_overwrite<char[]>(kReadAhead);
     while (got < size) {
-        // A whole block or more is read straight into the caller's memory.
-        if (m_aheadStart == m_aheadEnd && size - got >= kReadAhead) {
-            const auto n = ::read(m_fd, bytes + got, size - got);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = systemErrorFromErrno(errno);
-                return false;
-            }
-            if (n == 0)
-                break;
-            got += static_cast<std::size_t>(n);
-            continue;
-        }
         if (m_aheadStart == m_aheadEnd) {
             const auto n = ::read(m_fd, m_ahead.get(), kReadAhead);
             if (n < 0) {

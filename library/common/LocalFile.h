@@ -35,6 +35,9 @@ public:
     static std::int64_t lengthOf(const std::string& path);
 
     bool isOpen() const noexcept { return m_fd >= 0; }
+    // The open file's descriptor, for a transfer that reads it itself (-1 when not open). Not
+    // to be mixed with read(), which reads ahead.
+    int descriptor() const noexcept { return m_fd; }
     // The file's length in bytes (0 when not open).
     std::int64_t length() const;
 
@@ -44,8 +47,7 @@ public:
     // code (112 for a full disk) when a block cannot be written out.
     bool write(const void* data, std::size_t size, std::size_t& written, std::int32_t& error);
     // Reads up to size bytes; got 0 at the end of the file. The file is read ahead in blocks
-    // of kReadAhead bytes, so that small pieces do not cost a system call each; a read of a
-    // block or more goes straight to data.
+    // of kReadAhead bytes, so that small pieces do not cost a system call each.
     bool read(void* data, std::size_t size, std::size_t& got, std::int32_t& error);
 
     // Writes out the rest of the last block, flushes what was written to disk (fsync) and

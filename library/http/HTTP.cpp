@@ -3,7 +3,6 @@
 #include <Skiffline/HTTP.h>
 
 #include "BodyText.h"
-#include "ChunkReader.h"
 #include "ContentRange.h"
 #include "CrackUrl.h"
 #include "ErrorReporting.h"
@@ -158,7 +157,7 @@ struct HTTP::State : OperationFrame, ClassHandles {
     {
         raiseError(SKL_ERROR_CANNOT_RESUME, begin("Download"), description);
     }
-    void writeUploadChunk(ChunkReader& file, std::uint32_t count, std::uint32_t& written);
+    void writeUploadChunk(LocalFile& file, std::uint32_t count, std::uint32_t& written);
     void endUploadRequest();
 
 protected:
@@ -727,19 +726,16 @@ std::string HTTP::State::resumeDownload(HTTP& self, const std::string& fileName,
 
 // --- Upload ----------------------------------------------------------------------------------
 
-void HTTP::State::writeUploadChunk(ChunkReader& file, std::uint32_t count, std::uint32_t& written)
+// The chunk goes from the file straight to the transfer, which reads it as it sends it.
+void HTTP::State::writeUploadChunk(LocalFile& file, std::uint32_t count, std::uint32_t& written)
 {
-    const char* chunk = nullptr;
-    std::int32_t fileError = 0;
-    if (!file.next(count, chunk, fileError))
-        raiseError(fileError, source, fSystemErrorText(fileError));
-    bool ok = inet::InternetWriteFile(request, chunk, count, &written);
+    bool ok = inet::InternetWriteFileFrom(request, file.descriptor(), count, &written);
     if (ok || inet::GetLastError() != inet::kForceRetry) {
         check(!ok);
         return;
     }
     for (int writes = 1; !ok && inet::GetLastError() == inet::kForceRetry;) {
-        ok = inet::InternetWriteFile(request, chunk, count, &written);
+        ok = inet::InternetWriteFileFrom(request, file.descriptor(), count, &written);
         if (++writes == kWritesPerChunk && !ok && inet::GetLastError() == inet::kForceRetry) {
             endUploadRequest();
             inet::SetLastError(inet::kForceRetry);
@@ -794,14 +790,13 @@ std::string HTTP::Upload(const std::string& FileName, bool, const std::string& D
             // From here the request counts as sent: a QueryInfo after the upload reads its
             // answer instead of sending the request again without its body.
             d->requestSent = true;
-            ChunkReader reader(file);
             std::uint32_t written = 0;
             for (std::int64_t i = 1; i <= chunks; ++i) {
-                d->writeUploadChunk(reader, kChunkSize, written);
+                d->writeUploadChunk(file, kChunkSize, written);
                 d->fileProgress(roundedFactor(i * kChunkSize, length));
             }
             if (rest > 0) {
-                d->writeUploadChunk(reader, rest, written);
+                d->writeUploadChunk(file, rest, written);
                 d->fileProgress(100.0f);
             }
             file.close(fileError);

@@ -7,6 +7,7 @@ namespace Skiffline::inet {
 
 inline constexpr std::uint32_t kInvalidHandle = 6;             // a closed or unknown handle
 inline constexpr std::uint32_t kNoMoreFiles = 18;              // the end of a listing
+inline constexpr std::uint32_t kReadFault = 30;                // a local file could not be read
 inline constexpr std::uint32_t kOffsetPastEnd = 38;            // a resumed file is longer than the remote one
 inline constexpr std::uint32_t kNotEnoughMemory = 8;
 inline constexpr std::uint32_t kInvalidParameter = 87;         // an argument the call cannot take

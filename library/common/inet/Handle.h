@@ -19,6 +19,9 @@ public:
 
     virtual bool read(void* buffer, std::uint32_t toRead, std::uint32_t* read);
     virtual bool write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written);
+    // write() of the next toWrite bytes of the open file fd; by default read here and
+    // written, by a handle that can send them straight from the file as they go out.
+    virtual bool writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written);
     // Option calls other than the global version option; unknown options fail with 12009.
     virtual bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength);
     virtual bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength);

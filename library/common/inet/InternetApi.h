@@ -148,6 +148,11 @@ bool InternetReadFile(HINTERNET handle, void* buffer, std::uint32_t toRead, std:
 // Writes bytes of a streamed request body or an FTP file being stored.
 bool InternetWriteFile(HINTERNET handle, const void* buffer, std::uint32_t toWrite,
                        std::uint32_t* written);
+// InternetWriteFile of the next toWrite bytes of the open file fd (from its offset, which moves
+// on): a streamed request body reads them only as they go out, straight into the transfer's
+// buffer. A file that ends early gives zeros; one that cannot be read fails with 30.
+bool InternetWriteFileFrom(HINTERNET handle, int fd, std::uint32_t toWrite,
+                           std::uint32_t* written);
 
 // The text of the server's last reply on this thread (after 12003). With a null buffer or a
 // small one, *bufferLength gets the length needed (without the NUL) and false is returned

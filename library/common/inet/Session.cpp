@@ -152,4 +152,15 @@ bool InternetWriteFile(HINTERNET handle, const void* buffer, std::uint32_t toWri
     return target && target->write(buffer, toWrite, written);
 }
 
+bool InternetWriteFileFrom(HINTERNET handle, int fd, std::uint32_t toWrite,
+                           std::uint32_t* written)
+{
+    if (written)
+        *written = 0;
+    if (!written || fd < 0)
+        return fail(kInvalidParameter);
+    auto target = HandleTable::instance().find(handle);
+    return target && target->writeFrom(fd, toWrite, written);
+}
+
 } // namespace Skiffline::inet

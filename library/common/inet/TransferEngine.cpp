@@ -5,7 +5,9 @@
 #include "TlsPolicy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace Skiffline::inet {
 
@@ -179,6 +181,12 @@ void TransferEngine::cutOff(std::uint32_t reason)
     }
 }
 
+void TransferEngine::resumeSend()
+{
+    if (m_sendPaused)
+        resume(false);
+}
+
 void TransferEngine::resume(bool receiveSide)
 {
     (receiveSide ? m_receivePaused : m_sendPaused) = false;
@@ -333,6 +341,15 @@ std::size_t TransferEngine::onSend(char* buffer, std::size_t size, std::size_t c
             e.armResponseClock();
         return n;
     }
+    if (e.m_fdQueued > 0 && e.m_out.size() == e.m_outHead) {
+        const std::size_t n = e.readQueuedFile(buffer, room);
+        if (n == 0)
+            return CURL_READFUNC_ABORT;
+        e.m_taken += n;
+        e.m_bodyStarted = true;
+        e.noteActivity(n);
+        return n;
+    }
     const std::size_t queued = e.m_out.size() - e.m_outHead;
     if (queued == 0) {
         if (e.sendEnded()) {
@@ -379,20 +396,63 @@ bool TransferEngine::push(const char* data, std::size_t size)
 {
     if (m_done || cancelledNow())
         return false;
+    // Bytes queued from a file go first.
+    if (m_fdQueued > 0 && !(resumeSend(), drive([this] { return sendDrained(); })))
+        return false;
     if (sendDrained()) {
         m_out.clear();
         m_outHead = 0;
     }
     m_out.append(data, size);
     m_pushed += size;
+    return sendQueued();
+}
+
+bool TransferEngine::pushFrom(int fd, std::size_t size)
+{
+    if (m_done || cancelledNow())
+        return false;
+    // Bytes queued before go first.
+    if (m_out.size() != m_outHead && !(resumeSend(), drive([this] { return sendDrained(); })))
+        return false;
+    m_fd = fd;
+    m_fdQueued += size;
+    m_pushed += size;
+    return sendQueued();
+}
+
+bool TransferEngine::sendQueued()
+{
     const bool last = m_sendLength && m_pushed >= *m_sendLength;
-    if (m_out.size() - m_outHead < kBufferLimit && !last)
+    if ((m_out.size() - m_outHead) + m_fdQueued < kBufferLimit && !last)
         return true;
     // Full (or holding the end of the body): let libcurl take all of it before more is
     // queued, so that the buffer fills again from its front.
-    if (m_sendPaused)
-        resume(false);
+    resumeSend();
     return drive([this] { return sendDrained(); });
+}
+
+std::size_t TransferEngine::readQueuedFile(char* buffer, std::size_t room)
+{
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(room, m_fdQueued));
+    std::size_t got = 0;
+    while (got < n) {
+        const auto r = ::read(m_fd, buffer + got, n - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            stopWith(kReadFault);
+            return 0;
+        }
+        if (r == 0) { // the file ended early: the rest of its length goes as zeros
+            std::memset(buffer + got, 0, n - got);
+            got = n;
+            break;
+        }
+        got += static_cast<std::size_t>(r);
+    }
+    m_fdQueued -= got;
+    return got;
 }
 
 void TransferEngine::stopWith(std::uint32_t code) noexcept

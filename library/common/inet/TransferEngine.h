@@ -100,10 +100,14 @@ public:
     // Queues bytes for a pushed body; runs the exchange while the buffer is full. False when
     // the exchange ended before it took them.
     bool push(const char* data, std::size_t size);
+    // Queues the next size bytes of the open file fd for a pushed body, read from the file's
+    // offset straight into libcurl's buffer as it asks for them (no copy on the way; a file
+    // that ends early gives zeros, a failed read ends the exchange with 30). As push otherwise.
+    bool pushFrom(int fd, std::size_t size);
     // A pushed body without a length: no more bytes follow.
     void endBody() noexcept { m_sendComplete = true; }
     // Whether libcurl has taken every pushed byte.
-    bool sendDrained() const noexcept { return m_out.size() == m_outHead; }
+    bool sendDrained() const noexcept { return m_out.size() == m_outHead && m_fdQueued == 0; }
     std::uint64_t pushed() const noexcept { return m_pushed; }
     // Where in its source a pushed body begins, when libcurl placed it before the first byte
     // (a resumed upload); 0 otherwise.
@@ -152,12 +156,18 @@ private:
     void takeMessages();
     void cutOff(std::uint32_t reason);
     void resume(bool receiveSide);
+    void resumeSend();
     void armResponseClock() noexcept;
     void account(Clock::duration waited) noexcept;
     bool clockExpired() noexcept;
     int nextWaitMs() const noexcept;
     std::size_t buffered() const noexcept { return m_in.size() - m_inHead; }
     bool sendEnded() const noexcept;
+    // Runs the exchange until libcurl took what was queued, when the queue is full or holds
+    // the body's end; false when the exchange ended.
+    bool sendQueued();
+    // Moves up to room bytes of the queued file into libcurl's buffer; 0 past a failed read.
+    std::size_t readQueuedFile(char* buffer, std::size_t room);
 
     CURLM* m_multi;
     CURL* m_easy;
@@ -192,6 +202,8 @@ private:
     std::optional<std::uint64_t> m_sendLength;
     std::string m_out;
     std::size_t m_outHead = 0;
+    int m_fd = -1;               // the file of pushFrom
+    std::uint64_t m_fdQueued = 0; // its bytes not yet read into libcurl's buffer
     std::uint64_t m_pushed = 0;
     std::uint64_t m_taken = 0;
     std::uint64_t m_startOffset = 0;

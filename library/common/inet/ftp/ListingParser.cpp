@@ -290,6 +290,8 @@ std::vector<FindData> ListingParser::parse(std::string_view listing, bool mlsd,
                                            std::size_t* skipped) const
 {
     std::vector<FindData> entries;
+    // One entry a line at most: made room for once, not grown by doubling.
+    entries.reserve(static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n')) + 1);
     std::size_t unread = 0;
     while (!listing.empty()) {
         const auto end = std::min(listing.find('\n'), listing.size());

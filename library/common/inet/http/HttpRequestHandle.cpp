@@ -441,6 +441,14 @@ bool HttpRequestHandle::write(const void* buffer, std::uint32_t toWrite, std::ui
     return m_transfer->write(buffer, toWrite, written);
 }
 
+bool HttpRequestHandle::writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written)
+{
+    *written = 0;
+    if (!m_transfer || m_phase != Phase::Streaming)
+        return fail(kIncorrectHandleState);
+    return m_transfer->writeFrom(fd, toWrite, written);
+}
+
 bool HttpRequestHandle::queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength)
 {
     bool result = false;

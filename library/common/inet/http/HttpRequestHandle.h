@@ -63,6 +63,7 @@ public:
     // Reads the response body; without a response 12019, or the error that ended the send.
     bool read(void* buffer, std::uint32_t toRead, std::uint32_t* read) override;
     bool write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written) override;
+    bool writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written) override;
     // Option 31 (security flags) and the time-outs 2 and 6.
     bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength) override;
     bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength) override;

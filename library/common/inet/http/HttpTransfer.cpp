@@ -270,6 +270,18 @@ bool HttpTransfer::awaitResponse()
 
 bool HttpTransfer::write(const void* data, std::uint32_t size, std::uint32_t* written)
 {
+    return pushBody(size, written,
+                    [&] { return m_engine->push(static_cast<const char*>(data), size); });
+}
+
+bool HttpTransfer::writeFrom(int fd, std::uint32_t size, std::uint32_t* written)
+{
+    return pushBody(size, written, [&] { return m_engine->pushFrom(fd, size); });
+}
+
+template <class Push>
+bool HttpTransfer::pushBody(std::uint32_t size, std::uint32_t* written, Push push)
+{
     *written = 0;
     if (m_bodyBytes)
         return fail(kIncorrectHandleState);
@@ -283,7 +295,7 @@ bool HttpTransfer::write(const void* data, std::uint32_t size, std::uint32_t* wr
         return refused();
     if (size > m_bodyLength - m_engine->pushed())
         return fail(kInvalidParameter);
-    const bool taken = m_engine->push(static_cast<const char*>(data), size);
+    const bool taken = push();
     settle();
     if (!taken)
         return refused();

@@ -57,6 +57,8 @@ public:
     // Pushes body bytes; waits only while the send buffer is full. False with the last error
     // (12032 when the server answered 401/407 before the body was taken, 87 past the length).
     bool write(const void* data, std::uint32_t size, std::uint32_t* written);
+    // write() of the next size bytes of the open file fd, read as they go out.
+    bool writeFrom(int fd, std::uint32_t size, std::uint32_t* written);
     // Waits until the whole pushed body has gone out. False with the last error (12032 when
     // the server answered 401/407 before it took the whole body).
     bool finishBody();
@@ -68,6 +70,10 @@ public:
     std::uint64_t bodyWritten() const noexcept { return m_engine ? m_engine->pushed() : 0; }
 
 private:
+    // The checks of a pushed body around push, which queues size bytes.
+    template <class Push>
+    bool pushBody(std::uint32_t size, std::uint32_t* written, Push push);
+
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
 
