@@ -3,6 +3,7 @@
 #include "ControlLooks.h"
 #include "HarnessErrors.h"
 #include "LocalFiles.h"
+#include "TransferInput.h"
 #include "WindowServices.h"
 #include "frmFileDetails.h"
 #include "frmHTTP.h"
@@ -188,6 +189,11 @@ FtpSamplePage::FtpSamplePage(frmHTTP& window) : QWidget(&window), m_window(windo
     });
 }
 
+void FtpSamplePage::sTransfer(const std::function<void()>& transfer)
+{
+    m_window.Transfers().sRun(m_window.FtpObject(), transfer);
+}
+
 void FtpSamplePage::sApplyErrorSwitch()
 {
     m_window.sApplyErrorSwitch(m_window.FtpObject());
@@ -238,9 +244,11 @@ void FtpSamplePage::sFtpConnect()
     m_window.sNewFtp();
     Skiffline::FTP& ftp = m_window.FtpObject();
     sApplyErrorSwitch();
-    ftp.Connect(fText(txtFTPUrl->text()), chkUsePassiveMode->isChecked(), fOptional(Text2->text()),
-                fOptional(Text3->text()));
-    ftp.EnumerateFolder("/");
+    sTransfer([this, &ftp] {
+        ftp.Connect(fText(txtFTPUrl->text()), chkUsePassiveMode->isChecked(),
+                    fOptional(Text2->text()), fOptional(Text3->text()));
+        ftp.EnumerateFolder("/");
+    });
     sFillFolderList();
     sFillFileList();
     txtLocalDir->setText(QDir::currentPath());
@@ -264,7 +272,7 @@ void FtpSamplePage::sRefreshRemoteListing()
 {
     Skiffline::FTP& ftp = m_window.FtpObject();
     sApplyErrorSwitch();
-    ftp.EnumerateFolder(ftp.CurrentDirectory());
+    sTransfer([&ftp] { ftp.EnumerateFolder(ftp.CurrentDirectory()); });
     txtRemoteDir->setText(fText(ftp.CurrentDirectory()));
     sFillFolderList();
     sFillFileList();
@@ -309,8 +317,10 @@ void FtpSamplePage::sFtpDownload()
     if (chkAutoSaveInCurDir->isChecked()) {
         const QString local = txtLocalDir->text() + '/' + name;
         if (fMayReplace(local))
-            ftp.Download(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, fText(name), true,
-                         fText(local), 0, {}, "All Files|*.*", {});
+            sTransfer([&ftp, &name, &local] {
+                ftp.Download(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, fText(name), true,
+                             fText(local), 0, {}, "All Files|*.*", {});
+            });
         return;
     }
     const QString path = fText(ftp.FileDialog(fText(name), "Please specify a filename and location",
@@ -318,8 +328,10 @@ void FtpSamplePage::sFtpDownload()
                                               fText(txtLocalDir->text() + '/'), false,
                                               m_window.WindowId()));
     if (!path.isEmpty() && fMayReplace(path))
-        ftp.Download(static_cast<Skiffline::sklTransferFlags>(fTransferType()), fText(name), true,
-                     fText(path), 0, {}, "All Files|*.*", {});
+        sTransfer([this, &ftp, &name, &path] {
+            ftp.Download(static_cast<Skiffline::sklTransferFlags>(fTransferType()), fText(name),
+                         true, fText(path), 0, {}, "All Files|*.*", {});
+        });
 }
 
 void FtpSamplePage::sFtpUpload()
@@ -345,8 +357,10 @@ void FtpSamplePage::sFtpUpload()
         }
         if (!remote.isEmpty()) {
             const bool overWrite = true;
-            ftp.Upload(static_cast<Skiffline::sklTransferFlags>(fTransferType()), fText(file),
-                       fText(remote), overWrite, 0, {}, "All Files|*.*", {});
+            sTransfer([this, &ftp, &file, &remote, overWrite] {
+                ftp.Upload(static_cast<Skiffline::sklTransferFlags>(fTransferType()), fText(file),
+                           fText(remote), overWrite, 0, {}, "All Files|*.*", {});
+            });
         }
     }
     sRefreshRemoteListing();
@@ -393,8 +407,10 @@ void FtpSamplePage::sViewRemoteFile()
     // was open to others, an earlier copy) is removed rather than written through. The private
     // folder holds no file of the user's, so this asks nothing, unlike a download.
     QFile::remove(path);
-    ftp.Download(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, fText(name), true, fText(path), 0, {},
-                 "All Files|*.*", {});
+    sTransfer([&ftp, &name, &path] {
+        ftp.Download(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, fText(name), true, fText(path),
+                     0, {}, "All Files|*.*", {});
+    });
     LocalFiles::sMakeViewable(path);
     m_window.Services().OpenUrl(QUrl::fromLocalFile(path));
 }
@@ -407,7 +423,7 @@ void FtpSamplePage::lbxFolders_DblClick(QListWidgetItem* item)
     } else if (QString::compare(fText(ftp.CurrentDirectory()), QStringLiteral("/"), Qt::CaseInsensitive) != 0) {
         ftp.ChangeDirectory("../", false);
     }
-    ftp.EnumerateFolder(ftp.CurrentDirectory());
+    sTransfer([&ftp] { ftp.EnumerateFolder(ftp.CurrentDirectory()); });
     sFillFolderList();
     sFillFileList();
     txtLocalDir->setText(QDir::currentPath());

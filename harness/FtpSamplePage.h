@@ -1,10 +1,12 @@
 // The "FTP Sample" page: a two-pane FTP browser over the window's m_FTP object. It connects,
 // lists the remote folder's sub-folders and files, walks the remote folders, and views,
 // downloads, uploads and deletes files, keeping the process's current directory as the local
-// working folder.
+// working folder. Its transfers, listings and log-ins run through the window's TransferInput.
 #pragma once
 
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -64,6 +66,8 @@ public:
     QListWidget* lbxFiles;
 
 private:
+    // Runs transfer on m_FTP so that Esc cancels it (TransferInput).
+    void sTransfer(const std::function<void()>& transfer);
     void sFillFolderList();
     void sFillFileList();
     // The text of the selected entry of lbxFiles; empty when none is selected.

@@ -5,6 +5,7 @@
 #include "HelpFrame.h"
 #include "MessageTexts.h"
 #include "QueryLevels.h"
+#include "TransferInput.h"
 #include "frmHTTP.h"
 #include "modMain.h"
 
@@ -182,6 +183,18 @@ void HttpSamplePage::sOpenGetRequest(Skiffline::HTTP& http)
     http.OpenRequest(Skiffline::SKL_HTTP_REQUEST_TYPE_GET,
                      Skiffline::SKL_INTERNET_FLAG_RELOAD | Skiffline::SKL_INTERNET_FLAG_NO_CACHE_WRITE);
     m_bodyReadSerial = 0;
+    m_requestClosedSerial = 0;
+}
+
+void HttpSamplePage::sTransfer(Skiffline::HTTP& http, const std::function<void()>& transfer)
+{
+    try {
+        m_window.Transfers().sRun(http, transfer);
+    } catch (const Skiffline::Error& error) {
+        if (MessageTexts::fIsCancel(error))
+            m_requestClosedSerial = m_window.HttpSerial();
+        throw;
+    }
 }
 
 void HttpSamplePage::cbxQueryOptions_Click()
@@ -219,7 +232,11 @@ void HttpSamplePage::sGetHtml()
 {
     Skiffline::HTTP& http = m_window.HttpObject();
     m_window.sApplyErrorSwitch(http);
-    txtResults->setPlainText(QString::fromStdString(http.HTML()));
+    if (m_requestClosedSerial == m_window.HttpSerial())
+        sOpenGetRequest(http);
+    std::string html;
+    sTransfer(http, [&http, &html] { html = http.HTML(); });
+    txtResults->setPlainText(QString::fromStdString(html));
     m_bodyReadSerial = m_window.HttpSerial();
     m_window.sEnableButtons({4}, true);
 }
@@ -229,9 +246,13 @@ void HttpSamplePage::sSaveToDisk()
     Skiffline::HTTP& http = m_window.HttpObject();
     m_window.sApplyErrorSwitch(http);
     // The request's body can be read once: saving it after Get HTML would write an empty file.
-    if (m_bodyReadSerial == m_window.HttpSerial())
+    if (m_bodyReadSerial == m_window.HttpSerial() || m_requestClosedSerial == m_window.HttpSerial())
         sOpenGetRequest(http);
-    if (!http.Download({}, {}, chkOverwrite->isChecked(), {}, 0, "All Files|*.*", {}).empty())
+    std::string saved;
+    sTransfer(http, [this, &http, &saved] {
+        saved = http.Download({}, {}, chkOverwrite->isChecked(), {}, 0, "All Files|*.*", {});
+    });
+    if (!saved.empty())
         m_bodyReadSerial = m_window.HttpSerial();
 }
 

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QWidget>
 
+#include <functional>
+
 namespace Skiffline {
 class HTTP;
 }
@@ -36,9 +38,12 @@ public:
     // The header query of the chosen level (-1 when none is chosen). Traps every failure: the
     // value goes to txtResults, else the last failure to the message line.
     void cbxQueryOptions_Click();
+    // Fetches the document into txtResults; a request that a cancel closed is opened again
+    // first (connect, a fresh GET).
     void sGetHtml();
     // Downloads the resource to a file that the library's save dialog asks for. A body that
-    // Get HTML or an earlier Save has read is asked for again first (connect, a fresh GET).
+    // Get HTML or an earlier Save has read, or a request that a cancel closed, is asked for
+    // again first (connect, a fresh GET).
     void sSaveToDisk();
     // Disconnects m_HTTP; the page turns Idle.
     void sHttpEnd();
@@ -63,10 +68,15 @@ private:
 
     // Connects http to the address and opens the page's GET request.
     void sOpenGetRequest(Skiffline::HTTP& http);
+    // Runs transfer, which reads the body of the page's request on http, so that Esc cancels
+    // it; a cancel closes the request (m_requestClosedSerial).
+    void sTransfer(Skiffline::HTTP& http, const std::function<void()>& transfer);
 
     frmHTTP& m_window;
     QMap<QString, QString> m_colLevelDescriptions;
     // The serial of the m_HTTP object whose open request's body has been read to its end
     // (0: none), so that a new object that the upload put in is not taken for it.
     int m_bodyReadSerial = 0;
+    // The serial of the m_HTTP object whose request a cancel closed (0: none).
+    int m_requestClosedSerial = 0;
 };

@@ -1,5 +1,7 @@
 #include "MessageTexts.h"
 
+#include <Skiffline/Constants.h>
+
 #include <QLocale>
 
 namespace MessageTexts {
@@ -24,6 +26,16 @@ QString fProgressText(float factor)
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return QStringLiteral("File transfer %1% done.")
         .arg(locale.toString(static_cast<double>(factor), 'g', 7));
+}
+
+bool fIsCancel(const Skiffline::Error& error)
+{
+    return error.Number() == Skiffline::SKL_ERROR_INTERNET_OPERATION_CANCELLED;
+}
+
+QString fCancelledText()
+{
+    return QStringLiteral("File transfer cancelled.");
 }
 
 } // namespace MessageTexts

@@ -1,4 +1,4 @@
-// The texts that the window shows for errors and progress.
+// The texts that the window shows for errors, progress and cancelled transfers.
 #pragma once
 
 #include <Skiffline/Error.h>
@@ -14,5 +14,10 @@ QString fErrorLine(const Skiffline::Error& error);
 // "File transfer " + factor + "% done.", the factor in the general number form: at most seven
 // significant digits, the user's decimal separator, no trailing zeros.
 QString fProgressText(float factor);
+// Whether error ends an operation that the user cancelled (Error 12017): no failure, so the
+// message line says so instead of an error box.
+bool fIsCancel(const Skiffline::Error& error);
+// The message line after a cancelled transfer: "File transfer cancelled."
+QString fCancelledText();
 
 } // namespace MessageTexts

@@ -4,6 +4,7 @@
 #include "HarnessErrors.h"
 #include "LinkLabel.h"
 #include "MessageTexts.h"
+#include "TransferInput.h"
 #include "frmHTTP.h"
 #include "modMain.h"
 
@@ -73,25 +74,13 @@ void PostSamplePage::sSetLinkCursors(const QCursor& cursor)
 void PostSamplePage::cmdPost_Click()
 {
     auto post = std::make_unique<Skiffline::HTTP>();
+    // Its progress is not shown; its events only let Esc through.
+    post->SetEventSink(&m_window.Transfers());
     try {
-        const Skiffline::sklInternetOpenFlags accessType = Skiffline::SKL_INTERNET_OPEN_TYPE_PRECONFIG;
-        const std::string proxyName;
-        const std::string proxyBypass;
-        const std::int32_t flags = 0;
-        post->InternetStart(accessType, proxyName, proxyBypass, flags);
-        post->Connect(txtPostURL->text().toStdString());
-        post->RaiseInternetAPIErrors(m_window.RaiseErrors());
-        post->OpenRequest(Skiffline::SKL_HTTP_REQUEST_TYPE_POST, 0);
-        const std::string headers = post->HTTPPostHeaders();
-        const bool added = post->AddHeaders(headers, Skiffline::SKL_HTTP_ADDREQ_FLAG_ADD);
-        if (added) {
-            if (post->SendRequest(txtArgs->text().toStdString()))
-                txtPostResults->setPlainText(QString::fromStdString(post->HTML()));
-        } else {
-            txtPostResults->clear();
-        }
+        m_window.Transfers().sRun(*post, [this, &post] { sPost(*post); });
     } catch (const Skiffline::Error& error) {
-        m_window.sSetMessage(MessageTexts::fErrorLine(error));
+        m_window.sSetMessage(MessageTexts::fIsCancel(error) ? MessageTexts::fCancelledText()
+                                                            : MessageTexts::fErrorLine(error));
     } catch (const std::exception& error) {
         m_window.sSetMessage(MessageTexts::fErrorLine(HarnessErrors::fInternalError(error.what())));
     }
@@ -102,5 +91,25 @@ void PostSamplePage::cmdPost_Click()
     try {
         post->InternetStop();
     } catch (...) {
+    }
+}
+
+void PostSamplePage::sPost(Skiffline::HTTP& post)
+{
+    const Skiffline::sklInternetOpenFlags accessType = Skiffline::SKL_INTERNET_OPEN_TYPE_PRECONFIG;
+    const std::string proxyName;
+    const std::string proxyBypass;
+    const std::int32_t flags = 0;
+    post.InternetStart(accessType, proxyName, proxyBypass, flags);
+    post.Connect(txtPostURL->text().toStdString());
+    post.RaiseInternetAPIErrors(m_window.RaiseErrors());
+    post.OpenRequest(Skiffline::SKL_HTTP_REQUEST_TYPE_POST, 0);
+    const std::string headers = post.HTTPPostHeaders();
+    const bool added = post.AddHeaders(headers, Skiffline::SKL_HTTP_ADDREQ_FLAG_ADD);
+    if (added) {
+        if (post.SendRequest(txtArgs->text().toStdString()))
+            txtPostResults->setPlainText(QString::fromStdString(post.HTML()));
+    } else {
+        txtPostResults->clear();
     }
 }

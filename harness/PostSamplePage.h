@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+namespace Skiffline {
+class HTTP;
+}
+
 class LinkLabel;
 class QCursor;
 class QGroupBox;
@@ -19,7 +23,8 @@ public:
 
     // Gives the help links their custom cursor (start-up).
     void sSetLinkCursors(const QCursor& cursor);
-    // The POST: never empties the message line first, never shows the error box.
+    // The POST: never empties the message line first, never shows the error box. Esc cancels
+    // it; the message line then says so.
     void cmdPost_Click();
 
     QGroupBox* FramePostInfo;
@@ -32,5 +37,8 @@ public:
     QPlainTextEdit* txtPostResults;
 
 private:
+    // Starts a session on post, connects, sends the form arguments and shows the answer.
+    void sPost(Skiffline::HTTP& post);
+
     frmHTTP& m_window;
 };

@@ -3,6 +3,7 @@
 #include "ControlLooks.h"
 #include "LinkLabel.h"
 #include "LocalFiles.h"
+#include "TransferInput.h"
 #include "frmHTTP.h"
 #include "modMain.h"
 
@@ -128,7 +129,10 @@ void UploadSamplePage::sHttpUpload()
                                               Skiffline::SKL_INTERNET_FLAG_KEEP_CONNECTION);
         });
         step([this, &fileName] {
-            m_window.HttpObject().Upload(fileName, false, {}, 0, "All Files|*.*", {});
+            Skiffline::HTTP& http = m_window.HttpObject();
+            m_window.Transfers().sRun(http, [&http, &fileName] {
+                http.Upload(fileName, false, {}, 0, "All Files|*.*", {});
+            });
         });
     } else {
         step([this] {
@@ -137,8 +141,12 @@ void UploadSamplePage::sHttpUpload()
                                                   Skiffline::SKL_INTERNET_FLAG_KEEP_CONNECTION);
         });
         step([this, &fileName] {
-            txtUploadResponse->setText(QString::fromStdString(
-                m_window.HttpObject().Upload(fileName, false, {}, 0, "All Files|*.*", {})));
+            Skiffline::HTTP& http = m_window.HttpObject();
+            std::string answer;
+            m_window.Transfers().sRun(http, [&http, &fileName, &answer] {
+                answer = http.Upload(fileName, false, {}, 0, "All Files|*.*", {});
+            });
+            txtUploadResponse->setText(QString::fromStdString(answer));
         });
     }
     step([this] { m_window.HttpObject().Disconnect(); });

@@ -21,8 +21,9 @@ public:
     // Lets the user pick the file; an existing one rewrites the server address to the default
     // address + "/" + its name and enables Upload.
     void sChooseUploadFile();
-    // Replaces m_HTTP, connects, opens a PUT or POST request and uploads the file. A server that
-    // demands a retry (12032) is announced in the message line and the steps go on.
+    // Replaces m_HTTP, connects, opens a PUT or POST request and uploads the file, which Esc
+    // cancels. A server that demands a retry (12032) is announced in the message line and the
+    // steps go on.
     void sHttpUpload();
 
     QGroupBox* FrameUploadInfo;

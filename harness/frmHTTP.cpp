@@ -7,6 +7,7 @@
 #include "LinkLabel.h"
 #include "MessageTexts.h"
 #include "PostSamplePage.h"
+#include "TransferInput.h"
 #include "UploadSamplePage.h"
 #include "WindowServices.h"
 
@@ -28,7 +29,8 @@ frmHTTP::frmHTTP(const DefaultAddresses& defaults, std::shared_ptr<WindowService
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      m_defaults(defaults), m_services(std::move(services)), cmdButtons(new QButtonGroup(this))
+      m_defaults(defaults), m_services(std::move(services)), cmdButtons(new QButtonGroup(this)),
+      m_transfers(new TransferInput(this))
 {
     setObjectName(QStringLiteral("frmHTTP"));
     setWindowTitle(QStringLiteral("HTTP Sample"));
@@ -200,7 +202,10 @@ void frmHTTP::sRun(const std::function<void()>& operation)
     try {
         operation();
     } catch (const Skiffline::Error& error) {
-        sShowErrorBox(error);
+        if (MessageTexts::fIsCancel(error))
+            sSetMessage(MessageTexts::fCancelledText());
+        else
+            sShowErrorBox(error);
     } catch (const std::exception& error) {
         sShowErrorBox(HarnessErrors::fInternalError(error.what()));
     }
@@ -262,15 +267,21 @@ void frmHTTP::FileProgress(float Factor)
     txtErrMsg->setPlainText(MessageTexts::fProgressText(Factor));
     // The library's call holds the event loop until the transfer ends: what a dialog closed
     // just before it (the save dialog, a question) covered would stay unpainted until then.
-    // So paint, and only paint (no input is taken while the call runs): the whole window at
-    // the first event and a few times a second after, the message line at every event (a
-    // whole window takes some milliseconds, and a large file brings many thousand events).
+    // So paint: the whole window at the first event and a few times a second after, the
+    // message line at every event (a whole window takes some milliseconds, and a large file
+    // brings many thousand events). Of the input, only Esc is taken, to cancel.
     if (!m_windowPainted.isValid() || m_windowPainted.elapsed() >= kWindowPaintInterval) {
         repaint();
         m_windowPainted.start();
     } else {
         txtErrMsg->repaint();
     }
+    m_transfers->sPump();
+}
+
+void frmHTTP::StatusChanged(const std::string&)
+{
+    m_transfers->sPump();
 }
 
 void frmHTTP::closeEvent(QCloseEvent* event)

@@ -1,7 +1,8 @@
 // The main window of Skifftest, "HTTP Sample": four scenario pages in a tab control, and
 // around them the error switch, the message line, the exit button and the contact link. It
 // owns the window's HTTP and FTP objects, receives their progress, dispatches the eighteen
-// buttons of the cmdButtons group by index and shows the common error box.
+// buttons of the cmdButtons group by index and shows the common error box. While a transfer
+// runs, the Esc key cancels it (TransferInput) and the message line says so.
 #pragma once
 
 #include "DefaultAddresses.h"
@@ -26,6 +27,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class TransferInput;
 class UploadSamplePage;
 class WindowServices;
 
@@ -61,8 +63,12 @@ public:
     // The error box: "Error: " + number + CR LF + description, critical icon, titled with the
     // error's source.
     void sShowErrorBox(const Skiffline::Error& error);
-    // Runs operation and shows the error box for any failure in it.
+    // Runs operation and shows the error box for any failure in it; a transfer that the user
+    // cancelled is no failure: the message line says it was cancelled.
     void sRun(const std::function<void()>& operation);
+    // What runs the window's transfers, so that Esc cancels them; the progress and status
+    // handlers of the objects that run must call its sPump.
+    TransferInput& Transfers() { return *m_transfers; }
 
     // Member index of the cmdButtons group (nullptr for index 5, which has no button).
     QPushButton* Button(int index) const;
@@ -91,9 +97,11 @@ protected:
 private:
     void Form_Load();
     void sShutdown();
-    // m_HTTP_FileProgress and m_FTP_FileProgress: "File transfer " + Factor + "% done.", and
-    // the window repainted.
+    // m_HTTP_FileProgress and m_FTP_FileProgress: "File transfer " + Factor + "% done.", the
+    // window repainted, and the input that waits read (an Esc cancels the transfer).
     void FileProgress(float Factor) override;
+    // m_HTTP_StatusChanged: the input that waits is read.
+    void StatusChanged(const std::string& Status) override;
 
     DefaultAddresses m_defaults;
     std::shared_ptr<WindowServices> m_services;
@@ -104,6 +112,7 @@ private:
     QElapsedTimer m_windowPainted;
     static constexpr qint64 kWindowPaintInterval = 200;
     QButtonGroup* cmdButtons;
+    TransferInput* m_transfers;
     HttpSamplePage* m_httpPage;
     PostSamplePage* m_postPage;
     UploadSamplePage* m_uploadPage;

@@ -2,6 +2,7 @@
 #include "HarnessWindowTest.h"
 #include "DesktopServices.h"
 #include "QueryLevels.h"
+#include "TransferInput.h"
 
 #include "../support/RefusedPort.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+
+#include <memory>
 
 // What reaches a window while it is watched: its paints and those of one of its pages, each
 // as the message line read then, and input events anywhere in the program.
@@ -60,7 +65,19 @@ private:
 class tst_frmHTTP : public HarnessWindowTest {
     Q_OBJECT
 
+    // The large files of the cancel tests, many times what the library reads ahead, so that an
+    // Esc lands while the body is still on its way: a text (Get HTML) on the web server, and a
+    // binary file on both servers (FTP: in /pub).
+    static constexpr const char* kLargeText = "large.txt";
+    static constexpr const char* kLargeFile = "large.bin";
+    QByteArray largeFile;
 
+public:
+    // The transfers of the window that Esc cancels.
+    enum class Transfer { HttpSave, HttpGetHtml, HttpPut, FtpDownload, FtpUpload, FtpView };
+    Q_ENUM(Transfer)
+
+private:
     QString results() const { return control<QPlainTextEdit>("txtResults")->toPlainText(); }
 
     // Chooses entry level of the combo box with the keyboard, as a user does.
@@ -111,11 +128,81 @@ class tst_frmHTTP : public HarnessWindowTest {
         verifyHttpButtons(true);
     }
 
+    // FTP Connect, then the remote folder /pub, with name chosen in its file list.
+    void connectFtpToPub(const QString& name)
+    {
+        window->SSTab1->setCurrentIndex(3);
+        window->Button(9)->click();
+        services->inputAnswers.push_back("/pub");
+        window->Button(17)->click();
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+        auto* files = control<QListWidget>("lbxFiles");
+        const auto found = files->findItems(name, Qt::MatchExactly);
+        QVERIFY2(!found.isEmpty(), qPrintable(name));
+        files->setCurrentItem(found.first());
+    }
+
+    // Runs act once from the event queue after the first progress of a transfer shows on the
+    // message line, as the user's input arrives while the library's call runs. The flag it
+    // returns says whether act ran while a transfer was under way.
+    std::shared_ptr<bool> atFirstProgress(std::function<void()> act)
+    {
+        auto duringTransfer = std::make_shared<bool>(false);
+        auto armed = std::make_shared<QMetaObject::Connection>();
+        *armed = connect(window->txtErrMsg, &QPlainTextEdit::textChanged, this, [=, this] {
+            if (!messageLine().startsWith("File transfer ") || !messageLine().endsWith("% done."))
+                return;
+            disconnect(*armed);
+            QMetaObject::invokeMethod(this, [=, this] {
+                *duringTransfer = window->Transfers().Running();
+                act();
+            }, Qt::QueuedConnection);
+        });
+        return duringTransfer;
+    }
+
+    // An Esc key press and release for the window, in the event queue as a user's key comes.
+    void postEsc()
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    }
+
+    // A left click on the middle of widget, in the event queue as a user's click comes.
+    static void postClick(QWidget* widget)
+    {
+        const QPointF centre = widget->rect().center();
+        const QPointF global = widget->mapToGlobal(centre);
+        QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+
 private slots:
     void initTestCase()
     {
         if (!Demo::Available())
             QFAIL(Demo::kMissing);
+        QByteArray text; // about 1 MiB
+        for (int i = 0; text.size() < (1 << 20); ++i)
+            text += "Line " + QByteArray::number(i) + " of a long text.\n";
+        QVERIFY(Demo::WriteFile(Demo::HttpRoot() + "/" + kLargeText, text));
+        largeFile.reserve(4 << 20); // 4 MiB, the same bytes every time
+        for (quint32 x = 1; largeFile.size() < (4 << 20);) {
+            x = x * 1103515245u + 12345u;
+            largeFile += char(x >> 24);
+        }
+        QVERIFY(Demo::WriteFile(Demo::HttpRoot() + "/" + kLargeFile, largeFile));
+        QVERIFY(Demo::WriteFile(Demo::FtpRoot() + "/pub/" + kLargeFile, largeFile));
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString& path : {Demo::HttpRoot() + "/" + kLargeText, Demo::HttpRoot() + "/" + kLargeFile,
+                                    Demo::FtpRoot() + "/pub/" + kLargeFile})
+            QFile::remove(path);
     }
 
     void init()
@@ -401,7 +488,7 @@ private slots:
     {
         // While the library's call runs, nothing but the progress handler touches the window:
         // it must repaint all of it (a dismissed dialog leaves its image behind otherwise),
-        // and must not let the user act meanwhile.
+        // and must not let the user act meanwhile: input that waits is read and dropped.
         QFETCH(bool, ftp);
         QTemporaryDir folder;
         const QString saved = folder.filePath("sample.bin");
@@ -440,11 +527,254 @@ private slots:
             QVERIFY2(progress.match(line).hasMatch(), qPrintable(line));
         QVERIFY2(probe.wholeWindowPainted, "no paint covered the whole window");
         QCOMPARE(probe.inputs, 0);
-        // The key press waited for the event loop.
+        // The key press did not wait for the event loop either: the transfer took it.
         qApp->installEventFilter(&probe);
         QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         qApp->removeEventFilter(&probe);
-        QVERIFY(probe.inputs > 0);
+        QCOMPARE(probe.inputs, 0);
+    }
+
+    void escCancelsTheTransferAndThePageGoesOn_data()
+    {
+        QTest::addColumn<Transfer>("transfer");
+        QTest::addColumn<bool>("raise");
+        QTest::newRow("HTTP Save") << Transfer::HttpSave << true;
+        QTest::newRow("HTTP Get HTML") << Transfer::HttpGetHtml << true;
+        QTest::newRow("HTTP Upload by PUT") << Transfer::HttpPut << true;
+        QTest::newRow("FTP Download") << Transfer::FtpDownload << true;
+        QTest::newRow("FTP Download, errors not raised") << Transfer::FtpDownload << false;
+        QTest::newRow("FTP Upload") << Transfer::FtpUpload << true;
+        QTest::newRow("FTP View") << Transfer::FtpView << true;
+    }
+
+    void escCancelsTheTransferAndThePageGoesOn()
+    {
+        // Esc during a real transfer ends it early, the message line says it was cancelled
+        // (no error box: the user asked for it), and the same transfer then runs whole.
+        QFETCH(Transfer, transfer);
+        QFETCH(bool, raise);
+        window->chkRaiseInetErrors->setChecked(raise);
+        QTemporaryDir folder;
+        const QByteArray text = Demo::ReadFile(Demo::HttpRoot() + "/" + kLargeText);
+        // Uploads: 1 MiB, 256 chunks.
+        QByteArray upload;
+        for (int i = 0; upload.size() < (1 << 20); ++i)
+            upload += QByteArray::number(i) + '\n';
+        const QString uploadName = QStringLiteral("esc-%1.txt").arg(QCoreApplication::applicationPid());
+        const QString uploadPath = folder.filePath(uploadName);
+        QVERIFY(Demo::WriteFile(uploadPath, upload));
+        const QString putTarget = Demo::HttpRoot() + "/junk/" + uploadName;
+        const QString ftpTarget = Demo::FtpRoot() + "/pub/" + uploadName;
+        const auto removeUploads = qScopeGuard([&] {
+            QFile::remove(putTarget);
+            QFile::remove(ftpTarget);
+        });
+        QFile::remove(putTarget);
+        QFile::remove(ftpTarget);
+
+        int button = 0;
+        std::function<void(int)> prepare = [](int) {};
+        std::function<QByteArray(int)> result; // what the attempt left
+        QByteArray whole;
+        const auto savedAs = [&folder](int attempt) { return folder.filePath(QStringLiteral("saved-%1").arg(attempt)); };
+        const auto saveTo = [this, savedAs](int attempt) { dialogs->fileAnswers.push_back(savedAs(attempt).toStdString()); };
+        const auto readSaved = [savedAs](int attempt) {
+            return QFile::exists(savedAs(attempt)) ? Demo::ReadFile(savedAs(attempt)) : QByteArray();
+        };
+        switch (transfer) {
+        case Transfer::HttpSave:
+            window->SSTab1->setCurrentIndex(0);
+            start(QStringLiteral("127.0.0.1:%1/%2").arg(Demo::HttpPort()).arg(kLargeFile));
+            button = 4, prepare = saveTo, result = readSaved, whole = largeFile;
+            break;
+        case Transfer::HttpGetHtml:
+            window->SSTab1->setCurrentIndex(0);
+            start(QStringLiteral("127.0.0.1:%1/%2").arg(Demo::HttpPort()).arg(kLargeText));
+            button = 3, whole = text;
+            result = [this](int) { return results().toUtf8(); };
+            break;
+        case Transfer::HttpPut:
+            window->SSTab1->setCurrentIndex(2);
+            dialogs->fileAnswers.push_back(uploadPath.toStdString());
+            window->Button(8)->click();
+            control<QCheckBox>("chkUsePUT")->setChecked(true);
+            button = 7, whole = upload;
+            result = [&](int) { return QFile::exists(putTarget) ? Demo::ReadFile(putTarget) : QByteArray(); };
+            break;
+        case Transfer::FtpDownload:
+            connectFtpToPub(kLargeFile);
+            control<QCheckBox>("chkAutoSaveInCurDir")->setChecked(false);
+            button = 12, prepare = saveTo, result = readSaved, whole = largeFile;
+            break;
+        case Transfer::FtpUpload:
+            connectFtpToPub(kLargeFile);
+            button = 13, whole = upload;
+            prepare = [&](int) { dialogs->fileAnswers.push_back(uploadPath.toStdString()); };
+            result = [&](int) { return QFile::exists(ftpTarget) ? Demo::ReadFile(ftpTarget) : QByteArray(); };
+            break;
+        case Transfer::FtpView:
+            connectFtpToPub(kLargeFile);
+            button = 15, whole = largeFile;
+            result = [this](int) {
+                return services->opened.empty() ? QByteArray() : Demo::ReadFile(services->opened.back().toLocalFile());
+            };
+            break;
+        }
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+
+        prepare(0);
+        const auto escDuringTransfer = atFirstProgress([this] { postEsc(); });
+        window->Button(button)->click();
+        QVERIFY2(*escDuringTransfer, "nothing was read while the transfer ran");
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+        QCOMPARE(messageLine(), QStringLiteral("File transfer cancelled."));
+        const QByteArray cut = result(0);
+        QVERIFY2(cut.size() < whole.size(), qPrintable(QString::number(cut.size())));
+        QVERIFY(whole.startsWith(cut));
+        QVERIFY(!window->Transfers().Running());
+        if (transfer == Transfer::FtpView)
+            QVERIFY(services->opened.empty());
+
+        prepare(1);
+        window->Button(button)->click();
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+        QCOMPARE(messageLine(), QStringLiteral("File transfer 100% done."));
+        QVERIFY2(result(1) == whole, qPrintable(QString::number(result(1).size())));
+    }
+
+    void inputOtherThanEscIsSwallowedDuringATransfer_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("Alt+X, the Exit button's key") << "exit key";
+        QTest::newRow("a click on Disconnect") << "click";
+        QTest::newRow("typing into the FTP address") << "typing";
+        QTest::newRow("the window's frame closing it") << "frame close";
+    }
+
+    void inputOtherThanEscIsSwallowedDuringATransfer()
+    {
+        // Any of these, taken while the library's call runs, would act on the objects under
+        // it (Exit and the close stop both, Disconnect closes the FTP handles) or change what
+        // the next operation reads.
+        QFETCH(QString, input);
+        QTemporaryDir folder;
+        const QString saved = folder.filePath(kLargeFile);
+        connectFtpToPub(kLargeFile);
+        control<QCheckBox>("chkAutoSaveInCurDir")->setChecked(false);
+        dialogs->fileAnswers.push_back(saved.toStdString());
+        auto* address = control<QLineEdit>("txtFTPUrl");
+        const QString typedBefore = address->text();
+
+        const auto actedDuringTransfer = atFirstProgress([&] {
+            if (input == "exit key") {
+                QTest::keyClick(window, Qt::Key_X, Qt::AltModifier);
+            } else if (input == "click") {
+                QTest::mouseClick(window->Button(10), Qt::LeftButton);
+            } else if (input == "typing") {
+                address->setFocus();
+                QTest::keyClicks(address, "zz");
+            } else {
+                window->windowHandle()->close();
+            }
+        });
+        window->Button(12)->click();
+        QVERIFY2(*actedDuringTransfer, "nothing was read while the transfer ran");
+
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+        QCOMPARE(messageLine(), QStringLiteral("File transfer 100% done."));
+        QVERIFY(Demo::ReadFile(saved) == largeFile);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->HasFtp());
+        QVERIFY(window->Button(10)->isEnabled());
+        QVERIFY(!window->Button(9)->isEnabled());
+        QCOMPARE(address->text(), typedBefore);
+        // The input is gone, not put off until the call returned (a button's key clicks it
+        // a moment later).
+        QTest::qWait(300);
+        QVERIFY(window->isVisible());
+        QCOMPARE(address->text(), typedBefore);
+
+        // The same input once nothing runs does reach the window: Disconnect, say.
+        QTest::mouseClick(window->Button(10), Qt::LeftButton);
+        QVERIFY(window->Button(9)->isEnabled());
+    }
+
+    void inputWaitingWhenAListingEndsIsDropped()
+    {
+        // A listing raises no event, so the user's click on Disconnect meanwhile waits in the
+        // queue until the call returns; it was meant for a busy window and must not act then.
+        connectFtpToPub(kLargeFile);
+        QPushButton* disconnectButton = window->Button(10);
+        postClick(disconnectButton);
+        window->Button(16)->click(); // Refresh
+        QCoreApplication::processEvents();
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+        QVERIFY(disconnectButton->isEnabled());
+        QVERIFY(!control<QListWidget>("lbxFiles")->findItems(kLargeFile, Qt::MatchExactly).isEmpty());
+
+        // The same click with nothing running disconnects.
+        postClick(disconnectButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!disconnectButton->isEnabled());
+    }
+
+    void escWithNothingRunningDoesNothing()
+    {
+        // Esc is the window's only while a transfer runs: pressed idle it changes nothing,
+        // and no cancel is left over for the next transfer.
+        start(QStringLiteral("127.0.0.1:%1/sample.bin").arg(Demo::HttpPort()));
+        window->txtErrMsg->setPlainText("earlier");
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(control<QLineEdit>("txtURL"), Qt::Key_Escape);
+        postEsc();
+        QCoreApplication::processEvents();
+        QVERIFY(window->isVisible());
+        QCOMPARE(messageLine(), QStringLiteral("earlier"));
+        QVERIFY(services->boxes.empty());
+        verifyHttpButtons(true);
+
+        QTemporaryDir folder;
+        const QString saved = folder.filePath("sample.bin");
+        dialogs->fileAnswers.push_back(saved.toStdString());
+        window->Button(4)->click();
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+        QCOMPARE(messageLine(), QStringLiteral("File transfer 100% done."));
+        QCOMPARE(Demo::ReadFile(saved), Demo::ReadFile(Demo::HttpRoot() + "/sample.bin"));
+    }
+
+    void escInTheSaveDialogClosesOnlyTheDialog()
+    {
+        // The library's save dialog runs within the Save's call and its own event loop: it
+        // takes the keyboard, and its Esc closes it (a quiet no) without cancelling anything.
+        Skiffline::SetThreadDialogBackend(nullptr);
+        const auto scripted = qScopeGuard([this] { Skiffline::SetThreadDialogBackend(dialogs); });
+        start(QStringLiteral("127.0.0.1:%1/sample.bin").arg(Demo::HttpPort()));
+        bool posted = false;
+        bool closedByWatcher = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible() && !posted) {
+                posted = true;
+                QCoreApplication::postEvent(dialog, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                QCoreApplication::postEvent(dialog, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+            } else if (dialog && clock.elapsed() > 10000) {
+                closedByWatcher = true; // the Esc never reached it; hidden, as a close could be taken too
+                dialog->hide();
+            }
+        });
+        watcher.start(20);
+        window->Button(4)->click();
+        watcher.stop();
+        QVERIFY2(posted, "no save dialog");
+        QVERIFY2(!closedByWatcher, "the dialog did not take its Esc");
+        QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+        QCOMPARE(messageLine(), QString());
+        verifyHttpButtons(true);
     }
 
     void queriesThatFindNothingReportInTheMessageLine()
