@@ -409,6 +409,9 @@ Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndRetur
                 buffer.assign(std::max<std::uint32_t>(length, 1), '\0');
                 index = 0;
                 inet::HttpQueryInfo(d->request, level, buffer.data(), &length, &index);
+            } else if (!ok && !fallback.IsMissing()) {
+                // An absent header with a default given is no error: nothing is raised.
+                return fallback;
             } else {
                 d->check(!ok);
             }
