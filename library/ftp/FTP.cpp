@@ -126,6 +126,17 @@ struct FTP::State : OperationFrame, ClassHandles {
         raiseError(SKL_ERROR_CANNOT_RESUME, source, description);
     }
 
+    // A text cannot go on where it ended: its line ends differ on the two sides (LF here, CR LF
+    // on the wire and often on the server), so that the length of the part on one side is no
+    // offset into the other. Raised whatever the switch says, before anything is sent.
+    void refuseTextResume(sklTransferFlags type, const std::string& part) const
+    {
+        if ((static_cast<std::int32_t>(type) & 3) == SKL_INTERNET_FLAG_TRANSFER_ASCII)
+            cannotResume("A transfer of type ASCII cannot go on where it ended: the line ends of "
+                         "the part that " + part + " differ from the other side's. Nothing was "
+                         "changed; transfer the file whole, or in binary.");
+    }
+
     // After an upload that went on, the server's copy must hold the whole local file.
     void checkResumedSize(const std::string& remoteName, std::int64_t length) const
     {
@@ -413,6 +424,8 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
                 offset = static_cast<std::int64_t>(held);
             else
                 d->check(inet::GetLastError() != inet::kExtendedError);
+            if (offset > 0)
+                d->refuseTextResume(TransferType, "the server holds");
             if (offset > length)
                 d->cannotResume("The file on the server, '" + UploadURL + "', holds " +
                                 std::to_string(offset) + " bytes, more than the " +
@@ -483,6 +496,8 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
         // Going on, the bytes of the local file stay and the rest is fetched after them.
         const std::int64_t offset =
             ResumeIfPresent ? std::max<std::int64_t>(LocalFile::lengthOf(localName), 0) : 0;
+        if (offset > 0)
+            d->refuseTextResume(TransferType, "is here");
         HandleCloser closeTransfer(d->transfer);
         const auto retrieveFlags =
             static_cast<std::uint32_t>(TransferType | SKL_INTERNET_FLAG_NO_CACHE_WRITE);

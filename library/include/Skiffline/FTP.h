@@ -69,7 +69,8 @@ public:
     // follows them (REST and STOR, or APPE where the server refuses that REST; SFTP appends);
     // FileProgress counts the whole file. A server without the file gets all of it. A copy
     // longer than the local file is left alone (Error SKL_ERROR_CANNOT_RESUME), as is a result
-    // whose size is not the local file's.
+    // whose size is not the local file's, and an ASCII upload that the server holds a part of
+    // (line ends differ on the two sides, so the part's length is no offset).
     void Upload(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
                 const std::string& LocalFileName = {}, const std::string& UploadURL = {},
                 bool OverWriteIfPresentOnServer = false, std::int32_t hWnd = 0,
@@ -85,7 +86,8 @@ public:
     // With ResumeIfPresent (which wins over OverWriteIfPresent) a local file of N bytes is
     // continued: REST N before RETR (SFTP reads from N) and the rest appended; FileProgress
     // counts the N bytes too, and a file that was already whole gets one factor of 100. A local
-    // file longer than the remote one is left alone (Error SKL_ERROR_CANNOT_RESUME).
+    // file longer than the remote one is left alone (Error SKL_ERROR_CANNOT_RESUME), as is a
+    // local part of an ASCII download.
     void Download(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
                   const std::string& URL = {}, bool OverWriteIfPresent = false,
                   const std::string& LocalFileName = {}, std::int32_t hWnd = 0,

@@ -39,6 +39,11 @@ The user name chosen at login picks the fault for that control connection:
              with 1,000 other bytes; the server's own follows with the file
   strangeronly  in active mode, only the connection from 127.0.0.2 comes
   nosize     SIZE is refused with 550 for every file; RETR serves "data.bin" as usual
+  norest     REST is refused with 502; STOR and APPE keep what they receive in memory, under
+             the name they were given, for every connection of this fault, and SIZE and RETR
+             serve those files: a client can go on with an upload only by APPE. A passive
+             data connection that no transfer took is logged ("norest: data connection
+             unused") when the next EPSV or PASV replaces it or the connection ends
   longiso    LIST sends the plain listing's "data.bin" and "folder" with the ISO dates of GNU
              ls, "2024-03-01 10:00" and "2023-12-31 23:59:59.000000000 +0000"
   unreadable LIST in "/" sends a "total 2" line and two lines in a form that is no LIST form
@@ -48,7 +53,8 @@ The user name chosen at login picks the fault for that control connection:
              with 550 a path that holds the byte 0xFF, and after any other the server hangs
              up when the connection is idle for half a second
 any other    a plain server with the file "data.bin" of 1,000 bytes and a short listing; CWD
-             and PWD keep track of a current directory (no folder is ever missing)
+             and PWD keep track of a current directory (no folder is ever missing); REST N
+             makes the next RETR begin at byte N (554 when N is past the end)
 Every connection is bounded in time: a stalled connection is dropped after 60 seconds.
 """
 import os
@@ -56,6 +62,7 @@ import posixpath
 import socket
 import socketserver
 import sys
+import threading
 import time
 
 DATA = bytes(i % 251 for i in range(1000))
@@ -64,6 +71,9 @@ LISTING = (
     b"drwxr-xr-x    2 0        0            4096 Jan 02  2020 folder\r\n"
 )
 STALL_SECONDS = 60
+# The files that the connections of the fault "norest" stored, by name.
+STORED = {}
+STORED_LOCK = threading.Lock()
 
 
 def entry(name, folder=False):
@@ -141,6 +151,7 @@ class Session(socketserver.StreamRequestHandler):
         self.cwd = "/"
         self.passive = None
         self.active = None
+        self.rest = 0
 
     def reply(self, text):
         self.wfile.write(text.encode() + b"\r\n")
@@ -229,13 +240,27 @@ class Session(socketserver.StreamRequestHandler):
         else:
             self.reply("211-Features:\r\n SIZE\r\n211 End")
 
-    def do_SIZE(self, _):
-        if self.fault == "nosize":
+    def do_SIZE(self, argument):
+        if self.fault == "norest":
+            with STORED_LOCK:
+                stored = STORED.get(argument)
+            self.reply("550 No such file" if stored is None else f"213 {len(stored)}")
+        elif self.fault == "nosize":
             self.reply("550 SIZE not allowed here")
         elif self.fault == "echotype":
             self.reply(f"213 {len(self.type)}")
         else:
             self.reply("213 100" if self.fault == "short" else f"213 {len(DATA)}")
+
+    def do_REST(self, argument):
+        if self.fault == "norest":
+            self.reply("502 REST not implemented")
+            return
+        if not argument.isdigit():
+            self.reply("501 REST needs a byte offset")
+            return
+        self.rest = int(argument)
+        self.reply(f"350 Restarting at {self.rest}")
 
     def do_QUIT(self, _):
         self.reply("221 Bye")
@@ -254,8 +279,23 @@ class Session(socketserver.StreamRequestHandler):
         self.reply("500 EPRT not understood")
 
     # --- data connections -----------------------------------------------------------------
+    def drop_listener(self):
+        """Closes a passive data listener that no transfer took, and logs that for "norest"."""
+        if self.passive is None:
+            return
+        self.passive.close()
+        self.passive = None
+        if self.fault == "norest" and LOG_FILE:
+            with open(LOG_FILE, "a") as log:
+                log.write("norest: data connection unused\n")
+
+    def finish(self):
+        self.drop_listener()
+        super().finish()
+
     def listen(self):
         """Opens the passive data listener; its port."""
+        self.drop_listener()
         listener = socket.socket()
         listener.bind(("127.0.0.1", 0))
         listener.listen(1)
@@ -322,7 +362,7 @@ class Session(socketserver.StreamRequestHandler):
             data.sendall(payload)
         return True
 
-    def do_RETR(self, _):
+    def do_RETR(self, argument):
         if self.fault == "noconnect":
             self.reply("150 Opening BINARY mode data connection")
             time.sleep(STALL_SECONDS)
@@ -343,24 +383,51 @@ class Session(socketserver.StreamRequestHandler):
             if self.send_data(DATA[:40], announce=100):
                 self.reply("226 Transfer complete")
             return
-        if self.send_data(DATA, announce=len(DATA)):
+        payload = DATA
+        if self.fault == "norest":
+            with STORED_LOCK:
+                payload = STORED.get(argument)
+            if payload is None:
+                self.reply("550 No such file")
+                return
+        rest, self.rest = self.rest, 0
+        if rest > len(payload):
+            self.reply("554 Restart offset past the end of the file")
+            return
+        if self.send_data(payload[rest:], announce=len(payload) - rest):
             if self.fault == "failclose":
                 self.reply("451 Local error in processing")
             else:
                 self.reply("226 Transfer complete")
 
-    def do_STOR(self, _):
+    def do_STOR(self, argument, append=False):
+        self.rest = 0
         self.reply("150 Ok to send data")
         data = self.open_data()
         if data is None:
             return
+        received = []
         with data:
-            while data.recv(65536):
-                pass
+            while True:
+                piece = data.recv(65536)
+                if not piece:
+                    break
+                if self.fault == "norest":
+                    received.append(piece)
+        if self.fault == "norest":
+            with STORED_LOCK:
+                kept = STORED.get(argument, b"") if append else b""
+                STORED[argument] = kept + b"".join(received)
         if self.fault == "failclose":
             self.reply("451 Local error in processing")
         else:
             self.reply("226 Transfer complete")
+
+    def do_APPE(self, argument):
+        if self.fault != "norest":
+            self.reply("502 Command not implemented")
+            return
+        self.do_STOR(argument, append=True)
 
     def listing(self):
         if self.fault == "hugelist":

@@ -190,8 +190,8 @@ std::unique_ptr<TransferEngine> FtpCommandSession::startExchange(Exchange exchan
         m_cancel.get(), m_active);
 }
 
-bool FtpCommandSession::exchangeWithoutBody(const std::string& url,
-                                            const std::vector<std::string>& lines)
+std::unique_ptr<TransferEngine> FtpCommandSession::exchangeWithoutBody(
+    const std::string& url, const std::vector<std::string>& lines)
 {
     for (;;) {
         prepare(url, lines);
@@ -204,8 +204,25 @@ bool FtpCommandSession::exchangeWithoutBody(const std::string& url,
             continue;
         }
         m_wayBack = false;
-        return !exchange->error() || failTransfer(*exchange);
+        if (exchange->error()) {
+            failTransfer(*exchange);
+            return nullptr;
+        }
+        return exchange;
     }
+}
+
+std::string FtpCommandSession::fileUrl(std::string_view name) const
+{
+    return m_baseUrl + url::escaped(name, url::notUnreservedOrSlash);
+}
+
+curl_off_t FtpCommandSession::reportedSize() const
+{
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+        return -1;
+    return length;
 }
 
 bool FtpCommandSession::commands(const std::vector<std::string>& lines,
@@ -235,27 +252,27 @@ bool FtpCommandSession::command(const std::string& line, unsigned success)
 std::unique_ptr<TransferEngine> FtpCommandSession::beginTransfer(std::string_view path,
                                                                  Exchange exchange, bool ascii,
                                                                  const char* listCommand,
-                                                                 std::uint64_t offset,
-                                                                 StoreAt storeAt)
+                                                                 std::uint64_t offset, From from)
 {
-    const auto begin = [&](bool withSize) {
+    const auto begin = [&](bool withSize, From at) {
         for (;;) {
-            prepare(m_baseUrl + url::escaped(path, url::notUnreservedOrSlash), {});
+            prepare(fileUrl(path), {});
             if (listCommand)
                 curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, listCommand);
             curl_easy_setopt(m_easy, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
-            // Without the size libcurl sends RETR at once.
+            // Without the size libcurl sends RETR at once (and leaves a resume offset out).
             curl_easy_setopt(m_easy, CURLOPT_IGNORE_CONTENT_LENGTH, withSize ? 0L : 1L);
-            if (exchange == Exchange::Download && offset > 0) {
+            if (at == From::Resume) {
                 // libcurl checks the offset against the size and sends REST before RETR.
                 curl_easy_setopt(m_easy, CURLOPT_RESUME_FROM_LARGE,
                                  static_cast<curl_off_t>(offset));
-            } else if (storeAt == StoreAt::Restart) {
-                // REST right before STOR: the server writes from there and keeps what is before.
+            } else if (at == From::Restart) {
+                // REST right before RETR or STOR: the server reads or writes from there, and
+                // keeps what is before.
                 m_preQuotes = curl_slist_append(m_preQuotes,
                                                 ("REST " + std::to_string(offset)).c_str());
                 curl_easy_setopt(m_easy, CURLOPT_PREQUOTE, m_preQuotes);
-            } else if (storeAt == StoreAt::Append) {
+            } else if (at == From::Append) {
                 curl_easy_setopt(m_easy, CURLOPT_APPEND, 1L);
             }
             auto transfer = startExchange(exchange, ascii);
@@ -267,15 +284,17 @@ std::unique_ptr<TransferEngine> FtpCommandSession::beginTransfer(std::string_vie
             m_wayBack = true; // nothing went out: go back first, then begin the transfer
         }
     };
-    auto transfer = begin(true);
+    // REST goes right before RETR only when libcurl asks for no size in between.
+    auto transfer = begin(exchange != Exchange::Download || from != From::Restart, from);
     // libcurl asks for a binary download's size first, to find a short transfer, and takes a
     // refused SIZE for a missing file; several servers refuse SIZE for files they serve. The
-    // RETR decides then.
-    if (exchange == Exchange::Download && !ascii && !listCommand && transfer->done() &&
-        transfer->result() == CURLE_REMOTE_FILE_NOT_FOUND && !transfer->stopped()) {
+    // RETR decides then, after REST for a download from an offset.
+    if (exchange == Exchange::Download && !ascii && !listCommand && from != From::Restart &&
+        transfer->done() && transfer->result() == CURLE_REMOTE_FILE_NOT_FOUND &&
+        !transfer->stopped()) {
         transfer->finish();
         transfer.reset();
-        transfer = begin(false);
+        transfer = begin(false, from == From::Resume ? From::Restart : from);
     }
     // A transfer that failed after its body began reports that at its reads and its end.
     if (transfer->done() && transfer->error() && !transfer->bodyStarted()) {
@@ -402,7 +421,7 @@ bool FtpCommandSession::list(std::vector<FindData>& entries)
     if (!ok)
         return false;
     auto transfer =
-        beginTransfer({}, Exchange::Download, false, mlsd ? "MLSD" : "LIST", 0, StoreAt::Start);
+        beginTransfer({}, Exchange::Download, false, mlsd ? "MLSD" : "LIST", 0, From::Start);
     if (!transfer)
         return false;
     std::string text;
@@ -425,14 +444,21 @@ bool FtpCommandSession::list(std::vector<FindData>& entries)
     return !entries.empty() || skipped == 0 || fail(kInvalidServerResponse);
 }
 
+std::unique_ptr<TransferEngine> FtpCommandSession::probeFile(std::string_view name)
+{
+    // Without a body libcurl asks for the size of a file it names (TYPE I, SIZE) and whether
+    // the server takes REST (REST 0), the last command.
+    auto probed = exchangeWithoutBody(fileUrl(name), {});
+    if (probed && m_replies.last().code >= 400)
+        m_restRefused = m_replies.last();
+    return probed;
+}
+
 bool FtpCommandSession::fileSize(const std::string& name, std::uint64_t& size)
 {
-    // Without a body libcurl asks for the size of a file it names (TYPE I, SIZE).
-    if (!exchangeWithoutBody(m_baseUrl + url::escaped(name, url::notUnreservedOrSlash), {}))
+    if (!probeFile(name))
         return false;
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length >= 0) {
+    if (const auto length = reportedSize(); length >= 0) {
         size = static_cast<std::uint64_t>(length);
         return true;
     }
@@ -441,21 +467,67 @@ bool FtpCommandSession::fileSize(const std::string& name, std::uint64_t& size)
                              : fail(kInvalidServerResponse);
 }
 
+std::unique_ptr<TransferEngine> FtpCommandSession::resumeDownload(const std::string& name,
+                                                                  bool ascii,
+                                                                  std::uint64_t offset)
+{
+    // A text's length here is not its size on the server, which counts its line ends in the
+    // server's way: REST alone.
+    if (ascii)
+        return beginTransfer(name, Exchange::Download, true, nullptr, offset, From::Restart);
+    // The size decides first, on the control connection alone: a data connection opened and
+    // then left unused would use up an FTPS server's TLS session, which the next data
+    // connection must resume.
+    auto sized = probeFile(name);
+    if (!sized && GetLastError() != kExtendedError)
+        return nullptr;
+    const curl_off_t size = sized ? reportedSize() : -1;
+    // A file already whole: the ended exchange stands for a transfer with an empty body. What
+    // libcurl passed on as if it were one (its "Accept-ranges" line) is dropped.
+    if (size >= 0 && offset == static_cast<std::uint64_t>(size)) {
+        char ignored[256];
+        while (sized->read(ignored, sizeof ignored) > 0) {
+        }
+        return sized;
+    }
+    // Only one exchange lives at a time on the easy handle: the next one installs its own
+    // callbacks, which this one's end would take away.
+    sized.reset();
+    if (size >= 0 && offset > static_cast<std::uint64_t>(size)) {
+        fail(kOffsetPastEnd);
+        return nullptr;
+    }
+    // Without REST there is no going on, and no data connection is opened to find that out.
+    if (m_restRefused) {
+        failWithReply(m_restRefused->code, m_restRefused->text);
+        return nullptr;
+    }
+    // A server that will not size the file may still serve it: RETR decides, after REST.
+    return beginTransfer(name, Exchange::Download, false, nullptr, offset,
+                         size < 0 ? From::Restart : From::Resume);
+}
+
 std::unique_ptr<TransferEngine> FtpCommandSession::openFile(const std::string& name, Body body,
                                                             bool ascii, std::uint64_t offset)
 {
-    if (body == Body::Download || offset == 0)
-        return beginTransfer(name, body == Body::Upload ? Exchange::Upload : Exchange::Download,
-                             ascii, nullptr, offset, StoreAt::Start);
-    // An upload that goes on: REST and STOR, or APPE where the server refuses the REST (which
-    // ends that exchange before STOR, so that nothing of the server's copy is lost).
-    auto transfer = beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, StoreAt::Restart);
+    if (body == Body::Download && offset > 0)
+        return resumeDownload(name, ascii, offset);
+    if (body == Body::Download)
+        return beginTransfer(name, Exchange::Download, ascii, nullptr, 0, From::Start);
+    if (offset == 0)
+        return beginTransfer(name, Exchange::Upload, ascii, nullptr, 0, From::Start);
+    // An upload that goes on: REST and STOR, or APPE where the server refuses REST (known
+    // from the sizing, or from the REST itself, which ends that exchange before STOR so that
+    // nothing of the server's copy is lost).
+    if (m_restRefused)
+        return beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, From::Append);
+    auto transfer = beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, From::Restart);
     const auto& replies = m_replies.replies();
     const bool restTaken = std::any_of(replies.begin(), replies.end(),
                                        [](const FtpReply& reply) { return reply.code == 350; });
     if (transfer || restTaken || GetLastError() != kExtendedError)
         return transfer;
-    return beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, StoreAt::Append);
+    return beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, From::Append);
 }
 
 // --- libcurl's callbacks ----------------------------------------------------------------------

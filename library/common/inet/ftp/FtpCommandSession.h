@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +63,11 @@ public:
     bool list(std::vector<FindData>& entries) override;
     // SIZE, after TYPE I.
     bool fileSize(const std::string& name, std::uint64_t& size) override;
-    // A download from an offset sends REST before RETR; an upload REST before STOR, or APPE
-    // where the server refuses that REST.
+    // A download from an offset is sized first (SIZE and REST 0, on the control connection
+    // alone): one that is already whole opens no data connection and gives an empty body, one
+    // past the end fails with 38, one from a server that refuses REST with its reply, and the
+    // rest comes after REST (also where SIZE is refused, and for text, whose size here is not
+    // the server's). An upload sends REST before STOR, or APPE where the server refuses REST.
     std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body, bool ascii,
                                              std::uint64_t offset) override;
     bool closeFile(std::unique_ptr<TransferEngine> transfer) override;
@@ -71,25 +75,37 @@ public:
 
 private:
     using Exchange = TransferEngine::Exchange;
-    // Where an upload writes: over the whole file (STOR), after REST (REST and STOR), or at
-    // the end of the server's copy (APPE).
-    enum class StoreAt { Start, Restart, Append };
+    // Where a transfer begins: at the start of the file; after an offset that libcurl checks
+    // against SIZE and sends as REST (a download); after REST sent right before RETR or STOR;
+    // at the end of the server's copy (APPE, an upload).
+    enum class From { Start, Resume, Restart, Append };
 
     FtpCommandSession(const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel);
 
     // Runs one exchange without a body on url (the lines first), made again with the way back
-    // when it found a new control connection; false with the last error.
-    bool exchangeWithoutBody(const std::string& url, const std::vector<std::string>& lines);
+    // when it found a new control connection; the ended exchange, or null with the last error.
+    std::unique_ptr<TransferEngine> exchangeWithoutBody(const std::string& url,
+                                                        const std::vector<std::string>& lines);
+    // The URL of a file of the current directory (or of an absolute path).
+    std::string fileUrl(std::string_view name) const;
+    // The exchange without a body on a file, which sizes it and tries REST 0 (a refusal is
+    // kept in m_restRefused); the ended exchange, or null with the last error.
+    std::unique_ptr<TransferEngine> probeFile(std::string_view name);
+    // The size the last exchange without a body reported for its file; -1 for none.
+    curl_off_t reportedSize() const;
+    // Begins a download of name after its first offset bytes (see openFile).
+    std::unique_ptr<TransferEngine> resumeDownload(const std::string& name, bool ascii,
+                                                   std::uint64_t offset);
     // Sends the command lines in one exchange; replies gets one reply per line. False with
     // the last error when the exchange failed as a whole (no connection, time-out, bad reply).
     bool commands(const std::vector<std::string>& lines, std::vector<FtpReply>& replies);
     // One command; true when the reply's class is success (2 done, 3 go on), else 12003.
     bool command(const std::string& line, unsigned success);
-    // Begins a body exchange of path, or with listCommand a listing of the current directory;
-    // a download skips offset bytes, an upload writes as storeAt says.
+    // Begins a body exchange of path, or with listCommand a listing of the current directory,
+    // from offset as from says.
     std::unique_ptr<TransferEngine> beginTransfer(std::string_view path, Exchange exchange,
                                                   bool ascii, const char* listCommand,
-                                                  std::uint64_t offset, StoreAt storeAt);
+                                                  std::uint64_t offset, From from);
     std::unique_ptr<TransferEngine> startExchange(Exchange exchange, bool ascii);
     void prepare(const std::string& url, const std::vector<std::string>& quotes);
     bool offersMlsd(bool& ok);
@@ -103,7 +119,7 @@ private:
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     curl_slist* m_quotes = nullptr;
-    curl_slist* m_preQuotes = nullptr; // the REST of an upload that goes on
+    curl_slist* m_preQuotes = nullptr; // the REST right before RETR or STOR
     std::string m_baseUrl; // "ftp://host:port/" or "ftps://host:port/"
     std::uint16_t m_port = 0;
     const TimeoutOptions& m_timeouts; // the connection handle's, settable on a file handle
@@ -114,6 +130,10 @@ private:
     bool m_wayBack = false;    // this exchange begins with the CWD back to m_directory
     bool m_newControl = false; // this exchange found the control connection gone
     int m_mlsd = -1;           // -1 not asked yet, 0 no, 1 yes
+    // The server's refusal of REST, once a file's sizing met one: a transfer from an offset
+    // then opens no data connection that the refusal would leave unused (on FTPS, one that
+    // took up the TLS session that the next data connection must resume).
+    std::optional<FtpReply> m_restRefused;
 };
 
 } // namespace Skiffline::inet

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace Skiffline::inet {
@@ -169,6 +170,13 @@ std::unique_ptr<SftpSession> SftpSession::open(std::string_view server, std::uin
     // directory is checked as "dir/.").
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, session->m_errorText);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &SftpSession::onOpenSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, session.get());
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &SftpSession::onCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, session.get());
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &SftpSession::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, session.get());
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &SftpSession::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, session.get());
     // libcurl reads the file too, and prefers the key type recorded for the server; the
@@ -593,6 +601,35 @@ std::size_t SftpSession::onHeader(char* data, std::size_t size, std::size_t coun
         return 0; // ends the exchange with an error
     session.m_headers.append(data, n);
     return n;
+}
+
+curl_socket_t SftpSession::onOpenSocket(void* self, curlsocktype, curl_sockaddr* address)
+{
+    auto& session = *static_cast<SftpSession*>(self);
+    const curl_socket_t socket =
+        ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket != CURL_SOCKET_BAD)
+        session.m_socket = socket;
+    return socket;
+}
+
+int SftpSession::onCloseSocket(void* self, curl_socket_t socket)
+{
+    auto& session = *static_cast<SftpSession*>(self);
+    if (socket == session.m_socket)
+        session.m_socket = CURL_SOCKET_BAD;
+    return ::close(socket);
+}
+
+int SftpSession::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto& session = *static_cast<SftpSession*>(self);
+    // The engine marks an exchange done before it takes it out of libcurl's hands.
+    if (!session.m_active || !session.m_active->done())
+        return 0;
+    if (session.m_socket != CURL_SOCKET_BAD)
+        ::shutdown(session.m_socket, SHUT_RDWR);
+    return 1;
 }
 
 int SftpSession::onHostKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_khmatch,

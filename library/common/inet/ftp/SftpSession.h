@@ -17,6 +17,10 @@
 // LF; uploaded, every LF into CR LF (the two are inverse, so a text goes up and comes back as
 // it was). A CR at the end of one read waits for the next.
 //
+// An exchange that the engine gives up on (a cancel, a stall) loses its connection: libcurl
+// would first close the SFTP file and the SSH session with the server, waiting for answers
+// that a stalled server never sends, so the connection's socket is shut down before that.
+//
 // Host keys are always checked against the user's ~/.ssh/known_hosts (SshKnownHosts): a known
 // key goes on; a key other than those recorded for the server (of any type), or a revoked one,
 // ends the connection before anything else is sent, with no way to accept it. An unknown key
@@ -115,6 +119,12 @@ private:
     static int onHostKey(CURL* easy, const curl_khkey* known, const curl_khkey* found,
                          curl_khmatch match, void* self);
     int checkHostKey(const curl_khkey* found);
+    // The SSH connection's socket, opened and closed here so that it is known.
+    static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+    static int onCloseSocket(void* self, curl_socket_t socket);
+    // Called by libcurl as it goes, also while it ends an exchange: once the engine gave the
+    // exchange up, shuts the socket down and stops libcurl there.
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
@@ -132,6 +142,7 @@ private:
     std::string m_headers;              // what libcurl reported of its quote commands
     char m_errorText[CURL_ERROR_SIZE] = {};
     std::string m_directory; // absolute, without a trailing "/" but for the root
+    curl_socket_t m_socket = CURL_SOCKET_BAD; // the SSH connection's, while it is open
 
     // Host keys.
     std::string m_knownHosts;
