@@ -439,14 +439,11 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
         d->transfer = inet::FtpOpenFileAt(d->connection, UploadURL.c_str(), inet::kGenericWrite,
                                           storeFlags, static_cast<std::uint64_t>(offset), 0);
         d->check(d->transfer == nullptr);
+        // Each chunk goes from the file straight to the transfer, which reads it as it sends.
         const auto sendChunk = [&](std::size_t size) {
-            std::array<char, kChunk> buffer{};
-            std::size_t got = 0;
-            if (!file.read(buffer.data(), size, got, error))
-                d->raiseLocal(error);
             std::uint32_t written = 0;
-            d->check(!inet::InternetWriteFile(d->transfer, buffer.data(),
-                                              static_cast<std::uint32_t>(size), &written));
+            d->check(!inet::InternetWriteFileFrom(d->transfer, file.descriptor(),
+                                                  static_cast<std::uint32_t>(size), &written));
         };
         // FileProgress counts the whole file, the bytes the server held included.
         const std::int64_t chunk = kChunk;
@@ -462,10 +459,11 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
             d->progress(100.0f);
         }
 
-        file.close(error);
-        // The server's answer to the stored file arrives with the close.
+        // The server's answer to the stored file arrives with the close, which sends the last
+        // chunks from the local file: that file closes after it.
         const bool closed = inet::InternetCloseHandle(d->transfer);
         d->transfer = nullptr;
+        file.close(error);
         d->check(!closed);
         if (offset > 0)
             d->checkResumedSize(UploadURL, length);

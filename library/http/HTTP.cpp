@@ -802,8 +802,9 @@ std::string HTTP::Upload(const std::string& FileName, bool, const std::string& D
                 d->writeUploadChunk(file, rest, written);
                 d->fileProgress(100.0f);
             }
-            file.close(fileError);
+            // The end sends what is still queued from the local file: that file closes after it.
             d->endUploadRequest();
+            file.close(fileError);
             if (!d->post)
                 return std::string();
             std::string answer;

@@ -1,10 +1,9 @@
 #include "Handle.h"
 
 #include "ErrorCodes.h"
+#include "FileRead.h"
 #include "LastError.h"
 
-#include <cerrno>
-#include <unistd.h>
 #include <vector>
 
 namespace Skiffline::inet {
@@ -28,19 +27,10 @@ bool Handle::write(const void*, std::uint32_t, std::uint32_t* written)
 bool Handle::writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written)
 {
     std::vector<char> bytes(toWrite);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const auto n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            if (written)
-                *written = 0;
-            return fail(kReadFault);
-        }
-        if (n == 0) // the file ended early: the rest goes as zeros
-            break;
-        got += static_cast<std::size_t>(n);
+    if (!readFilled(fd, bytes.data(), bytes.size())) {
+        if (written)
+            *written = 0;
+        return fail(kReadFault);
     }
     return write(bytes.data(), toWrite, written);
 }

@@ -149,8 +149,10 @@ bool InternetReadFile(HINTERNET handle, void* buffer, std::uint32_t toRead, std:
 bool InternetWriteFile(HINTERNET handle, const void* buffer, std::uint32_t toWrite,
                        std::uint32_t* written);
 // InternetWriteFile of the next toWrite bytes of the open file fd (from its offset, which moves
-// on): a streamed request body reads them only as they go out, straight into the transfer's
-// buffer. A file that ends early gives zeros; one that cannot be read fails with 30.
+// on): a streamed request body or an FTP file being stored reads them only as they go out,
+// straight into the transfer's buffer, so fd stays open until the body has ended (the end of
+// the request, the close of the FTP file). A file that ends early gives zeros; one that cannot
+// be read fails with 30.
 bool InternetWriteFileFrom(HINTERNET handle, int fd, std::uint32_t toWrite,
                            std::uint32_t* written);
 

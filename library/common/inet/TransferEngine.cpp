@@ -2,12 +2,11 @@
 
 #include "CancelToken.h"
 #include "ErrorCodes.h"
+#include "FileRead.h"
 #include "TlsPolicy.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace Skiffline::inet {
 
@@ -379,10 +378,8 @@ int TransferEngine::onSeek(void* self, curl_off_t offset, int origin)
     auto& e = *static_cast<TransferEngine*>(self);
     // A pushed body that has not begun may be placed at an offset of its source (an upload
     // that goes on after the bytes the server holds): the caller pushes from there.
-    if (!e.m_whole && origin == SEEK_SET && offset >= 0 && e.m_pushed == 0 && e.m_taken == 0) {
-        e.m_startOffset = static_cast<std::uint64_t>(offset);
+    if (!e.m_whole && origin == SEEK_SET && offset >= 0 && e.m_pushed == 0 && e.m_taken == 0)
         return CURL_SEEKFUNC_OK;
-    }
     if (!e.m_whole || origin != SEEK_SET || offset < 0 ||
         static_cast<std::uint64_t>(offset) > e.m_whole->size())
         return CURL_SEEKFUNC_CANTSEEK;
@@ -435,24 +432,12 @@ bool TransferEngine::sendQueued()
 std::size_t TransferEngine::readQueuedFile(char* buffer, std::size_t room)
 {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(room, m_fdQueued));
-    std::size_t got = 0;
-    while (got < n) {
-        const auto r = ::read(m_fd, buffer + got, n - got);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            stopWith(kReadFault);
-            return 0;
-        }
-        if (r == 0) { // the file ended early: the rest of its length goes as zeros
-            std::memset(buffer + got, 0, n - got);
-            got = n;
-            break;
-        }
-        got += static_cast<std::size_t>(r);
+    if (!readFilled(m_fd, buffer, n)) {
+        stopWith(kReadFault);
+        return 0;
     }
-    m_fdQueued -= got;
-    return got;
+    m_fdQueued -= n;
+    return n;
 }
 
 void TransferEngine::stopWith(std::uint32_t code) noexcept

@@ -102,16 +102,14 @@ public:
     bool push(const char* data, std::size_t size);
     // Queues the next size bytes of the open file fd for a pushed body, read from the file's
     // offset straight into libcurl's buffer as it asks for them (no copy on the way; a file
-    // that ends early gives zeros, a failed read ends the exchange with 30). As push otherwise.
+    // that ends early gives zeros, a failed read ends the exchange with 30), so fd must stay
+    // open until the body has gone. As push otherwise.
     bool pushFrom(int fd, std::size_t size);
     // A pushed body without a length: no more bytes follow.
     void endBody() noexcept { m_sendComplete = true; }
     // Whether libcurl has taken every pushed byte.
     bool sendDrained() const noexcept { return m_out.size() == m_outHead && m_fdQueued == 0; }
     std::uint64_t pushed() const noexcept { return m_pushed; }
-    // Where in its source a pushed body begins, when libcurl placed it before the first byte
-    // (a resumed upload); 0 otherwise.
-    std::uint64_t startOffset() const noexcept { return m_startOffset; }
     // libcurl asked for the first body byte (the request's head is out).
     bool sendAsked() const noexcept { return m_sendAsked; }
     // A body byte moved in either direction (the data connection is up).
@@ -206,7 +204,6 @@ private:
     std::uint64_t m_fdQueued = 0; // its bytes not yet read into libcurl's buffer
     std::uint64_t m_pushed = 0;
     std::uint64_t m_taken = 0;
-    std::uint64_t m_startOffset = 0;
     bool m_sendComplete = false;
     bool m_sendPaused = false;
     bool m_sendAsked = false;

@@ -56,6 +56,12 @@ public:
     {
         return transfer.push(data, size);
     }
+    // Queues the next size bytes of the open file fd for such an upload, as TransferEngine's
+    // pushFrom does.
+    virtual bool writeFileFrom(TransferEngine& transfer, int fd, std::size_t size)
+    {
+        return transfer.pushFrom(fd, size);
+    }
 };
 
 } // namespace Skiffline::inet

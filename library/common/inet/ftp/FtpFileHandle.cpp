@@ -54,6 +54,19 @@ bool FtpFileHandle::write(const void* buffer, std::uint32_t toWrite, std::uint32
     return true;
 }
 
+bool FtpFileHandle::writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written)
+{
+    *written = 0;
+    if (!m_upload)
+        return fail(kIncorrectHandleType);
+    if (!m_transfer)
+        return fail(kIncorrectHandleState);
+    if (!m_connection->session().writeFileFrom(*m_transfer, fd, toWrite))
+        return m_connection->session().failTransfer(*m_transfer);
+    *written = toWrite;
+    return true;
+}
+
 bool FtpFileHandle::queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength)
 {
     return m_connection->queryOption(option, buffer, bufferLength);

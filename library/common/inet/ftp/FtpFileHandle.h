@@ -22,6 +22,8 @@ public:
     bool read(void* buffer, std::uint32_t toRead, std::uint32_t* read) override;
     // Upload: queues the bytes for the server; false with the last error when it failed.
     bool write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written) override;
+    // Upload: queues the next bytes of the open file fd, read as they go out.
+    bool writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written) override;
     // The time-out options of the connection.
     bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength) override;
     bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength) override;

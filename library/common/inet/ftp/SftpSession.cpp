@@ -1,5 +1,7 @@
 #include "SftpSession.h"
 
+#include "../FileRead.h"
+
 #include "../CurlGlobal.h"
 #include "../ErrorCodes.h"
 #include "../LastError.h"
@@ -573,6 +575,16 @@ std::size_t SftpSession::readFile(TransferEngine& transfer, char* out, std::size
         }
     }
     return done;
+}
+
+bool SftpSession::writeFileFrom(TransferEngine& transfer, int fd, std::size_t size)
+{
+    if (!m_text || &transfer != m_active)
+        return transfer.pushFrom(fd, size);
+    std::string bytes(size, '\0');
+    if (!readFilled(fd, bytes.data(), size))
+        return fail(kReadFault);
+    return writeFile(transfer, bytes.data(), size);
 }
 
 bool SftpSession::writeFile(TransferEngine& transfer, const char* data, std::size_t size)

@@ -79,6 +79,8 @@ public:
     bool failTransfer(const TransferEngine& transfer) override;
     std::size_t readFile(TransferEngine& transfer, char* out, std::size_t size) override;
     bool writeFile(TransferEngine& transfer, const char* data, std::size_t size) override;
+    // A text upload's bytes are read here, to be converted.
+    bool writeFileFrom(TransferEngine& transfer, int fd, std::size_t size) override;
 
 private:
     using Exchange = TransferEngine::Exchange;
