@@ -56,14 +56,15 @@ public:
     // an Error or any exception of the client's own (from an event listener) passes through
     // unchanged; running out of memory becomes Error 7. The outermost operation (one that no
     // other operation of the object called) forgets a cancel asked before it began, and a
-    // cancel that ends it is raised as Error 12017 with its own source, whatever the switch
-    // says: the client asked for it.
+    // cancel that ends it is raised as Error 12017 with its own source (ownSource, for an
+    // operation whose errors name it otherwise), whatever the switch says: the client asked
+    // for it.
     template <class Work>
-    decltype(auto) run(const char* operation, Work&& work)
+    decltype(auto) run(const char* operation, Work&& work, const char* ownSource = nullptr)
     {
         const bool outermost = m_depth == 0;
         if (outermost) {
-            m_outerSource = m_prefix + operation;
+            m_outerSource = ownSource ? std::string(ownSource) : m_prefix + operation;
             cancelToken->reset();
         }
         begin(operation);

@@ -285,7 +285,7 @@ void FTP::Connect(const std::string& URL, bool UsePassiveMode,
             Password ? Password->c_str() : nullptr, inet::kServiceFtp,
             (UsePassiveMode ? inet::kFlagPassive : 0) | (transport ? transport->flags : 0), 0);
         d->check(d->connection == nullptr, kConnectSource);
-    });
+    }, kConnectSource);
 }
 
 void FTP::InternetStop()

@@ -838,7 +838,7 @@ TEST(FTPCancelLogIn, ACancelFromAnotherThreadEndsAConnectThatWaitsForTheServer)
         const auto error = raisedBy([&] { ftp.Connect(scheme + silent, true, "user", "secret"); });
         const auto took = Clock::now() - start;
         canceller.join();
-        expectCancelled(error, "FTP -- Connect");
+        expectCancelled(error, "FTP::Connect");
         EXPECT_LT(took, std::chrono::milliseconds(1300)); // the greeting's time-out is 30 s
 
         ftp.RaiseInternetAPIErrors(true);
