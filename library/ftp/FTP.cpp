@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace Skiffline {
@@ -83,8 +82,8 @@ struct FTP::State : OperationFrame, ClassHandles {
     UrlRecord url;
     std::shared_ptr<Skiffline::Folders> folders;
     std::shared_ptr<Skiffline::Files> files;
-    // The full 64-bit sizes of the entries of files, by key.
-    std::unordered_map<std::string, std::uint64_t> fileSizes;
+    // The full 64-bit sizes of the entries of files, in its order (found by its keys).
+    std::vector<std::uint64_t> fileSizes;
 
     // The check after an Internet call: raises, or stops the operation quietly, on failure.
     void check(bool failed, const std::string& checkSource) const
@@ -157,8 +156,12 @@ struct FTP::State : OperationFrame, ClassHandles {
     // The size of a file of the current list, 0 when no list has it.
     std::int64_t remoteFileSize(const std::string& name) const
     {
-        const auto found = fileSizes.find(collectionKey(name));
-        return found == fileSizes.end() ? 0 : static_cast<std::int64_t>(found->second);
+        if (!files)
+            return 0;
+        const auto found = files->m_keys.find(collectionKey(name));
+        return found == files->m_keys.end() || found->second >= fileSizes.size()
+                   ? 0
+                   : static_cast<std::int64_t>(fileSizes[found->second]);
     }
 
     void ensureLists()
@@ -182,8 +185,7 @@ struct FTP::State : OperationFrame, ClassHandles {
                                            fFileTimeToText(entry, kTimeLastAccessed, timeLocale),
                                            fFileTimeToText(entry, kTimeLastWritten, timeLocale),
                                            static_cast<std::int32_t>(entry.sizeLow)));
-        fileSizes[collectionKey(name)] =
-            (static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow;
+        fileSizes.push_back((static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow);
     }
 
     // Lists the current remote directory into folders and files.

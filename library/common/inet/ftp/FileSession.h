@@ -6,6 +6,7 @@
 
 #include "../InternetApi.h"
 #include "../TransferEngine.h"
+#include "ListedEntry.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +30,7 @@ public:
     virtual bool renameFile(const std::string& existing, const std::string& newName) = 0;
     // The whole listing of the current directory, parsed; true with no entries for an empty
     // one, 12152 for a listing of which no line can be read.
-    virtual bool list(std::vector<FindData>& entries) = 0;
+    virtual bool list(ListedEntries& entries) = 0;
     // The size in bytes of one file of the current directory (or of an absolute path); false
     // with the last error (12003 with the server's reply when it refused or has no such file).
     virtual bool fileSize(const std::string& name, std::uint64_t& size) = 0;

@@ -34,9 +34,9 @@ long ceilSeconds(std::chrono::milliseconds ms)
 
 // A listing longer than this is refused rather than held in memory.
 constexpr std::size_t kMaxListingLength = 64u << 20;
-// Every entry takes a whole FindData (about 300 bytes) however short its line: a listing of
-// more lines than this is refused too, so that short lines cannot multiply the memory the
-// length bound allows. A million lines is about what that length holds of ordinary lines.
+// Every entry takes about 100 bytes however short its line: a listing of more lines than this
+// is refused too, so that short lines cannot multiply the memory the length bound allows. A
+// million lines is about what that length holds of ordinary lines.
 constexpr std::size_t kMaxListingLines = 1'000'000;
 
 // The directory of a 257 reply: the text between the first quote and its closing quote,
@@ -357,22 +357,29 @@ bool FtpCommandSession::currentDirectory(std::string& directory)
 
 bool FtpCommandSession::changeDirectory(const std::string& directory)
 {
-    // The PWD that follows in the same exchange tells where the change led, for a control
-    // connection that has to be made again later.
-    std::vector<FtpReply> replies;
-    if (!commands({"CWD " + directory, "PWD"}, replies))
+    if (!command("CWD " + directory, 2))
         return false;
-    if (replies[0].code / 100 != 2)
-        return failWithReply(replies[0].code, replies[0].text);
-    if (replies[1].code == 257) {
-        // A directory that no command could name is not remembered: a new log-in then stays
-        // in the login directory, as after a report that cannot be read.
-        auto reached = quotedDirectory(replies[1].text);
-        m_directory = reached && reached->find_first_of(std::string_view("\r\n\xFF", 3)) ==
-                                     std::string::npos
-                          ? std::move(*reached)
-                          : std::string();
+    // Where the change led, for a control connection that has to be made again later: the
+    // path as written, from the directory before (at first the login directory, which
+    // libcurl asked with PWD), which the server resolves the same way again. Asking PWD would
+    // cost a round trip for an answer that is known.
+    if (directory.starts_with('/')) {
+        m_directory = directory;
+        return true;
     }
+    std::string base = m_directory;
+    if (base.empty()) {
+        const char* entry = nullptr;
+        if (curl_easy_getinfo(m_easy, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
+            base = entry;
+    }
+    // A directory that no command could name is not remembered: a new log-in then stays in
+    // the login directory, as after a report that cannot be read.
+    if (base.empty() || base.find_first_of(std::string_view("\r\n\xFF", 3)) != std::string::npos) {
+        m_directory.clear();
+        return true;
+    }
+    m_directory = base + (base.ends_with('/') ? "" : "/") + directory;
     return true;
 }
 
@@ -414,7 +421,7 @@ bool FtpCommandSession::offersMlsd(bool& ok)
     return m_mlsd == 1;
 }
 
-bool FtpCommandSession::list(std::vector<FindData>& entries)
+bool FtpCommandSession::list(ListedEntries& entries)
 {
     bool ok = false;
     const bool mlsd = offersMlsd(ok);
@@ -440,7 +447,7 @@ bool FtpCommandSession::list(std::vector<FindData>& entries)
     // Lines of which none is an entry are a listing in a form the parser does not know, not
     // an empty directory.
     std::size_t skipped = 0;
-    entries = ListingParser(std::time(nullptr)).parse(text, mlsd, &skipped);
+    entries = ListingParser(std::time(nullptr)).parseListed(text, mlsd, &skipped);
     return !entries.empty() || skipped == 0 || fail(kInvalidServerResponse);
 }
 

@@ -60,7 +60,7 @@ public:
     bool deleteFile(const std::string& name) override;
     bool renameFile(const std::string& existing, const std::string& newName) override;
     // MLSD where the server offers it (asked with FEAT once), else LIST.
-    bool list(std::vector<FindData>& entries) override;
+    bool list(ListedEntries& entries) override;
     // SIZE, after TYPE I.
     bool fileSize(const std::string& name, std::uint64_t& size) override;
     // A download from an offset is sized first (SIZE and REST 0, on the control connection

@@ -1,17 +1,17 @@
-// The handle of a directory listing: the entries, read and parsed whole when it was opened.
+// The handle of a directory listing: the entries, read and parsed whole when it was opened,
+// each let go of once it was handed out.
 #pragma once
 
 #include "../Handle.h"
 #include "../InternetApi.h"
+#include "ListedEntry.h"
 
-#include <cstddef>
-#include <vector>
 
 namespace Skiffline::inet {
 
 class FtpFindHandle final : public Handle {
 public:
-    explicit FtpFindHandle(std::vector<FindData> entries)
+    explicit FtpFindHandle(ListedEntries entries)
         : Handle(HandleKind::FtpFind), m_entries(std::move(entries))
     {
     }
@@ -19,15 +19,15 @@ public:
     // Copies the next entry to *data; false at the end.
     bool next(FindData* data)
     {
-        if (m_next >= m_entries.size())
+        if (m_entries.empty())
             return false;
-        *data = m_entries[m_next++];
+        *data = m_entries.front().record();
+        m_entries.pop_front();
         return true;
     }
 
 private:
-    std::vector<FindData> m_entries;
-    std::size_t m_next = 0;
+    ListedEntries m_entries;
 };
 
 } // namespace Skiffline::inet

@@ -160,7 +160,7 @@ HINTERNET FtpFindFirstFile(HINTERNET connection, const char*, FindData* findData
     auto* ftp = freeSession(connection);
     if (!ftp)
         return nullptr;
-    std::vector<FindData> entries;
+    ListedEntries entries;
     if (!ftp->list(entries))
         return nullptr;
     if (entries.empty()) {

@@ -290,8 +290,27 @@ std::vector<FindData> ListingParser::parse(std::string_view listing, bool mlsd,
                                            std::size_t* skipped) const
 {
     std::vector<FindData> entries;
-    // One entry a line at most: made room for once, not grown by doubling.
-    entries.reserve(static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n')) + 1);
+    const std::size_t unread =
+        parseEach(listing, mlsd, [&](const FindData& entry) { entries.push_back(entry); });
+    if (skipped)
+        *skipped = unread;
+    return entries;
+}
+
+ListedEntries ListingParser::parseListed(std::string_view listing, bool mlsd,
+                                                    std::size_t* skipped) const
+{
+    ListedEntries entries;
+    const std::size_t unread = parseEach(
+        listing, mlsd, [&](const FindData& entry) { entries.push_back(ListedEntry::of(entry)); });
+    if (skipped)
+        *skipped = unread;
+    return entries;
+}
+
+std::size_t ListingParser::parseEach(std::string_view listing, bool mlsd,
+                                     const std::function<void(const FindData&)>& take) const
+{
     std::size_t unread = 0;
     while (!listing.empty()) {
         const auto end = std::min(listing.find('\n'), listing.size());
@@ -305,13 +324,11 @@ std::vector<FindData> ListingParser::parse(std::string_view listing, bool mlsd,
                       : mlsd                       ? parseMlsdLine(line)
                                                    : parseListLine(line);
         if (parsed)
-            entries.push_back(*parsed);
+            take(*parsed);
         else if (!isTotalLine(line))
             ++unread;
     }
-    if (skipped)
-        *skipped = unread;
-    return entries;
+    return unread;
 }
 
 std::optional<FindData> ListingParser::parseMlsdLine(std::string_view line) const

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "../InternetApi.h"
+#include "ListedEntry.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,9 @@ public:
     // the listing of an empty folder.
     std::vector<FindData> parse(std::string_view listing, bool mlsd,
                                 std::size_t* skipped = nullptr) const;
+    // The same entries as a session keeps them, each its fields without a record.
+    ListedEntries parseListed(std::string_view listing, bool mlsd,
+                                         std::size_t* skipped = nullptr) const;
 
     // One MLSD line ("type=file;size=12;modify=20201231101500; name").
     std::optional<FindData> parseMlsdLine(std::string_view line) const;
@@ -38,6 +43,9 @@ public:
     std::optional<FindData> parseListLine(std::string_view line) const;
 
 private:
+    // Hands each entry to take; returns the count parse gives in skipped.
+    std::size_t parseEach(std::string_view listing, bool mlsd,
+                          const std::function<void(const FindData&)>& take) const;
     std::optional<FindData> parseUnixLine(std::string_view line) const;
     std::optional<FindData> parseDosLine(std::string_view line) const;
 

@@ -458,12 +458,12 @@ bool SftpSession::renameFile(const std::string& existing, const std::string& new
     return commands({"rename " + paths}, "rename " + paths);
 }
 
-bool SftpSession::list(std::vector<FindData>& entries)
+bool SftpSession::list(ListedEntries& entries)
 {
     return listFolder(m_directory, entries);
 }
 
-bool SftpSession::listFolder(const std::string& directory, std::vector<FindData>& entries)
+bool SftpSession::listFolder(const std::string& directory, ListedEntries& entries)
 {
     // A URL that ends in "/" is listed: the server's long lines ("ls -l").
     const std::string folder = directory == "/" ? "/" : directory + "/";
@@ -484,10 +484,10 @@ bool SftpSession::listFolder(const std::string& directory, std::vector<FindData>
     if (!closeFile(std::move(transfer)))
         return false;
     std::size_t skipped = 0;
-    entries = ListingParser(std::time(nullptr)).parse(text, false, &skipped);
+    entries = ListingParser(std::time(nullptr)).parseListed(text, false, &skipped);
     // The server lists the folder itself and its parent too.
-    std::erase_if(entries, [](const FindData& entry) {
-        return std::string_view(entry.fileName) == "." || std::string_view(entry.fileName) == "..";
+    std::erase_if(entries, [](const ListedEntry& entry) {
+        return entry.name == "." || entry.name == "..";
     });
     return !entries.empty() || skipped == 0 || fail(kInvalidServerResponse);
 }
@@ -499,13 +499,13 @@ bool SftpSession::fileSize(const std::string& name, std::uint64_t& size)
     const auto slash = path.rfind('/');
     const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     const std::string leaf = path.substr(slash + 1);
-    std::vector<FindData> entries;
+    ListedEntries entries;
     if (leaf.empty() || !listFolder(folder, entries))
         return leaf.empty() ? failWithReply(4, "size " + quoted(path) + ": Operation failed")
                             : false;
     for (const auto& entry : entries) {
-        if (entry.fileName == leaf && !(entry.attributes & kAttributeDirectory)) {
-            size = (static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow;
+        if (entry.name == leaf && !entry.isFolder()) {
+            size = entry.size;
             return true;
         }
     }

@@ -69,7 +69,7 @@ public:
     bool deleteFile(const std::string& name) override;
     bool renameFile(const std::string& existing, const std::string& newName) override;
     // The entries of the current directory but "." and "..".
-    bool list(std::vector<FindData>& entries) override;
+    bool list(ListedEntries& entries) override;
     // From the entry of the file's folder listing.
     bool fileSize(const std::string& name, std::uint64_t& size) override;
     // From an offset: a download reads from there; an upload opens the file for appending.
@@ -113,7 +113,7 @@ private:
     std::unique_ptr<TransferEngine> beginTransfer(const std::string& path, Exchange exchange,
                                                   std::string what, std::uint64_t offset);
     // The entries of the absolute folder directory but "." and "..".
-    bool listFolder(const std::string& directory, std::vector<FindData>& entries);
+    bool listFolder(const std::string& directory, ListedEntries& entries);
     // The absolute, normalised path of name taken from the current directory.
     std::string absolute(std::string_view name) const;
 

@@ -1,0 +1,55 @@
+// One entry of a listing as a session keeps it until it is read: the fields of a FindData
+// without its fixed 260-byte name, so that a long listing costs what its names take.
+#pragma once
+
+#include "../InternetApi.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace Skiffline::inet {
+
+struct ListedEntry {
+    std::string name;
+    std::uint32_t attributes = 0;
+    FileTime creationTime;
+    FileTime lastAccessTime;
+    FileTime lastWriteTime;
+    std::uint64_t size = 0;
+
+    bool isFolder() const noexcept { return attributes & kAttributeDirectory; }
+
+    // The entry of a parsed record.
+    static ListedEntry of(const FindData& data)
+    {
+        return {data.fileName,
+                data.attributes,
+                data.creationTime,
+                data.lastAccessTime,
+                data.lastWriteTime,
+                (static_cast<std::uint64_t>(data.sizeHigh) << 32) | data.sizeLow};
+    }
+    // The record handed to a caller (a parsed name always fits it).
+    FindData record() const
+    {
+        FindData data;
+        data.attributes = attributes;
+        data.creationTime = creationTime;
+        data.lastAccessTime = lastAccessTime;
+        data.lastWriteTime = lastWriteTime;
+        data.sizeHigh = static_cast<std::uint32_t>(size >> 32);
+        data.sizeLow = static_cast<std::uint32_t>(size);
+        const auto length = std::min(name.size(), sizeof data.fileName - 1);
+        std::copy_n(name.data(), length, data.fileName);
+        data.fileName[length] = '\0';
+        return data;
+    }
+};
+
+// The entries of a listing: they grow without moving, and let go of their memory as they are
+// handed out from the front.
+using ListedEntries = std::deque<ListedEntry>;
+
+} // namespace Skiffline::inet
