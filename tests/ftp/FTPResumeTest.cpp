@@ -10,6 +10,7 @@
 
 #include "../faults/FaultProxy.h"
 #include "../faults/Watchdog.h"
+#include "../support/SilentServer.h"
 
 #include <Skiffline/Constants.h>
 
@@ -128,24 +129,6 @@ std::string transportName(const testing::TestParamInfo<Transport>& info)
 {
     return info.param.name;
 }
-
-std::string secure(const std::string& name)
-{
-    return envValue(kSecureEnv, name);
-}
-
-// The client trusts the fixture's test authority only.
-class TrustTestAuthority {
-public:
-    TrustTestAuthority()
-        : m_file("SSL_CERT_FILE", envDirectory(kSecureEnv) + "/ca.pem"), m_dir("SSL_CERT_DIR", {})
-    {
-    }
-
-private:
-    ScopedEnv m_file;
-    ScopedEnv m_dir;
-};
 
 // One server of a transport as the client sees it: the URL and account to connect with (to
 // the server, or to a proxy in front of it), and where its login directory is on this disk.
@@ -814,16 +797,8 @@ TEST(FTPResumeRefusals, WithoutSizeADownloadGoesOnByRestAlone)
 // at once; the object connects again afterwards.
 TEST(FTPCancelLogIn, ACancelFromAnotherThreadEndsAConnectThatWaitsForTheServer)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 16), 0); // the handshakes complete; nothing is ever said
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string silent = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const SilentServer server;
+    const std::string silent = server.address();
     const PrivateHome home; // SFTP reads known_hosts from it
     const Watchdog watchdog("log-ins cancelled", kBound);
 
@@ -846,7 +821,6 @@ TEST(FTPCancelLogIn, ACancelFromAnotherThreadEndsAConnectThatWaitsForTheServer)
         EXPECT_EQ(ftp.CurrentDirectory(), "/");
         ftp.InternetStop();
     }
-    ::close(listener);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // explicit (ftpes://) and implicit (ftps://) TLS, passive and active, with every member; the
 // four ways a certificate fails; a server that refuses AUTH TLS; a refused log-in.
 #include "FtpTestSupport.h"
+#include "SecureTestSupport.h"
 
 #include "../support/ScopedEnv.h"
 
@@ -12,26 +13,6 @@ using Skiffline::SKL_INTERNET_FLAG_TRANSFER_ASCII;
 using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
 
 namespace {
-
-constexpr const char* kSecureEnv = "SKIFFLINE_SECURE_ENV";
-
-std::string secure(const std::string& name)
-{
-    return envValue(kSecureEnv, name);
-}
-
-// The client trusts the fixture's test authority only.
-class TrustTestAuthority {
-public:
-    TrustTestAuthority()
-        : m_file("SSL_CERT_FILE", envDirectory(kSecureEnv) + "/ca.pem"), m_dir("SSL_CERT_DIR", {})
-    {
-    }
-
-private:
-    ScopedEnv m_file;
-    ScopedEnv m_dir;
-};
 
 struct SecureCase {
     const char* scheme;   // "ftpes" or "ftps"

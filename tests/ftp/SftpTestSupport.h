@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FtpTestSupport.h"
+#include "SecureTestSupport.h"
 
 #include "../support/ScopedEnv.h"
 
@@ -11,8 +12,6 @@
 #include <string>
 
 namespace SkifflineTest {
-
-inline constexpr const char* kSecureEnv = "SKIFFLINE_SECURE_ENV";
 
 struct Sftp {
     static std::string value(const std::string& name) { return envValue(kSecureEnv, name); }

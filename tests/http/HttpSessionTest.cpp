@@ -1,6 +1,8 @@
 // Session and connection: start and stop, schemes, ports, URLs that cannot be cracked.
 #include "HttpTestSupport.h"
 
+#include "../support/PeakMemory.h"
+
 #include <Skiffline/Constants.h>
 
 #include <arpa/inet.h>
@@ -178,21 +180,6 @@ TEST_F(HttpTest, RequestsOfOneObjectGoOverOneConnection)
         }
     }
 }
-
-namespace {
-
-// VmRSS in KiB; -1 when /proc does not tell.
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-} // namespace
 
 // What a request holds is released when the next one opens: thousands of requests on one
 // object leave its memory where the first few hundred put it.

@@ -3,6 +3,8 @@
 
 #include "inet/CancelToken.h"
 
+#include "../support/SilentServer.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
@@ -24,15 +26,7 @@ FtpSession faulty(const char* fault, std::uint32_t flags = kPassive)
 // token is set from another thread, and then ends at once with 12017.
 TEST(FtpFaults, ACancelFromAnotherThreadEndsALogIn)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 4), 0); // the handshake completes; nothing is ever said
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const SilentServer server;
 
     HINTERNET session = InternetOpen("FtpCancelTest/1.0", 1, nullptr, nullptr, 0);
     ASSERT_NE(session, nullptr);
@@ -43,7 +37,7 @@ TEST(FtpFaults, ACancelFromAnotherThreadEndsALogIn)
     });
     const auto start = std::chrono::steady_clock::now();
     HINTERNET connection =
-        InternetConnect(session, "127.0.0.1", ntohs(address.sin_port), nullptr, nullptr, 1, 0, 0);
+        InternetConnect(session, "127.0.0.1", server.port(), nullptr, nullptr, 1, 0, 0);
     const auto error = GetLastError();
     const auto took = std::chrono::steady_clock::now() - start;
     canceller.join();
@@ -51,7 +45,6 @@ TEST(FtpFaults, ACancelFromAnotherThreadEndsALogIn)
     EXPECT_EQ(error, 12017u);
     EXPECT_LT(took, std::chrono::seconds(5)); // the greeting's time-out is 30 s
     InternetCloseHandle(session);
-    ::close(listener);
 }
 
 TEST(FtpFaults, FallsBackToPasvAndPortAndIgnoresThePasvAddress)
