@@ -83,7 +83,6 @@ bool LocalFile::seek(std::int64_t offset, std::int32_t& error)
         error = systemErrorFromErrno(errno);
         return false;
     }
-    m_aheadStart = m_aheadEnd = 0;
     return true;
 }
 
@@ -169,34 +168,6 @@ void LocalFile::startWriteBack(std::size_t written)
     m_dirty = 0;
 }
 
-bool LocalFile::read(void* data, std::size_t size, std::size_t& got, std::int32_t& error)
-{
-    got = 0;
-    auto* bytes = static_cast<char*>(data);
-    if (!m_ahead)
-        m_ahead = std::make_unique_for_overwrite<char[]>(kReadAhead);
-    while (got < size) {
-        if (m_aheadStart == m_aheadEnd) {
-            const auto n = ::read(m_fd, m_ahead.get(), kReadAhead);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = systemErrorFromErrno(errno);
-                return false;
-            }
-            if (n == 0)
-                break;
-            m_aheadStart = 0;
-            m_aheadEnd = static_cast<std::size_t>(n);
-        }
-        const std::size_t n = std::min(size - got, m_aheadEnd - m_aheadStart);
-        std::memcpy(bytes + got, m_ahead.get() + m_aheadStart, n);
-        m_aheadStart += n;
-        got += n;
-    }
-    return true;
-}
-
 bool LocalFile::close(std::int32_t& error)
 {
     if (m_fd < 0)
@@ -212,7 +183,6 @@ bool LocalFile::close(std::int32_t& error)
     }
     m_fd = -1;
     m_written = false;
-    m_aheadStart = m_aheadEnd = 0;
     m_behindSize = 0;
     m_dirtyFrom = m_dirty = 0;
     return ok;

@@ -29,14 +29,14 @@ public:
     bool openForAppending(const std::string& path, std::int32_t& error);
     // Opens path for reading; false with the system code (2 when it does not exist).
     bool openForReading(const std::string& path, std::int32_t& error);
-    // Moves the reading to byte offset of the file; false with the system code.
+    // Moves the file's offset to byte offset; false with the system code.
     bool seek(std::int64_t offset, std::int32_t& error);
     // The length of the regular file at path; -1 when there is none.
     static std::int64_t lengthOf(const std::string& path);
 
     bool isOpen() const noexcept { return m_fd >= 0; }
-    // The open file's descriptor, for a transfer that reads it itself (-1 when not open). Not
-    // to be mixed with read(), which reads ahead.
+    // The open file's descriptor (-1 when not open): an upload's transfer reads the file
+    // through it, from the offset seek put it at.
     int descriptor() const noexcept { return m_fd; }
     // The file's length in bytes (0 when not open).
     std::int64_t length() const;
@@ -46,16 +46,11 @@ public:
     // pieces do not cost a system call each; close writes out the rest. False with the system
     // code (112 for a full disk) when a block cannot be written out.
     bool write(const void* data, std::size_t size, std::size_t& written, std::int32_t& error);
-    // Reads up to size bytes; got 0 at the end of the file. The file is read ahead in blocks
-    // of kReadAhead bytes, so that small pieces do not cost a system call each.
-    bool read(void* data, std::size_t size, std::size_t& got, std::int32_t& error);
-
     // Writes out the rest of the last block, flushes what was written to disk (fsync) and
     // closes, also when one of them fails; false with the code of the first failure. Harmless
     // when not open.
     bool close(std::int32_t& error);
 
-    static constexpr std::size_t kReadAhead = 64 * 1024;
     static constexpr std::size_t kWriteBehind = 64 * 1024;
     // Written bytes after which the disk is asked to start on them.
     static constexpr std::size_t kWriteBackStep = 8 * 1024 * 1024;
@@ -66,9 +61,6 @@ private:
 
     int m_fd = -1;
     bool m_written = false;
-    std::unique_ptr<char[]> m_ahead; // the block read ahead, made by the first read
-    std::size_t m_aheadStart = 0;    // its first byte not yet handed out
-    std::size_t m_aheadEnd = 0;
     std::unique_ptr<char[]> m_behind; // the block being gathered, made by the first write
     std::size_t m_behindSize = 0;     // its bytes not yet written out
     std::uint64_t m_dirtyFrom = 0; // first byte written and not yet handed to the disk
