@@ -2,7 +2,6 @@
 
 #include "CrackUrl.h"
 #include "ErrorReporting.h"
-#include "FileTimeText.h"
 #include "KeyedCollection.h"
 #include "LocalFile.h"
 #include "OperationFrame.h"
@@ -172,7 +171,7 @@ struct FTP::State : OperationFrame, ClassHandles {
             files = std::make_shared<Skiffline::Files>();
     }
 
-    void addEntry(const inet::FindData& entry, const FileTimeLocale& timeLocale)
+    void addEntry(const inet::FindData& entry)
     {
         const std::string name = fTrimAtNull(std::string(entry.fileName, sizeof entry.fileName));
         const auto attributes = static_cast<std::int32_t>(entry.attributes);
@@ -180,10 +179,11 @@ struct FTP::State : OperationFrame, ClassHandles {
             folders->fAdd(name);
             return;
         }
-        files->fAdd(std::make_shared<File>(name, attributes,
-                                           fFileTimeToText(entry, kTimeCreated, timeLocale),
-                                           fFileTimeToText(entry, kTimeLastAccessed, timeLocale),
-                                           fFileTimeToText(entry, kTimeLastWritten, timeLocale),
+        const auto ticks = [](inet::FileTime time) {
+            return (static_cast<std::uint64_t>(time.high) << 32) | time.low;
+        };
+        files->fAdd(std::make_shared<File>(name, attributes, ticks(entry.creationTime),
+                                           ticks(entry.lastAccessTime), ticks(entry.lastWriteTime),
                                            static_cast<std::int32_t>(entry.sizeLow)));
         fileSizes.push_back((static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow);
     }
@@ -208,10 +208,9 @@ struct FTP::State : OperationFrame, ClassHandles {
         folders = std::make_shared<Skiffline::Folders>();
         files = std::make_shared<Skiffline::Files>();
         fileSizes.clear();
-        const FileTimeLocale timeLocale = fEnvironmentTimeLocale();
         bool more = true;
         while (more) {
-            addEntry(entry, timeLocale);
+            addEntry(entry);
             entry = {};
             more = inet::InternetFindNextFile(find, &entry);
             check(!more && inet::GetLastError() != inet::kNoMoreFiles);

@@ -2,19 +2,36 @@
 
 #include <Skiffline/Constants.h>
 
+#include "FileTimeText.h"
+
 #include <utility>
 
 namespace Skiffline {
 
-File::File(std::string name, std::int32_t attributes, std::string timeCreated,
-           std::string timeLastAccessed, std::string timeLastWritten, std::int32_t size)
+File::File(std::string name, std::int32_t attributes, std::uint64_t timeCreated,
+           std::uint64_t timeLastAccessed, std::uint64_t timeLastWritten, std::int32_t size)
     : m_name(std::move(name)),
       m_attributes(attributes),
-      m_timeCreated(std::move(timeCreated)),
-      m_timeLastAccessed(std::move(timeLastAccessed)),
-      m_timeLastWritten(std::move(timeLastWritten)),
-      m_size(size)
+      m_size(size),
+      m_timeCreated(timeCreated),
+      m_timeLastAccessed(timeLastAccessed),
+      m_timeLastWritten(timeLastWritten)
 {
+}
+
+Variant File::TimeCreated() const
+{
+    return Variant(fFileTimeToText(m_timeCreated));
+}
+
+Variant File::TimeLastAccessed() const
+{
+    return Variant(fFileTimeToText(m_timeLastAccessed));
+}
+
+Variant File::TimeLastWritten() const
+{
+    return Variant(fFileTimeToText(m_timeLastWritten));
 }
 
 std::string File::AttributesString() const

@@ -32,10 +32,15 @@ std::string formatted(const char* format, const std::tm& time, locale_t locale)
     return std::string(buffer, length);
 }
 
-} // namespace
+// The environment's time locale, and a number that changes each time the locale is made
+// again; the locale is null only when not even the C locale can be made. Kept per thread and
+// made again when the environment changes.
+struct FileTimeLocale {
+    locale_t locale;
+    std::uint64_t generation;
+};
 
-// Kept per thread and made again when the environment changes.
-FileTimeLocale fEnvironmentTimeLocale()
+FileTimeLocale environmentTimeLocale()
 {
     struct Cache {
         std::string setting;
@@ -63,13 +68,9 @@ FileTimeLocale fEnvironmentTimeLocale()
     return {cache.locale, cache.generation};
 }
 
-std::string fFileTimeToText(const inet::FindData& record, std::int16_t which)
-{
-    return fFileTimeToText(record, which, fEnvironmentTimeLocale());
-}
+} // namespace
 
-std::string fFileTimeToText(const inet::FindData& record, std::int16_t which,
-                            const FileTimeLocale& locale)
+std::string fFileTimeToText(const inet::FindData& record, std::int16_t which)
 {
     inet::FileTime time;
     switch (which) {
@@ -85,12 +86,17 @@ std::string fFileTimeToText(const inet::FindData& record, std::int16_t which,
     default:
         return {};
     }
-    if (time.low == 0 && time.high == 0)
+    return fFileTimeToText((static_cast<std::uint64_t>(time.high) << 32) | time.low);
+}
+
+std::string fFileTimeToText(std::uint64_t ticks)
+{
+    if (ticks == 0)
         return {};
-    const std::uint64_t ticks = (static_cast<std::uint64_t>(time.high) << 32) | time.low;
     // Times from the year 30828 on are beyond what the platform converts.
     if (ticks >= (std::uint64_t{1} << 63))
         return {};
+    const FileTimeLocale locale = environmentTimeLocale();
     if (!locale.locale)
         return {};
     // The entries of a listing often share a time, and an entry's three times are often one:

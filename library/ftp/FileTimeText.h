@@ -21,17 +21,7 @@ inline constexpr std::int16_t kTimeLastWritten = 3;
 // which, or a time that cannot be formatted. Leaves the process's locale alone; raises nothing.
 std::string fFileTimeToText(const inet::FindData& record, std::int16_t which);
 
-// The environment's time locale as fFileTimeToText reads it, and a number that changes each
-// time the locale is made again; the locale is null only when not even the C locale can be
-// made. It stays valid until the next look-up in the same thread.
-struct FileTimeLocale {
-    locale_t locale;
-    std::uint64_t generation;
-};
-FileTimeLocale fEnvironmentTimeLocale();
-// fFileTimeToText in a locale looked up before, so that a listing reads the environment once
-// for all its entries instead of three times for each.
-std::string fFileTimeToText(const inet::FindData& record, std::int16_t which,
-                            const FileTimeLocale& locale);
+// A time in 100-nanosecond ticks since 1601-01-01 (0 for none) in the same form.
+std::string fFileTimeToText(std::uint64_t ticks);
 
 } // namespace Skiffline
