@@ -554,6 +554,20 @@ def then_sync(argv, files):
     return ["/bin/sh", "-c", shlex.join(argv) + " && exec sync " + shlex.join(files)]
 
 
+def listing_checks(entries, listing):
+    """The checks of a listing row: the Skiffline side printed the count of entries, and the
+    curl side's listing file holds a line for each."""
+    def count_is(stdout):
+        return None if stdout.strip() == str(entries) else "listed %r" % stdout.strip()
+
+    def lines_are(stdout):
+        with open(listing) as source_file:
+            got = sum(1 for line in source_file if line.strip())
+        return None if got == entries else "curl listed %d of %d" % (got, entries)
+
+    return count_is, lines_are
+
+
 def make_rows(client, work, servers, size, secure=None, link=False):
     """The rows; those over the link when link is true (the relays are running)."""
     http = "http://127.0.0.1:%d" % servers.http_port
@@ -730,13 +744,7 @@ def make_rows(client, work, servers, size, secure=None, link=False):
     entries = size["entries"]
     listing = os.path.join(out, "list-c.txt")
 
-    def count_is(stdout):
-        return None if stdout.strip() == str(entries) else "listed %r" % stdout.strip()
-
-    def lines_are(stdout):
-        with open(listing) as source_file:
-            got = sum(1 for line in source_file if line.strip())
-        return None if got == entries else "curl listed %d of %d" % (got, entries)
+    count_is, lines_are = listing_checks(entries, listing)
 
     rows.append(Row(
         "ftp-list", "FTP listing of %d entries (EnumerateFolder)" % entries,
@@ -847,13 +855,7 @@ def link_rows(client, work, servers, size, curl, download):
     entries = size["link_entries"]
     listing = os.path.join(out, "link-list-c.txt")
 
-    def count_is(stdout):
-        return None if stdout.strip() == str(entries) else "listed %r" % stdout.strip()
-
-    def lines_are(stdout):
-        with open(listing) as source_file:
-            got = sum(1 for line in source_file if line.strip())
-        return None if got == entries else "curl listed %d of %d" % (got, entries)
+    count_is, lines_are = listing_checks(entries, listing)
 
     rows.append(Row(
         "link-ftp-list", "FTP listing of %d entries over the link (EnumerateFolder)" % entries,
