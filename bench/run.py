@@ -554,6 +554,18 @@ def then_sync(argv, files):
     return ["/bin/sh", "-c", shlex.join(argv) + " && exec sync " + shlex.join(files)]
 
 
+def files_fetched(folder, count, reference):
+    """The check of a row of many downloads: folder holds the files 1 .. count, each with the
+    bytes of reference."""
+    def check(stdout):
+        names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        if names != sorted(str(i) for i in range(1, count + 1)):
+            return "%s holds %d of the %d files" % (folder, len(names), count)
+        return next((e for e in (same_bytes(os.path.join(folder, n), reference)
+                                 for n in names) if e), None)
+    return check
+
+
 def listing_checks(entries, listing):
     """The checks of a listing row: the Skiffline side printed the count of entries, and the
     curl side's listing file holds a line for each."""
@@ -710,13 +722,7 @@ def make_rows(client, work, servers, size, secure=None, link=False):
     mine, theirs = os.path.join(out, "many-s"), os.path.join(out, "many-c")
 
     def all_fetched(folder):
-        def check(stdout):
-            names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-            if names != sorted(str(i) for i in range(1, count + 1)):
-                return "%s holds %d of the %d files" % (folder, len(names), count)
-            return next((e for e in (same_bytes(os.path.join(folder, n), small)
-                                     for n in names) if e), None)
-        return check
+        return files_fetched(folder, count, small)
 
     url = "%s/small.txt" % http
     fetch_all = curl + ["--http1.0", "%s?[1-%d]" % (url, count), "-o", theirs + "/#1"]
@@ -826,13 +832,7 @@ def link_rows(client, work, servers, size, curl, download):
     theirs_files = [os.path.join(theirs, str(i)) for i in range(1, count + 1)]
 
     def all_fetched(folder):
-        def check(stdout):
-            names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-            if names != sorted(str(i) for i in range(1, count + 1)):
-                return "%s holds %d of the %d files" % (folder, len(names), count)
-            return next((e for e in (same_bytes(os.path.join(folder, n), small)
-                                     for n in names) if e), None)
-        return check
+        return files_fetched(folder, count, small)
 
     def fetch_all(base):
         argv = list(curl)
