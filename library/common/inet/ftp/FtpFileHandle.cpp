@@ -43,25 +43,27 @@ bool FtpFileHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read
 
 bool FtpFileHandle::write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written)
 {
-    *written = 0;
-    if (!m_upload)
-        return fail(kIncorrectHandleType);
-    if (!m_transfer)
-        return fail(kIncorrectHandleState);
-    if (!m_connection->session().writeFile(*m_transfer, static_cast<const char*>(buffer), toWrite))
-        return m_connection->session().failTransfer(*m_transfer);
-    *written = toWrite;
-    return true;
+    return store(toWrite, written, [&](FileSession& session) {
+        return session.writeFile(*m_transfer, static_cast<const char*>(buffer), toWrite);
+    });
 }
 
 bool FtpFileHandle::writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written)
+{
+    return store(toWrite, written, [&](FileSession& session) {
+        return session.writeFileFrom(*m_transfer, fd, toWrite);
+    });
+}
+
+template <class Queue>
+bool FtpFileHandle::store(std::uint32_t toWrite, std::uint32_t* written, Queue queue)
 {
     *written = 0;
     if (!m_upload)
         return fail(kIncorrectHandleType);
     if (!m_transfer)
         return fail(kIncorrectHandleState);
-    if (!m_connection->session().writeFileFrom(*m_transfer, fd, toWrite))
+    if (!queue(m_connection->session()))
         return m_connection->session().failTransfer(*m_transfer);
     *written = toWrite;
     return true;

@@ -34,6 +34,9 @@ public:
 
 private:
     bool end();
+    // The checks of an upload around queue, which hands toWrite bytes to the session.
+    template <class Queue>
+    bool store(std::uint32_t toWrite, std::uint32_t* written, Queue queue);
 
     std::shared_ptr<FtpConnectionHandle> m_connection;
     std::unique_ptr<TransferEngine> m_transfer;
