@@ -19,6 +19,8 @@ packages=(
   openssh-server openssh-client
   xvfb xauth fonts-liberation xdg-utils
   clang libclang-rt-14-dev time
+  doxygen lintian dpkg-dev file
+  pybind11-dev python3-dev python3-pytest mypy python3-pyqt6
 )
 
 missing=()
