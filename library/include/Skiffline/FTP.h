@@ -1,4 +1,5 @@
-// The FTP client: one session and one control connection at a time.
+/// \file
+/// The FTP client: one session and one control connection at a time.
 #pragma once
 
 #include <Skiffline/Constants.h>
@@ -14,149 +15,170 @@
 
 namespace Skiffline {
 
-// Every failure is raised as Skiffline::Error. With RaiseInternetAPIErrors false (the default)
-// a failed Internet call ends its operation quietly, without an error; the library's own errors
-// are raised either way.
-//
-// Threads: an object is used from one thread, the one that made it, and raises its events on
-// that thread from inside the call that runs. Its handles are closed only from that thread and
-// never under a running transfer. Cancel is the one member that another thread may call:
-// every wait of a transfer, a connect or a log-in heeds it.
-//
-// Downloads write through a write-behind block of up to 64 KiB (one write per block, not per
-// 4,096-byte chunk); a failed write is still reported, at the latest when the file is closed.
-// A control connection that the server ended is made again with a new log-in, and the
-// directory the client had reached is restored on it.
+/// The FTP client object, for plain FTP, FTP over TLS and SFTP.
+///
+/// Every failure is raised as Skiffline::Error. With RaiseInternetAPIErrors false (the default)
+/// a failed Internet call ends its operation quietly, without an error; the library's own errors
+/// are raised either way.
+///
+/// Threads: an object is used from one thread, the one that made it, and raises its events on
+/// that thread from inside the call that runs. Its handles are closed only from that thread and
+/// never under a running transfer. Cancel is the one member that another thread may call:
+/// every wait of a transfer, a connect or a log-in heeds it.
+///
+/// Downloads write through a write-behind block of up to 64 KiB (one write per block, not per
+/// 4,096-byte chunk); a failed write is still reported, at the latest when the file is closed.
+/// A control connection that the server ended is made again with a new log-in, and the
+/// directory the client had reached is restored on it.
 class SKIFFLINE_EXPORT FTP {
 public:
+    /// A new object holds no handles and does not raise Internet errors.
     FTP();
-    // Closes nothing, by design: the session and connection stay open until InternetStop or
-    // Disconnect releases them (call one of them before the object goes).
+    /// Closes nothing, by design: the session and connection stay open until InternetStop or
+    /// Disconnect releases them (call one of them before the object goes).
     ~FTP();
+    /// Not copyable: an object owns its handles.
     FTP(const FTP&) = delete;
+    /// Not assignable: an object owns its handles.
     FTP& operator=(const FTP&) = delete;
 
-    // Receives the events of this object; nullptr for none. The listener must outlive its use.
+    /// Receives the events of this object; nullptr for none. The listener must outlive its use.
     void SetEventSink(FTPEvents* sink);
 
-    // Asks the operation that runs now on the object to stop: a Download, Upload, HTML, an
-    // EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a
-    // moment) with Error 12017, raised whatever RaiseInternetAPIErrors says. The one member
-    // that any thread may call, also a FileProgress or StatusChanged handler; with nothing
-    // running it does nothing and is not remembered.
+    /// Asks the operation that runs now on the object to stop: a Download, Upload, HTML, an
+    /// EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a
+    /// moment) with Error 12017, raised whatever RaiseInternetAPIErrors says. The one member
+    /// that any thread may call, also a FileProgress or StatusChanged handler; with nothing
+    /// running it does nothing and is not remembered.
     void Cancel();
 
-    // Whether a failed Internet call raises an error (false in a new object).
+    /// Whether a failed Internet call raises an error (false in a new object).
     bool RaiseInternetAPIErrors() const;
+    /// Sets whether a failed Internet call raises an error.
     void RaiseInternetAPIErrors(bool raise);
 
-    // Creates a folder at the specified location on the remote server.
-    // One folder (MKD), relative to the current directory unless absolute.
+    /// Creates a folder at the specified location on the remote server.
+    ///
+    /// One folder (MKD), relative to the current directory unless absolute.
     void CreateDirectory(const std::string& Path);
 
-    // Removes a file from the remote server.
-    // Sent to the server as DELE.
+    /// Removes a file from the remote server.
+    ///
+    /// Sent to the server as DELE.
     void Delete(const std::string& FileName);
 
-    // Uploads the specified local file to the server on the FTP protocol.
-    // It is stored as UploadURL (STOR), in 4,096-byte chunks, with a FileProgress after each;
-    // without LocalFileName an open dialog asks (cancelled: nothing happens).
-    // OverWriteIfPresentOnServer is not consulted. A local file that cannot be read raises its
-    // system code (2: missing, 5: access denied) whatever RaiseInternetAPIErrors says, before
-    // anything goes to the server.
-    // With ResumeIfPresent an upload that ended early goes on: the server's copy keeps its N
-    // bytes (its size: SIZE, or over SFTP its listing entry) and the rest of the local file
-    // follows them (REST and STOR, or APPE where the server refuses that REST; SFTP appends);
-    // FileProgress counts the whole file. A server without the file gets all of it. A copy
-    // longer than the local file is left alone (Error SKL_ERROR_CANNOT_RESUME), as is a result
-    // whose size is not the local file's, and an ASCII upload that the server holds a part of
-    // (line ends differ on the two sides, so the part's length is no offset).
+    /// Uploads the specified local file to the server on the FTP protocol.
+    ///
+    /// It is stored as UploadURL (STOR), in 4,096-byte chunks, with a FileProgress after each;
+    /// without LocalFileName an open dialog asks (cancelled: nothing happens).
+    /// OverWriteIfPresentOnServer is not consulted. A local file that cannot be read raises its
+    /// system code (2: missing, 5: access denied) whatever RaiseInternetAPIErrors says, before
+    /// anything goes to the server.
+    /// With ResumeIfPresent an upload that ended early goes on: the server's copy keeps its N
+    /// bytes (its size: SIZE, or over SFTP its listing entry) and the rest of the local file
+    /// follows them (REST and STOR, or APPE where the server refuses that REST; SFTP appends);
+    /// FileProgress counts the whole file. A server without the file gets all of it. A copy
+    /// longer than the local file is left alone (Error SKL_ERROR_CANNOT_RESUME), as is a result
+    /// whose size is not the local file's, and an ASCII upload that the server holds a part of
+    /// (line ends differ on the two sides, so the part's length is no offset).
     void Upload(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
                 const std::string& LocalFileName = {}, const std::string& UploadURL = {},
                 bool OverWriteIfPresentOnServer = false, std::int32_t hWnd = 0,
                 const std::string& DialogTitle = {}, const std::string& Filter = "All Files|*.*",
                 const std::string& StartInDirectory = {}, bool ResumeIfPresent = false);
 
-    // Downloads a file from the server on the FTP protocol and saves it locally.
-    // The remote file URL is fetched (RETR) in 4,096-byte chunks; without LocalFileName a save
-    // dialog asks (cancelled: nothing happens). An existing local file is replaced only with
-    // OverWriteIfPresent. The FileProgress after each chunk is the share of the size the last
-    // listing gave for URL (looked up as a bare name); when no listing gives it, every factor
-    // is 0. A failed or cancelled download leaves what was written closed on disk.
-    // With ResumeIfPresent (which wins over OverWriteIfPresent) a local file of N bytes is
-    // continued: REST N before RETR (SFTP reads from N) and the rest appended; FileProgress
-    // counts the N bytes too, and a file that was already whole gets one factor of 100. A local
-    // file longer than the remote one is left alone (Error SKL_ERROR_CANNOT_RESUME), as is a
-    // local part of an ASCII download.
+    /// Downloads a file from the server on the FTP protocol and saves it locally.
+    ///
+    /// The remote file URL is fetched (RETR) in 4,096-byte chunks; without LocalFileName a save
+    /// dialog asks (cancelled: nothing happens). An existing local file is replaced only with
+    /// OverWriteIfPresent. The FileProgress after each chunk is the share of the size the last
+    /// listing gave for URL (looked up as a bare name); when no listing gives it, every factor
+    /// is 0. A failed or cancelled download leaves what was written closed on disk.
+    /// With ResumeIfPresent (which wins over OverWriteIfPresent) a local file of N bytes is
+    /// continued: REST N before RETR (SFTP reads from N) and the rest appended; FileProgress
+    /// counts the N bytes too, and a file that was already whole gets one factor of 100. A local
+    /// file longer than the remote one is left alone (Error SKL_ERROR_CANNOT_RESUME), as is a
+    /// local part of an ASCII download.
     void Download(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
                   const std::string& URL = {}, bool OverWriteIfPresent = false,
                   const std::string& LocalFileName = {}, std::int32_t hWnd = 0,
                   const std::string& DialogTitle = {}, const std::string& Filter = "All Files|*.*",
                   const std::string& StartInDirectory = {}, bool ResumeIfPresent = false);
 
-    // Wrapper to GetOpenFileName/GetSaveAsFileName API.
-    // Here it shows an open (OpenMode true) or save dialog: Qt's, on the thread that runs the
-    // program's QApplication; on any other thread and in a program without Qt it answers as
-    // cancelled (see DialogBackend.h). The chosen path, or empty when cancelled.
+    /// Wrapper to GetOpenFileName/GetSaveAsFileName API.
+    ///
+    /// Here it shows an open (OpenMode true) or save dialog: Qt's, on the thread that runs the
+    /// program's QApplication; on any other thread and in a program without Qt it answers as
+    /// cancelled (see DialogBackend.h). The chosen path, or empty when cancelled.
     std::string FileDialog(const std::string& InitialFileName, const std::string& DialogTitle,
                            const std::string& Filter, const std::string& DefaultExtension,
                            const std::string& StartInDirectory, bool OpenMode,
                            std::int32_t hWnd = 0);
 
-    // Renames a file on the remote ftp server.
-    // Sent to the server as RNFR and RNTO.
+    /// Renames a file on the remote ftp server.
+    ///
+    /// Sent to the server as RNFR and RNTO.
     void Rename(const std::string& OldFileName, const std::string& NewFileName);
 
-    // Changes the current path on the ftp server.
-    // Walks NewPath one "/"-separated segment at a time from the current directory ("/" alone
-    // goes to the root), creating missing folders when asked.
+    /// Changes the current path on the ftp server.
+    ///
+    /// Walks NewPath one "/"-separated segment at a time from the current directory ("/" alone
+    /// goes to the root), creating missing folders when asked.
     void ChangeDirectory(const std::string& NewPath, bool AutoCreateMissingFolders = false);
 
-    // Returns the current directory on the remote server.
-    // The server is asked with PWD.
+    /// Returns the current directory on the remote server.
+    ///
+    /// The server is asked with PWD.
     std::string CurrentDirectory();
 
-    // Returns all the sub-folders found on the ftp server's working directory.
-    // Those of the last listing (EnumerateFolder); nothing is asked of the server.
+    /// Returns all the sub-folders found on the ftp server's working directory.
+    ///
+    /// Those of the last listing (EnumerateFolder); nothing is asked of the server.
     std::shared_ptr<Skiffline::Folders> Folders();
-    // Returns all the files found on the ftp server's working directory.
-    // Those of the last listing (EnumerateFolder); nothing is asked of the server.
+    /// Returns all the files found on the ftp server's working directory.
+    ///
+    /// Those of the last listing (EnumerateFolder); nothing is asked of the server.
     std::shared_ptr<Skiffline::Files> Files();
 
-    // Lists the current remote directory into Folders and Files (Path is not used).
+    /// Lists the current remote directory into Folders and Files (Path is not used).
     void EnumerateFolder(const std::string& Path = {});
 
-    // Resets the WinInet environment.
-    // Here: the same as InternetStop.
+    /// Resets the WinInet environment.
+    ///
+    /// Here: the same as InternetStop.
     void Disconnect();
 
-    // Allows user to select local folder to save the remote file in.
-    // Here it shows Qt's folder chooser on the thread that runs the program's QApplication; on
-    // any other thread and in a program without Qt it answers as cancelled (see
-    // DialogBackend.h). The folder's path, or empty when cancelled.
+    /// Allows user to select local folder to save the remote file in.
+    ///
+    /// Here it shows Qt's folder chooser on the thread that runs the program's QApplication; on
+    /// any other thread and in a program without Qt it answers as cancelled (see
+    /// DialogBackend.h). The folder's path, or empty when cancelled.
     std::string FolderDialog(std::int32_t hWnd, const std::string& DialogTitle,
                              const std::string& CurrentDirectory);
 
-    // Reclaims all open resources being used by the API functions.
-    // Here: closes the transfer, connection and session handles of the Internet layer.
+    /// Reclaims all open resources being used by the API functions.
+    ///
+    /// Here: closes the transfer, connection and session handles of the Internet layer.
     void InternetStop();
 
-    // Establish a connection to the remote server.
-    // Connects to the server of URL and logs in, anonymously without a UserName. The scheme
-    // chooses the transport: "ftp://" (or none) plain FTP, port 21; "ftpes://" FTP with explicit
-    // TLS, required (a server without AUTH TLS fails with 12157), port 21; "ftps://" FTP with
-    // implicit TLS, port 990. Certificates and host names are checked as for HTTPS (12045,
-    // 12037, 12038, 12157). "sftp://" SSH file transfer, port 22, host keys in ~/.ssh/known_hosts.
-    // A port in the URL is used; the URL's user, password and path are not.
+    /// Establish a connection to the remote server.
+    ///
+    /// Connects to the server of URL and logs in, anonymously without a UserName. The scheme
+    /// chooses the transport: "ftp://" (or none) plain FTP, port 21; "ftpes://" FTP with explicit
+    /// TLS, required (a server without AUTH TLS fails with 12157), port 21; "ftps://" FTP with
+    /// implicit TLS, port 990. Certificates and host names are checked as for HTTPS (12045,
+    /// 12037, 12038, 12157). "sftp://" SSH file transfer, port 22, host keys in ~/.ssh/known_hosts.
+    /// A port in the URL is used; the URL's user, password and path are not.
     void Connect(const std::string& URL, bool UsePassiveMode = false,
                  const std::optional<std::string>& UserName = std::nullopt,
                  const std::optional<std::string>& Password = std::nullopt);
 
-    // Set up the class to make WinInet calls.
-    // Here it opens a session of the library's Internet layer, over libcurl (Flags:
-    // sklOpenFlags). A session that names a proxy (SKL_INTERNET_OPEN_TYPE_PROXY) carries no
-    // FTP: Connect then fails with 12033 unless the server is in ProxyBypass; the preconfigured
-    // type connects directly.
+    /// Set up the class to make WinInet calls.
+    ///
+    /// Here it opens a session of the library's Internet layer, over libcurl (Flags:
+    /// sklOpenFlags). A session that names a proxy (SKL_INTERNET_OPEN_TYPE_PROXY) carries no
+    /// FTP: Connect then fails with 12033 unless the server is in ProxyBypass; the preconfigured
+    /// type connects directly.
     void InternetStart(sklInternetOpenFlags AccessType = SKL_INTERNET_OPEN_TYPE_PRECONFIG,
                        const std::string& ProxyName = {}, const std::string& ProxyBypass = {},
                        std::int32_t Flags = 0);

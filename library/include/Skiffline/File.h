@@ -1,4 +1,5 @@
-// One file of an FTP listing. Never changes after it is made.
+/// \file
+/// One file of an FTP listing. Never changes after it is made.
 #pragma once
 
 #include <Skiffline/Export.h>
@@ -9,24 +10,33 @@
 
 namespace Skiffline {
 
+/// A file of the last listing of an FTP object (an item of Files): its name, attributes,
+/// times and size as the server listed them.
 class SKIFFLINE_EXPORT File {
 public:
-    // Made by the library from a listing entry: the times in 100-nanosecond ticks since
-    // 1601-01-01 (0 for none), put in text form only when they are read.
+    /// Made by the library from a listing entry: the times in 100-nanosecond ticks since
+    /// 1601-01-01 (0 for none), put in text form only when they are read.
     File(std::string name, std::int32_t attributes, std::uint64_t timeCreated,
          std::uint64_t timeLastAccessed, std::uint64_t timeLastWritten, std::int32_t size);
 
+    /// The file's name as the server listed it.
     std::string Name() const { return m_name; }
-    // A combination of sklFileAttributes bits.
+    /// A combination of sklFileAttributes bits.
     std::int32_t Attributes() const { return m_attributes; }
-    // The letters R H S D A N T C of the set attribute bits, in that order.
+    /// The letters R H S D A N T C of the set attribute bits, in that order.
     std::string AttributesString() const;
-    // The times in the system locale's short date and time with seconds (the locale the
-    // environment names when the time is read); empty when the listing gave none.
+    /// \name Times
+    /// The times in the system locale's short date and time with seconds (the locale the
+    /// environment names when the time is read); empty when the listing gave none.
+    //@{
+    /// When the file was created.
     Variant TimeCreated() const;
+    /// When the file was last accessed.
     Variant TimeLastAccessed() const;
+    /// When the file was last written.
     Variant TimeLastWritten() const;
-    // The low 32 bits of the size, read as a signed number (a 3 GiB file shows negative).
+    //@}
+    /// The low 32 bits of the size, read as a signed number (a 3 GiB file shows negative).
     std::int32_t Size() const { return m_size; }
 
 private:

@@ -1,4 +1,5 @@
-// The HTTP and HTTPS client: one session, one connection and one current request at a time.
+/// \file
+/// The HTTP and HTTPS client: one session, one connection and one current request at a time.
 #pragma once
 
 #include <Skiffline/Constants.h>
@@ -13,162 +14,184 @@
 
 namespace Skiffline {
 
-// Every failure is raised as Skiffline::Error. With RaiseInternetAPIErrors false a failed
-// Internet call raises nothing and the operation goes on with what the call left; the
-// library's own errors are raised either way.
-//
-// Threads: an object is used from one thread, the one that made it, and raises its events on
-// that thread from inside the call that runs. Its handles are closed only from that thread and
-// never under a running transfer. Cancel is the one member that another thread may call:
-// every wait of a transfer, a connect or a log-in heeds it.
-//
-// Downloads write through a write-behind block of up to 64 KiB (one write per block, not per
-// 4,096-byte chunk); a failed write is still reported, at the latest when the file is closed.
+/// The HTTP and HTTPS client object.
+///
+/// Every failure is raised as Skiffline::Error. With RaiseInternetAPIErrors false a failed
+/// Internet call raises nothing and the operation goes on with what the call left; the
+/// library's own errors are raised either way.
+///
+/// Threads: an object is used from one thread, the one that made it, and raises its events on
+/// that thread from inside the call that runs. Its handles are closed only from that thread and
+/// never under a running transfer. Cancel is the one member that another thread may call:
+/// every wait of a transfer, a connect or a log-in heeds it.
+///
+/// Downloads write through a write-behind block of up to 64 KiB (one write per block, not per
+/// 4,096-byte chunk); a failed write is still reported, at the latest when the file is closed.
 class SKIFFLINE_EXPORT HTTP {
 public:
-    // A new object holds no handles and raises Internet errors.
+    /// A new object holds no handles and raises Internet errors.
     HTTP();
-    // Stops the object (InternetStop), ignoring any error.
+    /// Stops the object (InternetStop), ignoring any error.
     ~HTTP();
+    /// Not copyable: an object owns its handles.
     HTTP(const HTTP&) = delete;
+    /// Not assignable: an object owns its handles.
     HTTP& operator=(const HTTP&) = delete;
 
-    // Receives the events of this object; nullptr for none. The listener must outlive its use.
+    /// Receives the events of this object; nullptr for none. The listener must outlive its use.
     void SetEventSink(HTTPEvents* sink);
 
-    // Asks the operation that runs now on the object to stop: a Download, Upload, HTML, an
-    // EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a
-    // moment) with Error 12017, raised whatever RaiseInternetAPIErrors says. The one member
-    // that any thread may call, also a FileProgress or StatusChanged handler; with nothing
-    // running it does nothing and is not remembered.
+    /// Asks the operation that runs now on the object to stop: a Download, Upload, HTML, an
+    /// EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a
+    /// moment) with Error 12017, raised whatever RaiseInternetAPIErrors says. The one member
+    /// that any thread may call, also a FileProgress or StatusChanged handler; with nothing
+    /// running it does nothing and is not remembered.
     void Cancel();
 
-    // Whether a failed Internet call raises an error (true in a new object).
+    /// Whether a failed Internet call raises an error (true in a new object).
     bool RaiseInternetAPIErrors() const;
+    /// Sets whether a failed Internet call raises an error.
     void RaiseInternetAPIErrors(bool raise);
 
-    // Allows you to customize the UserAgent string. For Internet Explorer 5 running under Windows 2000, an example of the useragent value could be Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0).
-    // Here it sets the User-Agent text that the next InternetStart sends (empty:
-    // "WinInet-Skiffline"); a session already open keeps its own.
+    /// Allows you to customize the UserAgent string.\ For Internet Explorer 5 running under Windows 2000, an example of the useragent value could be Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0).
+    ///
+    /// Here it sets the User-Agent text that the next InternetStart sends (empty:
+    /// "WinInet-Skiffline"); a session already open keeps its own.
     void ImpersonateBrowser(const std::string& userAgent);
 
-    // Displays the standard Windows FileOpen dialog box.
-    // Here it shows an open (OpenMode true) or save dialog: Qt's, on the thread that runs the
-    // program's QApplication; on any other thread and in a program without Qt it answers as
-    // cancelled (see DialogBackend.h). The chosen path, or empty when cancelled.
+    /// Displays the standard Windows FileOpen dialog box.
+    ///
+    /// Here it shows an open (OpenMode true) or save dialog: Qt's, on the thread that runs the
+    /// program's QApplication; on any other thread and in a program without Qt it answers as
+    /// cancelled (see DialogBackend.h). The chosen path, or empty when cancelled.
     std::string FileDialog(const std::string& InitialFileName, const std::string& DialogTitle,
                            const std::string& Filter, const std::string& DefaultExtension,
                            const std::string& StartInDirectory, bool OpenMode,
                            std::int32_t hWnd = 0);
 
-    // Uploads the specified local file to the server using either the POST or PUT method.
-    // The file is the body of the open request, sent in 4,096-byte chunks.
-    // Returns the answer to a POST; empty for a PUT, a cancelled dialog, or a server that
-    // demanded a retry (announced by StatusChanged). Without FileName an open dialog asks.
+    /// Uploads the specified local file to the server using either the POST or PUT method.
+    ///
+    /// The file is the body of the open request, sent in 4,096-byte chunks.
+    /// Returns the answer to a POST; empty for a PUT, a cancelled dialog, or a server that
+    /// demanded a retry (announced by StatusChanged). Without FileName an open dialog asks.
     std::string Upload(const std::string& FileName = {}, bool ReplaceFileOnServerIfExists = false,
                        const std::string& DialogTitle = {}, std::int32_t hWnd = 0,
                        const std::string& Filter = "All Files|*.*",
                        const std::string& StartInDirectory = {});
 
-    // Saves the referenced WWW resource as a persisted file on the hard disk.
-    // The body of the current request goes to a local file, whose path is returned; without
-    // FileName a save dialog asks (empty when cancelled). An existing file is replaced only
-    // with OverWriteIfPresent. The body is streamed, never held whole; a failed transfer leaves
-    // what was written closed on disk. FileProgress follows each piece, rounded to two places;
-    // without a Content-Length it is the estimate of HTML until the end, which reports 100.
-    // With ResumeIfPresent (which wins over OverWriteIfPresent) a local file of N bytes is
-    // continued: the request is sent (again) with "Range: bytes=N-", and "If-Range" with the
-    // strong ETag or the Last-Modified that the last Download of the URL on this object was
-    // given. A 206 from byte N is appended; a 200 (the server ignores ranges, or the resource
-    // changed) writes the file again from its start; a 416 for a resource of N bytes leaves the
-    // whole file as it is (one FileProgress of 100). FileProgress counts the N bytes too. A
-    // local file longer than the resource, or any other answer, leaves the file as it is
-    // (Error SKL_ERROR_CANNOT_RESUME).
+    /// Saves the referenced WWW resource as a persisted file on the hard disk.
+    ///
+    /// The body of the current request goes to a local file, whose path is returned; without
+    /// FileName a save dialog asks (empty when cancelled). An existing file is replaced only
+    /// with OverWriteIfPresent. The body is streamed, never held whole; a failed transfer leaves
+    /// what was written closed on disk. FileProgress follows each piece, rounded to two places;
+    /// without a Content-Length it is the estimate of HTML until the end, which reports 100.
+    /// With ResumeIfPresent (which wins over OverWriteIfPresent) a local file of N bytes is
+    /// continued: the request is sent (again) with "Range: bytes=N-", and "If-Range" with the
+    /// strong ETag or the Last-Modified that the last Download of the URL on this object was
+    /// given. A 206 from byte N is appended; a 200 (the server ignores ranges, or the resource
+    /// changed) writes the file again from its start; a 416 for a resource of N bytes leaves the
+    /// whole file as it is (one FileProgress of 100). FileProgress counts the N bytes too. A
+    /// local file longer than the resource, or any other answer, leaves the file as it is
+    /// (Error SKL_ERROR_CANNOT_RESUME).
     std::string Download(const std::string& FileName = {}, const std::string& InitialFileName = {},
                          bool OverWriteIfPresent = false, const std::string& DialogTitle = {},
                          std::int32_t hWnd = 0, const std::string& Filter = "All Files|*.*",
                          const std::string& StartInDirectory = {}, bool ResumeIfPresent = false);
 
-    // Returns the contents of a text file located on a remote server.
-    // Any other resource is saved through a save dialog and its path returned (empty when
-    // cancelled). FileProgress follows each piece of a GET's body: the exact percentage of the
-    // Content-Length, or without one an estimate that grows with the bytes received (50 after
-    // 1 MiB) and never passes 99.
+    /// Returns the contents of a text file located on a remote server.
+    ///
+    /// Any other resource is saved through a save dialog and its path returned (empty when
+    /// cancelled). FileProgress follows each piece of a GET's body: the exact percentage of the
+    /// Content-Length, or without one an estimate that grows with the bytes received (50 after
+    /// 1 MiB) and never passes 99.
     std::string HTML();
 
-    // Retrieves header information associated with an HTTP request.
-    // A response header or status as text (InfoLevel: a sklQueryInfoLevels value). Modifier
-    // flags added to the level are passed on with it:
-    // - SKL_HTTP_QUERY_FLAG_NUMBER (0x20000000): the value as a number;
-    // - 0x40000000 (system time), on a date level (Date, Expires, Last-Modified,
-    //   If-Modified-Since, Retry-After, If-Range, If-Unmodified-Since): the date as the
-    //   library's local date-and-time text, the form of the FTP listing's times (the time as
-    //   the server gave it, in GMT); 12150 when the header holds no date, 12154 on another level;
-    // - 0x10000000 (coalesce): the values of a header that came more than once, joined by ", "
-    //   as one value.
-    // Sends the request first when it was not sent: once, after which it counts as sent (when
-    // credentials were entered at that send's prompt, the fresh request it left is read, 12019,
-    // until the client sends it). With a default given it never raises and returns the default
-    // for an absent or empty value.
+    /// Retrieves header information associated with an HTTP request.
+    ///
+    /// A response header or status as text (InfoLevel: a sklQueryInfoLevels value). Modifier
+    /// flags added to the level are passed on with it:
+    /// - SKL_HTTP_QUERY_FLAG_NUMBER (0x20000000): the value as a number;
+    /// - 0x40000000 (system time), on a date level (Date, Expires, Last-Modified,
+    ///   If-Modified-Since, Retry-After, If-Range, If-Unmodified-Since): the date as the
+    ///   library's local date-and-time text, the form of the FTP listing's times (the time as
+    ///   the server gave it, in GMT); 12150 when the header holds no date, 12154 on another level;
+    /// - 0x10000000 (coalesce): the values of a header that came more than once, joined by ", "
+    ///   as one value.
+    ///
+    /// Sends the request first when it was not sent: once, after which it counts as sent (when
+    /// credentials were entered at that send's prompt, the fresh request it left is read, 12019,
+    /// until the client sends it). With a default given it never raises and returns the default
+    /// for an absent or empty value.
     Variant QueryInfo(std::int32_t InfoLevel,
                       const Variant& IgnoreErrAndReturnValueIfNull = Variant::Missing());
 
-    // Adds one or more free-format headers to the HTTP request handle and is intended for use by sophisticated clients that need detailed control over the exact request sent to the HTTP server.
-    // The lines are separated by CR LF (RequestFlags: sklAddRequestFlags).
+    /// Adds one or more free-format headers to the HTTP request handle and is intended for use by sophisticated clients that need detailed control over the exact request sent to the HTTP server.
+    ///
+    /// The lines are separated by CR LF (RequestFlags: sklAddRequestFlags).
     bool AddHeaders(const std::string& Header, std::int32_t RequestFlags);
 
-    // The method sends the appended headers to the server immediately if the SendImmediately argument is true (by default).
-    // There is no SendImmediately argument: every call sends the open request at once, with
-    // OptionalData as its body. It reports redirects and asks for credentials on 401/407 (then
-    // a fresh request is opened, to be sent again). Redirects are followed unless the request
-    // was opened with SKL_INTERNET_FLAG_NO_AUTO_REDIRECT; one that cannot be followed (to
-    // another scheme, a malformed Location, past 20 hops) is the response, reported like one
-    // that was not to be followed.
+    /// The method sends the appended headers to the server immediately if the SendImmediately argument is true (by default).
+    ///
+    /// There is no SendImmediately argument: every call sends the open request at once, with
+    /// OptionalData as its body. It reports redirects and asks for credentials on 401/407 (then
+    /// a fresh request is opened, to be sent again). Redirects are followed unless the request
+    /// was opened with SKL_INTERNET_FLAG_NO_AUTO_REDIRECT; one that cannot be followed (to
+    /// another scheme, a malformed Location, past 20 hops) is the response, reported like one
+    /// that was not to be followed.
     bool SendRequest(const std::optional<std::string>& OptionalData = std::nullopt);
 
-    // Opens a request channel to the specified WWW resource after a connection had been established by using the Connect method.
-    // A GET, POST or PUT request for the connected URL (Flags: sklConnectFlags). The request
-    // line carries the URL's path and query as written, its escapes kept (only bytes that
-    // cannot stand in a request line, such as spaces and controls, are escaped); it asks for
-    // "Accept: */*" except for a POST, a line that AddHeaders can replace or remove.
-    // Always returns the empty text.
+    /// Opens a request channel to the specified WWW resource after a connection had been established by using the Connect method.
+    ///
+    /// A GET, POST or PUT request for the connected URL (Flags: sklConnectFlags). The request
+    /// line carries the URL's path and query as written, its escapes kept (only bytes that
+    /// cannot stand in a request line, such as spaces and controls, are escaped); it asks for
+    /// \"Accept: */*\" except for a POST, a line that AddHeaders can replace or remove.
+    /// Always returns the empty text.
     std::string OpenRequest(sklHttpRequestType RequestVerbType = SKL_HTTP_REQUEST_TYPE_GET,
                             std::int32_t Flags = 0);
 
-    // Connects to the specified URL.
-    // "http://" is assumed without a scheme; HTTPS is used when UseHTTPS or the URL says so. A
-    // port in the URL is used, else 443 or 80. Without a session it calls InternetStart first.
+    /// Connects to the specified URL.
+    ///
+    /// "http://" is assumed without a scheme; HTTPS is used when UseHTTPS or the URL says so. A
+    /// port in the URL is used, else 443 or 80. Without a session it calls InternetStart first.
     void Connect(const std::string& URL, const std::optional<std::string>& UserName = std::nullopt,
                  const std::optional<std::string>& Password = std::nullopt, bool UseHTTPS = false);
 
-    // Returns the version of WinInet.dll.
-    // Here: the version of the libcurl that the library's Internet layer drives, "major.minor"
-    // (for example "8.14"). It needs no session.
+    /// Returns the version of WinInet.dll.
+    ///
+    /// Here: the version of the libcurl that the library's Internet layer drives, "major.minor"
+    /// (for example "8.14"). It needs no session.
     std::string WinInetVersion();
 
-    // Initializes the Win32 Internet functions so that they can be used from the class and the client.
-    // Here it opens a session of the library's Internet layer, over libcurl (ProxyName and
-    // ProxyBypass are used with the PROXY access type; Flags: sklOpenFlags).
+    /// Initializes the Win32 Internet functions so that they can be used from the class and the client.
+    ///
+    /// Here it opens a session of the library's Internet layer, over libcurl (ProxyName and
+    /// ProxyBypass are used with the PROXY access type; Flags: sklOpenFlags).
     void InternetStart(sklInternetOpenFlags AccessType = SKL_INTERNET_OPEN_TYPE_PRECONFIG,
                        const std::string& ProxyName = {}, const std::string& ProxyBypass = {},
                        std::int32_t Flags = 0);
 
-    // The method closes all open internet handles and releases other resources held internally.
-    // Those are the request, connection and session handles.
+    /// The method closes all open internet handles and releases other resources held internally.
+    ///
+    /// Those are the request, connection and session handles.
     void InternetStop();
 
-    // Returns the header that needs to be appended to the request handle in order for a WWW server to process a POST operation correctly.
-    // That is "Content-Type: application/x-www-form-urlencoded", for a form POST.
+    /// Returns the header that needs to be appended to the request handle in order for a WWW server to process a POST operation correctly.
+    ///
+    /// That is "Content-Type: application/x-www-form-urlencoded", for a form POST.
     std::string HTTPPostHeaders() const;
 
-    // Returns the size, in bytes, of the document currently referenced.
-    // That is the size that HTML or Download found: the Content-Length, -1 (HTML) or 100
-    // (Download) when the server gave none (Download: or gave 0). A length of 2 GiB or more
-    // does not fit: Size then reports 2147483647; transfers themselves count in 64 bits.
+    /// Returns the size, in bytes, of the document currently referenced.
+    ///
+    /// That is the size that HTML or Download found: the Content-Length, -1 (HTML) or 100
+    /// (Download) when the server gave none (Download: or gave 0). A length of 2 GiB or more
+    /// does not fit: Size then reports 2147483647; transfers themselves count in 64 bits.
     std::int32_t Size() const;
 
-    // Cleanup.
-    // The same as InternetStop.
+    /// Cleanup.
+    ///
+    /// The same as InternetStop.
     void Disconnect();
 
 private:

@@ -1,4 +1,9 @@
-// Everything a client of Skiffline needs.
+/// \file
+/// Everything a client of Skiffline needs.
+///
+/// \namespace Skiffline
+/// The whole public interface: the HTTP and FTP clients, URLParts, the listings of an FTP
+/// object, the dialog backends, Error, Variant and the constant sets.
 #pragma once
 
 #include <Skiffline/Constants.h>
