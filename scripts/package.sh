@@ -17,7 +17,7 @@ echo "Building the packages in $build"
 SKIFFLINE_BUILD_DIR="$build" "$root/scripts/build.sh" -DCMAKE_INSTALL_PREFIX=/usr \
   -DSKIFFLINE_BUILD_TESTS=OFF -DSKIFFLINE_BUILD_BENCH=OFF -DSKIFFLINE_BUILD_FUZZ=OFF \
   -DSKIFFLINE_SANITIZE=OFF
-if cmake --build "$build" --target help | grep -q '^\.\.\. docs$'; then
+if cmake --build "$build" --target help | grep '^\.\.\. docs$' >/dev/null; then
   cmake --build "$build" --target docs >"$build.docs.log" 2>&1 || { cat "$build.docs.log"; exit 1; }
 fi
 

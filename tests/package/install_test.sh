@@ -42,6 +42,11 @@ echo "== Installing ${debs[*]##*/}"
 dpkg -i "${debs[@]}" >/dev/null
 dpkg -s libskiffline1 libskiffline-dev skifftest | grep -E '^(Package|Version|Depends):'
 
+if command -v doxygen >/dev/null; then
+  test -f /usr/share/doc/libskiffline-dev/reference/html/classSkiffline_1_1HTTP.html
+  echo "the API reference is installed"
+fi
+
 echo "== Demo servers of the skifftest package"
 /usr/share/skifftest/scripts/demo-servers.sh start "$state" >/dev/null
 set -a
