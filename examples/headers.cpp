@@ -1,4 +1,4 @@
-// Adds request headers, then reads the status and the response headers.
+// Adds request headers, then reads the status, the response headers and the body.
 // Usage: headers URL ["Name: value" ...]
 #include <Skiffline/Skiffline.h>
 
@@ -26,8 +26,8 @@ int main(int argc, char** argv)
         const Variant length = http.QueryInfo(SKL_HTTP_QUERY_CONTENT_LENGTH | SKL_HTTP_QUERY_FLAG_NUMBER, -1);
         std::cout << "content length: " << length.ToInt32() << "\n";
         std::cout << "content type: " << http.QueryInfo(SKL_HTTP_QUERY_CONTENT_TYPE, "(none)").ToText() << "\n";
-        // Every header line as it came, the status line first.
-        std::cout << http.QueryInfo(SKL_HTTP_QUERY_RAW_HEADERS_CRLF).ToText();
+        // Every header line as it came, the status line first, then the body.
+        std::cout << http.QueryInfo(SKL_HTTP_QUERY_RAW_HEADERS_CRLF).ToText() << http.HTML();
         http.Disconnect();
     } catch (const Error& e) {
         std::cerr << "Error " << e.Number() << " (" << e.Source() << "): " << e.Description() << "\n";
