@@ -14,20 +14,26 @@ int report(const Error& e)
     return 1;
 }
 
+// Cancels the download of the object it watches once percent of it has arrived, once.
 class StopAt : public HTTPEvents {
 public:
-    StopAt(HTTP& http, float percent) : m_http(http), m_percent(percent) {}
+    explicit StopAt(float percent) : m_percent(percent) {}
+    void watch(HTTP& http)
+    {
+        m_http = &http;
+        http.SetEventSink(this);
+    }
     void FileProgress(float factor) override
     {
         std::cout << "progress " << factor << "%\n";
         if (m_armed && factor >= m_percent) {
             m_armed = false;
-            m_http.Cancel(); // the Download ends with Error 12017 before its next chunk
+            m_http->Cancel(); // the Download ends with Error 12017 before its next chunk
         }
     }
 
 private:
-    HTTP& m_http;
+    HTTP* m_http = nullptr;
     float m_percent;
     bool m_armed = true;
 };
@@ -39,9 +45,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string file = argv[2];
+    StopAt stopper(argc == 4 ? std::stof(argv[3]) : 25.0f); // made first: it outlives the object
     HTTP http;
-    StopAt stopper(http, argc == 4 ? std::stof(argv[3]) : 25.0f);
-    http.SetEventSink(&stopper);
+    stopper.watch(http);
     try {
         http.Connect(argv[1]);
         http.OpenRequest();
