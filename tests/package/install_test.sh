@@ -43,7 +43,7 @@ dpkg -i "${debs[@]}" >/dev/null
 dpkg -s libskiffline1 libskiffline-dev skifftest | grep -E '^(Package|Version|Depends):'
 
 if command -v doxygen >/dev/null; then
-  test -f /usr/share/doc/libskiffline-dev/reference/html/classSkiffline_1_1HTTP.html
+  test -f /usr/share/doc/libskiffline-dev/reference/classSkiffline_1_1HTTP.html
   echo "the API reference is installed"
 fi
 
@@ -79,6 +79,18 @@ echo "== A consumer built with pkg-config"
 g++ -o "$work/consumer-pkg-config" "$source_dir/tests/package/consumer/main.cpp" \
   $(pkg-config --cflags --libs skiffline)
 check_run pkg-config "$work/consumer-pkg-config"
+
+echo "== The guide's samples that libskiffline-dev installs, built against it"
+samples=/usr/share/doc/libskiffline-dev/examples
+mkdir -p "$work/samples"
+# shellcheck disable=SC2016
+find "$samples" -maxdepth 1 -name '*.cpp' -print0 |
+  xargs -0 -P "$(nproc)" -I{} sh -c 'name="$(basename "$1" .cpp)"
+    extra=""; [ "$name" = dialogs_qt ] && extra="$(pkg-config --cflags --libs Qt6Widgets) -fPIC"
+    g++ -o "$2/$name" "$1" $(pkg-config --cflags --libs skiffline) $extra' _ {} "$work/samples"
+"$work/samples/url_parts" "http://user@example.com:8080/a%20b.html?q=1" | tee "$work/url_parts.out"
+grep -q "8080" "$work/url_parts.out"
+echo "samples: $(find "$work/samples" -type f | wc -l) built"
 
 if dpkg-query -W -f='${Status}' python3-skiffline 2>/dev/null | grep -q 'install ok installed'; then
   echo "== The Python module from /usr/bin/python3"
