@@ -1,6 +1,6 @@
 // Fetches a URL through an HTTP proxy, except for the hosts of the bypass list.
 // Usage: proxy HOST:PORT URL [BYPASS]
-//   BYPASS: the hosts reached directly, separated by commas.
+//   BYPASS: the hosts reached directly, separated by spaces, commas or semicolons.
 #include <Skiffline/Skiffline.h>
 
 #include <iostream>

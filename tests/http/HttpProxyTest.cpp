@@ -50,12 +50,17 @@ TEST_F(HttpProxyTest, AGivenProxyCarriesTheRequest)
     EXPECT_EQ(fetch(kBehindProxy), "GET " + kBehindProxy + " HTTP/1.0");
 }
 
+// The list is read as FTP's Connect reads it: names separated by spaces, commas or semicolons.
 TEST_F(HttpProxyTest, TheBypassListGoesDirect)
 {
     const RefusedPort refused;
-    http->InternetStart(SKL_INTERNET_OPEN_TYPE_PROXY, "127.0.0.1:" + std::to_string(refused.port()),
-                        "127.0.0.1");
-    EXPECT_EQ(fetch(scriptUrl("/echo")), "GET /echo HTTP/1.0");
+    for (const char* list : {"127.0.0.1", "other.example 127.0.0.1", "other.example;127.0.0.1",
+                             "other.example, 127.0.0.1"}) {
+        SCOPED_TRACE(list);
+        http->InternetStart(SKL_INTERNET_OPEN_TYPE_PROXY,
+                            "127.0.0.1:" + std::to_string(refused.port()), list);
+        EXPECT_EQ(fetch(scriptUrl("/echo")), "GET /echo HTTP/1.0");
+    }
 }
 
 TEST_F(HttpProxyTest, PreconfiguredUsesTheEnvironmentsProxyAndItsExceptions)

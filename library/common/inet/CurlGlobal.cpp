@@ -2,7 +2,9 @@
 
 #include "SessionHandle.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 
 namespace Skiffline::inet {
 
@@ -20,8 +22,13 @@ void applySessionProxy(CURL* easy, const SessionHandle& session)
         break;
     case 3:
         curl_easy_setopt(easy, CURLOPT_PROXY, session.proxy ? session.proxy->c_str() : "");
-        if (session.proxyBypass)
-            curl_easy_setopt(easy, CURLOPT_NOPROXY, session.proxyBypass->c_str());
+        if (session.proxyBypass) {
+            // The list's names may be separated by spaces, commas or semicolons, as FTP reads
+            // it; libcurl takes commas (and copies the text).
+            std::string list = *session.proxyBypass;
+            std::replace_if(list.begin(), list.end(), [](char c) { return c == ' ' || c == ';'; }, ',');
+            curl_easy_setopt(easy, CURLOPT_NOPROXY, list.c_str());
+        }
         break;
     default:
         // Preconfigured: libcurl reads http_proxy, https_proxy and no_proxy itself.
