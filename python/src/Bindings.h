@@ -9,6 +9,7 @@ namespace py = pybind11;
 
 void bindErrors(py::module_& m);
 void bindConstants(py::module_& m);
+void bindEventInterfaces(py::module_& m);
 void bindCollections(py::module_& m);
 void bindUrlParts(py::module_& m);
 void bindDialogBackends(py::module_& m);

@@ -1,9 +1,8 @@
 #include "ErrorBinding.h"
 
 #include "Bindings.h"
+#include "PythonSource.h"
 #include "Text.h"
-
-#include <pybind11/eval.h>
 
 namespace SkifflinePython {
 namespace {
@@ -78,16 +77,10 @@ void setLookupError(const Skiffline::Error& error, LookupKind kind, py::handle k
 
 void bindErrors(py::module_& m)
 {
-    py::dict scope;
-    scope["__builtins__"] = py::module_::import("builtins");
-    // Shown as skiffline.Error, the name a client imports it by.
-    scope["__name__"] = "skiffline";
-    py::exec(kErrorClasses, scope);
-    for (const char* name : {"Error", "ItemIndexError", "ItemKeyError"})
-        m.attr(name) = scope[name];
-    g_error = scope["Error"].ptr();
-    g_indexError = scope["ItemIndexError"].ptr();
-    g_keyError = scope["ItemKeyError"].ptr();
+    definePythonClasses(m, kErrorClasses, {"Error", "ItemIndexError", "ItemKeyError"});
+    g_error = m.attr("Error").ptr();
+    g_indexError = m.attr("ItemIndexError").ptr();
+    g_keyError = m.attr("ItemKeyError").ptr();
     for (PyObject* type : {g_error, g_indexError, g_keyError})
         Py_INCREF(type);
 

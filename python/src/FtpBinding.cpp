@@ -26,7 +26,7 @@ FtpObject::~FtpObject()
 
 void FtpObject::Listener::FileProgress(float Factor)
 {
-    m_relay.notify(FtpObject::FileProgress, Factor);
+    m_relay.notify(FtpObject::FileProgress, decimalValue(Factor));
 }
 
 namespace {

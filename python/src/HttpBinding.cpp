@@ -31,7 +31,7 @@ void HttpObject::Listener::StatusChanged(const std::string& Status)
 
 void HttpObject::Listener::FileProgress(float Factor)
 {
-    m_relay.notify(HttpObject::FileProgress, Factor);
+    m_relay.notify(HttpObject::FileProgress, decimalValue(Factor));
 }
 
 void HttpObject::Listener::Redirect(const std::string& RequestedURL,

@@ -7,6 +7,7 @@ PYBIND11_MODULE(_skiffline, m)
     m.doc() = "Skiffline: HTTP/HTTPS and FTP/FTPS/SFTP transfers, URL cracking and file dialogs.";
     bindErrors(m);
     bindConstants(m);
+    bindEventInterfaces(m);
     bindCollections(m);
     bindUrlParts(m);
     bindDialogBackends(m);

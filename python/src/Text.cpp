@@ -5,6 +5,15 @@
 
 namespace SkifflinePython {
 
+double decimalValue(float value)
+{
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    double decimal = value;
+    std::from_chars(digits, written.ptr, decimal);
+    return decimal;
+}
+
 py::str toPython(const std::string& text)
 {
     PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),

@@ -20,6 +20,10 @@ struct Text {
     std::string value;
 };
 
+// A float of the library (a progress factor, rounded to two places) as the double of its
+// shortest decimal form: 40.96f reaches Python as 40.96, not as 40.959999084472656.
+double decimalValue(float value);
+
 // The library's text as a Python str.
 py::str toPython(const std::string& text);
 // A Python str, bytes or path-like object as the library's text; false for anything else.
