@@ -22,11 +22,11 @@ class PythonDialogBackend : public DialogBackend {
 public:
     std::optional<std::string> ShowFileDialog(const FileDialogRequest& request) override
     {
-        return chosenPath("ShowFileDialog", py::cast(request));
+        return chosenPath("ShowFileDialog", request);
     }
     std::optional<std::string> BrowseForFolder(const FolderDialogRequest& request) override
     {
-        return chosenPath("BrowseForFolder", py::cast(request));
+        return chosenPath("BrowseForFolder", request);
     }
     std::optional<Credentials> PromptForCredentials(const CredentialsRequest& request) override
     {
@@ -57,12 +57,6 @@ private:
         if (!fromPython(answer, path))
             throw py::type_error(std::string("DialogBackend.") + method + " must return a path or None");
         return path;
-    }
-
-    template <class Request>
-    std::optional<std::string> chosenPath(const char* method, const py::object& request)
-    {
-        return chosenPath<py::object>(method, request);
     }
 };
 
