@@ -352,3 +352,20 @@ def test_a_thousand_downloads_leave_resident_memory_flat(http_servers, tmp_path)
     grown = resident_bytes() - warm
     # A leak of an object, a handler or a session per download would pass this by far.
     assert grown < 8 * 1024 * 1024, "resident memory grew by %d bytes" % grown
+
+
+def test_ctrl_c_during_a_transfer_stops_it_at_the_next_chunk(http_servers, tmp_path):
+    import _thread
+
+    http = opened(slow_url(http_servers))
+    # As if the user pressed Ctrl+C once the transfer runs (no handler is set).
+    timer = threading.Timer(0.3, _thread.interrupt_main)
+    timer.start()
+    began = time.monotonic()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            http.Download(str(tmp_path / "slow.bin"))
+    finally:
+        timer.cancel()
+    assert time.monotonic() - began < 1.5
+    assert 0 < (tmp_path / "slow.bin").stat().st_size < 400000
