@@ -32,13 +32,19 @@ decltype(auto) runHeld(Object& object, Work&& work)
     return std::forward<Work>(work)();
 }
 
-// Makes the Python type of Object visible to the garbage collector through its relay.
+// Makes the Python type of Object visible to the garbage collector through its relay. An object
+// leaves the collector's lists before it is destroyed: its destructor lets the GIL go while the
+// library stops, and a collection in another thread must not find it then.
 template <class Object>
 py::custom_type_setup collectedThroughRelay()
 {
     return py::custom_type_setup([](PyHeapTypeObject* heapType) {
         PyTypeObject* type = &heapType->ht_type;
         type->tp_flags |= Py_TPFLAGS_HAVE_GC;
+        type->tp_dealloc = [](PyObject* self) {
+            PyObject_GC_UnTrack(self);
+            py::detail::pybind11_object_dealloc(self);
+        };
         type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) -> int {
             Py_VISIT(Py_TYPE(self));
             const auto holder = reinterpret_cast<py::detail::instance*>(self)->get_value_and_holder();
