@@ -1,0 +1,64 @@
+// What the HTTP and FTP objects of the module share: a library object with its event relay and
+// use guard, operations that run with the GIL released, and support for the garbage collector
+// (an event handler commonly refers to the object it listens to).
+#pragma once
+
+#include "EventRelay.h"
+#include "UseGuard.h"
+
+#include <pybind11/pybind11.h>
+
+#include <utility>
+
+namespace SkifflinePython {
+
+namespace py = pybind11;
+
+// Runs an operation of object: entered in its guard, with the GIL released for as long as the
+// library works. Events take the GIL back (EventRelay::raise).
+template <class Object, class Work>
+decltype(auto) runReleased(Object& object, Work&& work)
+{
+    auto entry = object.guard.enter(Object::kClassName);
+    py::gil_scoped_release release;
+    return std::forward<Work>(work)();
+}
+
+// Runs a quick member of object (a setting, a value it holds) in its guard, with the GIL held.
+template <class Object, class Work>
+decltype(auto) runHeld(Object& object, Work&& work)
+{
+    auto entry = object.guard.enter(Object::kClassName);
+    return std::forward<Work>(work)();
+}
+
+// Makes the Python type of Object visible to the garbage collector through its relay. An object
+// leaves the collector's lists before it is destroyed: its destructor lets the GIL go while the
+// library stops, and a collection in another thread must not find it then.
+template <class Object>
+py::custom_type_setup collectedThroughRelay()
+{
+    return py::custom_type_setup([](PyHeapTypeObject* heapType) {
+        PyTypeObject* type = &heapType->ht_type;
+        type->tp_flags |= Py_TPFLAGS_HAVE_GC;
+        type->tp_dealloc = [](PyObject* self) {
+            PyObject_GC_UnTrack(self);
+            py::detail::pybind11_object_dealloc(self);
+        };
+        type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) -> int {
+            Py_VISIT(Py_TYPE(self));
+            const auto holder = reinterpret_cast<py::detail::instance*>(self)->get_value_and_holder();
+            if (!holder.holder_constructed())
+                return 0;
+            return holder.template value_ptr<Object>()->relay.traverse(visit, arg);
+        };
+        type->tp_clear = [](PyObject* self) -> int {
+            const auto holder = reinterpret_cast<py::detail::instance*>(self)->get_value_and_holder();
+            if (holder.holder_constructed())
+                holder.template value_ptr<Object>()->relay.clear();
+            return 0;
+        };
+    });
+}
+
+} // namespace SkifflinePython

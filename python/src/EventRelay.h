@@ -1,0 +1,75 @@
+// Where an object's events go in Python: to the callable set for the event (the property of the
+// event's name, h.FileProgress = ...) or, for an event without one, to the method of that name
+// of the object given to SetEventSink.
+#pragma once
+
+#include "Text.h"
+
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace SkifflinePython {
+
+namespace py = pybind11;
+
+class EventRelay {
+public:
+    // The events by name; a slot is an index into them.
+    explicit EventRelay(std::initializer_list<const char*> events);
+    ~EventRelay();
+    EventRelay(const EventRelay&) = delete;
+    EventRelay& operator=(const EventRelay&) = delete;
+
+    // The callable of an event; None when none is set. GIL held.
+    py::object handler(std::size_t slot) const;
+    // Sets it (None: removes it); raises TypeError for what cannot be called. GIL held.
+    void setHandler(std::size_t slot, py::object callable);
+    // The sink object; None for none. GIL held.
+    py::object sink() const;
+    void setSink(py::object sink);
+
+    // Raises an event from inside an operation that runs with the GIL released: takes the GIL,
+    // lets a pending signal (Ctrl+C) raise first, then calls the event's handler, if any, and
+    // gives its result to answer (with the GIL held). What it raises leaves as
+    // py::error_already_set through the library, which lets a listener's exception pass, and
+    // reaches the caller of the operation as the same Python exception.
+    template <class Answer, class... Args>
+    void ask(std::size_t slot, Answer&& answer, const Args&... args);
+    // The same for an event without an answer.
+    template <class... Args>
+    void notify(std::size_t slot, const Args&... args)
+    {
+        ask(slot, [](const py::object&) {}, args...);
+    }
+
+    // For the garbage collector: handlers and sink may refer back to the object.
+    int traverse(visitproc visit, void* arg) const;
+    void clear();
+
+private:
+    // The handler, else the sink's method; an empty object when neither is there.
+    py::object target(std::size_t slot) const;
+
+    std::vector<const char*> m_names;
+    std::vector<PyObject*> m_handlers; // owned references, or null
+    PyObject* m_sink = nullptr;        // an owned reference, or null
+};
+
+template <class Answer, class... Args>
+void EventRelay::ask(std::size_t slot, Answer&& answer, const Args&... args)
+{
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0)
+        throw py::error_already_set();
+    const py::object callable = target(slot);
+    if (!callable)
+        return;
+    const py::object result = callable(args...);
+    answer(result);
+}
+
+} // namespace SkifflinePython

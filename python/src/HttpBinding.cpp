@@ -1,0 +1,225 @@
+#include "HttpBinding.h"
+
+#include "Bindings.h"
+#include "ClientObject.h"
+#include "Text.h"
+
+#include <pybind11/stl.h>
+
+#include <optional>
+
+namespace SkifflinePython {
+
+using namespace pybind11::literals;
+
+HttpObject::HttpObject() : m_http(std::make_unique<Skiffline::HTTP>())
+{
+    m_http->SetEventSink(&m_listener);
+}
+
+HttpObject::~HttpObject()
+{
+    m_http->SetEventSink(nullptr);
+    py::gil_scoped_release release;
+    m_http.reset();
+}
+
+void HttpObject::Listener::StatusChanged(const std::string& Status)
+{
+    m_relay.notify(HttpObject::StatusChanged, Text{Status});
+}
+
+void HttpObject::Listener::FileProgress(float Factor)
+{
+    m_relay.notify(HttpObject::FileProgress, decimalValue(Factor));
+}
+
+void HttpObject::Listener::Redirect(const std::string& RequestedURL,
+                                    const std::string& RedirectedURL, bool& Cancel)
+{
+    // The out-argument is the handler's answer (the library does not read it back).
+    m_relay.ask(
+        HttpObject::Redirect,
+        [&](const py::object& answer) {
+            if (!answer.is_none())
+                Cancel = py::bool_(answer);
+        },
+        Text{RequestedURL}, Text{RedirectedURL});
+}
+
+namespace {
+
+std::optional<std::string> optionalText(const std::optional<Text>& text)
+{
+    return text ? std::optional<std::string>(text->value) : std::nullopt;
+}
+
+// An event of the class as a property: its handler, a callable or None.
+void defEvent(py::class_<HttpObject>& cls, const char* name, HttpObject::Event slot, const char* doc)
+{
+    cls.def_property(
+        name, [slot](HttpObject& self) { return self.relay.handler(slot); },
+        [slot](HttpObject& self, py::object handler) { self.relay.setHandler(slot, std::move(handler)); },
+        doc);
+}
+
+} // namespace
+
+void bindHttp(py::module_& m)
+{
+    using Self = HttpObject;
+    py::class_<Self> cls(m, "HTTP", collectedThroughRelay<Self>(),
+                         "The HTTP and HTTPS client: one session, one connection and one current "
+                         "request at a time.");
+    cls.def(py::init<>(), "A new object holds no handles and raises Internet errors.");
+
+    cls.def("SetEventSink",
+            [](Self& self, py::object sink) { self.relay.setSink(std::move(sink)); }, "sink"_a,
+            "Receives the events of this object; None for none.");
+    cls.def("Cancel", [](Self& self) { self.http().Cancel(); },
+            py::call_guard<py::gil_scoped_release>(),
+            "Asks the operation that runs now on the object to stop: a Download, Upload, HTML, "
+            "an EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within "
+            "a moment) with Error 12017, raised whatever RaiseInternetAPIErrors says.");
+    cls.def_property(
+        "RaiseInternetAPIErrors",
+        [](Self& self) { return runHeld(self, [&] { return self.http().RaiseInternetAPIErrors(); }); },
+        [](Self& self, bool raise) { runHeld(self, [&] { self.http().RaiseInternetAPIErrors(raise); }); },
+        "Whether a failed Internet call raises an error (True in a new object).");
+    cls.def("ImpersonateBrowser",
+            [](Self& self, const Text& userAgent) {
+                runReleased(self, [&] { self.http().ImpersonateBrowser(userAgent.value); });
+            },
+            "userAgent"_a, "Allows you to customize the UserAgent string.");
+    cls.def("FileDialog",
+            [](Self& self, const Text& InitialFileName, const Text& DialogTitle, const Text& Filter,
+               const Text& DefaultExtension, const Text& StartInDirectory, bool OpenMode,
+               std::int32_t hWnd) {
+                return runReleased(self, [&] {
+                    return Text{self.http().FileDialog(InitialFileName.value, DialogTitle.value,
+                                                       Filter.value, DefaultExtension.value,
+                                                       StartInDirectory.value, OpenMode, hWnd)};
+                });
+            },
+            "InitialFileName"_a, "DialogTitle"_a, "Filter"_a, "DefaultExtension"_a,
+            "StartInDirectory"_a, "OpenMode"_a, "hWnd"_a = 0,
+            "Displays the standard Windows FileOpen dialog box.");
+    cls.def("Upload",
+            [](Self& self, const Text& FileName, bool ReplaceFileOnServerIfExists,
+               const Text& DialogTitle, std::int32_t hWnd, const Text& Filter,
+               const Text& StartInDirectory) {
+                return runReleased(self, [&] {
+                    return Text{self.http().Upload(FileName.value, ReplaceFileOnServerIfExists,
+                                                   DialogTitle.value, hWnd, Filter.value,
+                                                   StartInDirectory.value)};
+                });
+            },
+            "FileName"_a = "", "ReplaceFileOnServerIfExists"_a = false, "DialogTitle"_a = "",
+            "hWnd"_a = 0, "Filter"_a = "All Files|*.*", "StartInDirectory"_a = "",
+            "Uploads the specified local file to the server using either the POST or PUT method.");
+    cls.def("Download",
+            [](Self& self, const Text& FileName, const Text& InitialFileName, bool OverWriteIfPresent,
+               const Text& DialogTitle, std::int32_t hWnd, const Text& Filter,
+               const Text& StartInDirectory, bool ResumeIfPresent) {
+                return runReleased(self, [&] {
+                    return Text{self.http().Download(FileName.value, InitialFileName.value,
+                                                     OverWriteIfPresent, DialogTitle.value, hWnd,
+                                                     Filter.value, StartInDirectory.value,
+                                                     ResumeIfPresent)};
+                });
+            },
+            "FileName"_a = "", "InitialFileName"_a = "", "OverWriteIfPresent"_a = false,
+            "DialogTitle"_a = "", "hWnd"_a = 0, "Filter"_a = "All Files|*.*",
+            "StartInDirectory"_a = "", "ResumeIfPresent"_a = false,
+            "Saves the referenced WWW resource as a persisted file on the hard disk.");
+    cls.def("HTML",
+            [](Self& self) { return runReleased(self, [&] { return Text{self.http().HTML()}; }); },
+            "Returns the contents of a text file located on a remote server.");
+    cls.def("QueryInfo",
+            [](Self& self, std::int32_t InfoLevel, const Skiffline::Variant& IgnoreErrAndReturnValueIfNull) {
+                return runReleased(self, [&] {
+                    return self.http().QueryInfo(InfoLevel, IgnoreErrAndReturnValueIfNull);
+                });
+            },
+            "InfoLevel"_a, "IgnoreErrAndReturnValueIfNull"_a = py::none(),
+            "Retrieves header information associated with an HTTP request.");
+    cls.def("AddHeaders",
+            [](Self& self, const Text& Header, std::int32_t RequestFlags) {
+                return runReleased(self, [&] { return self.http().AddHeaders(Header.value, RequestFlags); });
+            },
+            "Header"_a, "RequestFlags"_a,
+            "Adds one or more free-format headers to the HTTP request handle and is intended for "
+            "use by sophisticated clients that need detailed control over the exact request sent "
+            "to the HTTP server.");
+    cls.def("SendRequest",
+            [](Self& self, const std::optional<Text>& OptionalData) {
+                return runReleased(self, [&] { return self.http().SendRequest(optionalText(OptionalData)); });
+            },
+            "OptionalData"_a = py::none(),
+            "The method sends the appended headers to the server immediately if the "
+            "SendImmediately argument is true (by default).");
+    cls.def("OpenRequest",
+            [](Self& self, std::int32_t RequestVerbType, std::int32_t Flags) {
+                return runReleased(self, [&] {
+                    return Text{self.http().OpenRequest(
+                        static_cast<Skiffline::sklHttpRequestType>(RequestVerbType), Flags)};
+                });
+            },
+            "RequestVerbType"_a = static_cast<std::int32_t>(Skiffline::SKL_HTTP_REQUEST_TYPE_GET),
+            "Flags"_a = 0,
+            "Opens a request channel to the specified WWW resource after a connection had been "
+            "established by using the Connect method.");
+    cls.def("Connect",
+            [](Self& self, const Text& URL, const std::optional<Text>& UserName,
+               const std::optional<Text>& Password, bool UseHTTPS) {
+                runReleased(self, [&] {
+                    self.http().Connect(URL.value, optionalText(UserName), optionalText(Password), UseHTTPS);
+                });
+            },
+            "URL"_a, "UserName"_a = py::none(), "Password"_a = py::none(), "UseHTTPS"_a = false,
+            "Connects to the specified URL.");
+    cls.def("WinInetVersion",
+            [](Self& self) { return runReleased(self, [&] { return Text{self.http().WinInetVersion()}; }); },
+            "Returns the version of WinInet.dll.");
+    cls.def("InternetStart",
+            [](Self& self, std::int32_t AccessType, const Text& ProxyName, const Text& ProxyBypass,
+               std::int32_t Flags) {
+                runReleased(self, [&] {
+                    self.http().InternetStart(static_cast<Skiffline::sklInternetOpenFlags>(AccessType),
+                                              ProxyName.value, ProxyBypass.value, Flags);
+                });
+            },
+            "AccessType"_a = static_cast<std::int32_t>(Skiffline::SKL_INTERNET_OPEN_TYPE_PRECONFIG),
+            "ProxyName"_a = "", "ProxyBypass"_a = "", "Flags"_a = 0,
+            "Initializes the Win32 Internet functions so that they can be used from the class and "
+            "the client.");
+    cls.def("InternetStop", [](Self& self) { runReleased(self, [&] { self.http().InternetStop(); }); },
+            "The method closes all open internet handles and releases other resources held "
+            "internally.");
+    cls.def_property_readonly(
+        "HTTPPostHeaders",
+        [](Self& self) { return runHeld(self, [&] { return Text{self.http().HTTPPostHeaders()}; }); },
+        "Returns the header that needs to be appended to the request handle in order for a WWW "
+        "server to process a POST operation correctly.");
+    cls.def_property_readonly(
+        "Size", [](Self& self) { return runHeld(self, [&] { return self.http().Size(); }); },
+        "Returns the size, in bytes, of the document currently referenced.");
+    cls.def("Disconnect", [](Self& self) { runReleased(self, [&] { self.http().Disconnect(); }); },
+            "Cleanup.");
+
+    defEvent(cls, "StatusChanged", Self::StatusChanged,
+             "A step in words: the session opened or closed, a resource saved, an upload to retry.");
+    defEvent(cls, "FileProgress", Self::FileProgress,
+             "The percentage of a transfer done, after each chunk.");
+    defEvent(cls, "Redirect", Self::Redirect,
+             "SendRequest met 301, 302 or 303; the URL asked for and the URL the server named.");
+
+    // A with-statement stops the object at its end.
+    cls.def("__enter__", [](py::object self) { return self; });
+    cls.def("__exit__", [](Self& self, py::args) {
+        runReleased(self, [&] { self.http().InternetStop(); });
+        return false;
+    });
+}
+
+} // namespace SkifflinePython

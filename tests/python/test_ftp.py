@@ -1,0 +1,162 @@
+"""The FTP class from Python against the local test servers: a session, its listing as Python
+collections, transfers with their progress, and errors."""
+
+import time
+
+import pytest
+
+import skiffline
+
+from support import FtpServer, pattern_bytes
+
+SERVERS = [FtpServer("pyftpdlib"), FtpServer("vsftpd")]
+ROOT_FILES = {"name with spaces.txt": 19, "readonly.txt": 10, "zero.bin": 0, "eight.bin": 8192,
+              "ten000.bin": 10000}
+ROOT_FOLDERS = {"cases", "empty", "many", "sub", "scratch"}
+
+
+@pytest.fixture(params=SERVERS, ids=repr)
+def server(request):
+    return request.param
+
+
+@pytest.fixture
+def ftp(server):
+    with skiffline.FTP() as ftp:
+        ftp.RaiseInternetAPIErrors = True
+        ftp.Connect(server.address, UsePassiveMode=True)
+        yield ftp
+
+
+def test_listing_is_a_sequence_and_a_mapping(ftp):
+    ftp.EnumerateFolder()
+    files, folders = ftp.Files, ftp.Folders
+    assert {f.Name: f.Size for f in files} == ROOT_FILES
+    assert {f.Path for f in folders} == ROOT_FOLDERS
+    assert len(files) == files.Count == len(ROOT_FILES)
+    assert len(folders) == folders.Count == len(ROOT_FOLDERS)
+
+    listed = list(files)
+    # Positions as Item counts them, 1 for the first; names in any case.
+    assert files[1] is listed[0] and files.Item(1) is listed[0]
+    assert files[len(listed)] is listed[-1]
+    assert files[1.6] is listed[1]  # a number is rounded, as Item rounds it
+    assert files["TEN000.BIN"].Name == "ten000.bin"
+    assert files.Item("Ten000.Bin") is files["ten000.bin"]
+    assert folders["SUB"].Path == "sub"
+    assert "Eight.BIN" in files and listed[2] in files
+    assert "sub" not in files and 1 not in files and "sub" in folders
+
+    ten = files["ten000.bin"]
+    assert (ten.Size, ten.Attributes & skiffline.SKL_FILE_ATTRIBUTE_DIRECTORY) == (10000, 0)
+    assert isinstance(ten.TimeLastWritten, str) and ten.TimeLastWritten
+    assert ten.AttributesString in ("N", "A", "")
+
+
+@pytest.mark.parametrize("index, kind", [
+    (0, skiffline.ItemIndexError),
+    (-1, skiffline.ItemIndexError),
+    (6, skiffline.ItemIndexError),
+    ("absent.txt", skiffline.ItemKeyError),
+])
+def test_lookups_that_find_nothing_raise_error_9(ftp, index, kind):
+    ftp.EnumerateFolder()
+    with pytest.raises(kind) as raised:
+        ftp.Files[index]
+    error = raised.value
+    assert isinstance(error, skiffline.Error)
+    assert isinstance(error, IndexError if kind is skiffline.ItemIndexError else KeyError)
+    assert error.Number == 9 and error.Key == index
+    assert "Error 9" in str(error) and repr(index) in str(error)
+    with pytest.raises(kind):
+        ftp.Files.Item(index)
+
+
+def test_other_lookups(ftp):
+    ftp.EnumerateFolder()
+    with pytest.raises(TypeError):
+        ftp.Files[1:2]
+    with pytest.raises(TypeError):
+        ftp.Files[[1]]
+    # None is the missing value, which Item cannot read as a position: Error 13.
+    with pytest.raises(skiffline.Error) as raised:
+        ftp.Files[None]
+    assert raised.value.Number == 13
+
+
+def test_a_listing_emptied_in_a_loop_leaves_the_loop_on_the_old_items(ftp):
+    ftp.EnumerateFolder()
+    files = ftp.Files
+    names = []
+    for file in files:
+        if not names:
+            # An empty listing clears the collection in place.
+            ftp.ChangeDirectory("empty")
+            ftp.EnumerateFolder()
+        names.append(file.Name)
+    assert sorted(names) == sorted(ROOT_FILES)
+    assert len(files) == 0
+
+
+def test_download_reports_the_share_of_the_listed_size(ftp, tmp_path):
+    ftp.EnumerateFolder()
+    factors = []
+    ftp.FileProgress = factors.append
+    target = tmp_path / "ten.bin"
+    ftp.Download(skiffline.SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin", LocalFileName=target)
+    assert target.read_bytes() == pattern_bytes(10000)
+    assert factors == [40.96, 81.92, 100.0]
+
+
+def test_upload_rename_delete_and_folders_in_a_scratch_folder(ftp, server, tmp_path):
+    name = "py-%d" % time.monotonic_ns()
+    ftp.ChangeDirectory("scratch/" + name, AutoCreateMissingFolders=True)
+    assert ftp.CurrentDirectory() == "/scratch/" + name
+    remote = server.root / "scratch" / name
+
+    source = tmp_path / "up.bin"
+    source.write_bytes(pattern_bytes(8192))
+    sink = type("Sink", (skiffline.FTPEvents,), {"FileProgress": lambda self, f: factors.append(f)})
+    factors = []
+    ftp.SetEventSink(sink())
+    ftp.Upload(LocalFileName=str(source), UploadURL="up.bin")
+    assert factors == [50.0, 100.0]
+    assert (remote / "up.bin").read_bytes() == pattern_bytes(8192)
+
+    ftp.Rename("up.bin", "moved.bin")
+    ftp.CreateDirectory("inner")
+    ftp.EnumerateFolder()
+    assert [f.Name for f in ftp.Files] == ["moved.bin"]
+    assert [f.Path for f in ftp.Folders] == ["inner"]
+    ftp.Delete("moved.bin")
+    assert not (remote / "moved.bin").exists()
+
+
+def test_errors_follow_the_switch_which_is_off_in_a_new_object(server, tmp_path):
+    target = tmp_path / "missing.bin"
+    with skiffline.FTP() as ftp:
+        assert ftp.RaiseInternetAPIErrors is False
+        ftp.Connect(server.address, True)
+        ftp.Download(URL="missing.bin", LocalFileName=str(target))  # quietly
+        ftp.RaiseInternetAPIErrors = True
+        with pytest.raises(skiffline.Error) as raised:
+            ftp.Download(URL="missing.bin", LocalFileName=str(target), OverWriteIfPresent=True)
+    assert raised.value.Number == skiffline.SKL_ERROR_INTERNET_EXTENDED_ERROR
+    assert raised.value.Source == "FTP -- Download"
+    assert str(raised.value).startswith("550")
+
+
+def test_a_raising_handler_ends_a_download_with_its_exception(ftp, tmp_path):
+    class Stop(Exception):
+        pass
+
+    def stop(factor):
+        raise Stop(factor)
+
+    ftp.EnumerateFolder()
+    ftp.FileProgress = stop
+    with pytest.raises(Stop) as raised:
+        ftp.Download(URL="ten000.bin", LocalFileName=str(tmp_path / "ten.bin"))
+    assert raised.value.args == (40.96,)
+    ftp.FileProgress = None
+    assert ftp.CurrentDirectory() == "/"
