@@ -78,6 +78,17 @@ pointing at them; the servers it needs are recommended or suggested.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-skiffline)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
+# The extension is built for one Python's ABI, whose dpkg-shlibdeps knows nothing of: the
+# dependency comes from the Python that the build found.
+if(TARGET skiffline_python)
+  get_target_property(python_version skiffline_python SKIFFLINE_PYTHON_VERSION)
+  string(REPLACE "." ";" python_parts ${python_version})
+  list(GET python_parts 0 python_major)
+  list(GET python_parts 1 python_minor)
+  math(EXPR python_next_minor "${python_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${python_version}~), python3 (<< ${python_major}.${python_next_minor})")
+endif()
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION "Internet file-transfer library: Python module
 Skiffline is a C++ library for desktop programs: HTTP/HTTPS and
 FTP/FTPS/SFTP clients, a URL cracker, and file and folder dialogs.
