@@ -83,6 +83,16 @@ def test_the_dialog_members_pass_their_arguments_and_return_the_answer(install, 
     assert ftp.FolderDialog(0, "", str(tmp_path)) == ""
 
 
+def test_the_module_shows_the_dialogs_without_an_object(install, tmp_path):
+    backend = install(ScriptedBackend(files=[str(tmp_path / "b.txt")], folders=[tmp_path]))
+    assert skiffline.FileDialog("b", "Save", "Text|*.txt", "txt", str(tmp_path), False) == \
+        str(tmp_path / "b.txt")
+    assert (backend.file_requests[0].open, backend.file_requests[0].flags) == (False, 0x2804)
+    assert skiffline.FolderDialog(3, "Where to?", str(tmp_path)) == str(tmp_path)
+    assert backend.folder_requests[0].owner == 3
+    assert skiffline.FileDialog("", "", "", "", str(tmp_path), True) == ""
+
+
 def test_credentials_entered_at_the_prompt_are_sent_again(install, http_servers):
     backend = install(ScriptedBackend(credentials=[skiffline.Credentials("skipper", "s3cret")]))
     http = skiffline.HTTP()

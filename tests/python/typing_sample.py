@@ -77,6 +77,8 @@ def main() -> None:
         print(parts.SchemeName, parts.HostName, parts.Port, parts.UrlPath)
     print(fetch("http://127.0.0.1:8080/index.html", pathlib.Path("/tmp/index.html")))
     print(listing("127.0.0.1:2121"))
+    chosen: str = skiffline.FileDialog("", "Open", "All Files|*.*", "", "/tmp", True)
+    print(chosen, skiffline.FolderDialog(0, "Where to?", "/tmp"))
     skiffline.SetThreadDialogBackend(None)
 
 
