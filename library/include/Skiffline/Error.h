@@ -21,7 +21,8 @@ public:
     std::int32_t Number() const noexcept { return m_number; }
     /// "HTTP -- " or "FTP -- " and the operation that raised it, or a fixed source text.
     const std::string& Source() const noexcept { return m_source; }
-    /// One line of text; empty when no text is known for the number.
+    /// The text of the error; empty when no text is known for the number. A system code's text
+    /// (Error 2, 3, 5, 112, ...) ends with CR LF, as the system's message table gives it.
     const std::string& Description() const noexcept { return m_description; }
     /// Always empty for errors the library raises itself.
     const std::string& HelpFile() const noexcept { return m_helpFile; }
