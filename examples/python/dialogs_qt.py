@@ -7,7 +7,7 @@ Usage: dialogs_qt.py URL [--pick FILE]
 
 import sys
 
-from PyQt6.QtCore import QTimer
+from PyQt6.QtCore import QMetaObject, QTimer
 from PyQt6.QtWidgets import QApplication, QDialog, QLineEdit
 
 import skiffline
@@ -25,13 +25,15 @@ def pick_when_asked(app: QApplication, file: str) -> None:
         name = modal.findChild(QLineEdit, "fileNameEdit") if isinstance(modal, QDialog) else None
         if isinstance(modal, QDialog) and isinstance(name, QLineEdit) and modal.isVisible():
             name.setText(file)
-            modal.accept()
+            # The dialog is the library's (a C++ object): its slots are called through Qt's
+            # meta-object, since PyQt calls no protected member of it (QFileDialog.accept).
+            QMetaObject.invokeMethod(modal, "accept")
             poll.stop()
         else:
             ticks += 1
             if ticks > 200:
                 if isinstance(modal, QDialog):
-                    modal.reject()
+                    QMetaObject.invokeMethod(modal, "reject")
                 poll.stop()
 
     poll.timeout.connect(tick)
