@@ -2,9 +2,11 @@
 """Runs one of the guide's samples against the test servers, as a reader would run it, and
 checks what it printed and the files it moved.
 
-Usage: run_sample.py SAMPLE PROGRAM
+Usage: run_sample.py SAMPLE PROGRAM [ARGUMENT...]
 
-SAMPLE names the scenario (the sample's name); PROGRAM is the built sample. The servers' state
+SAMPLE names the scenario (the sample's name); PROGRAM and its ARGUMENTs are the command that
+runs the sample: the built C++ sample, or an interpreter and the sample's Python twin (which
+take the same command line and print the same, so the same checks apply). The servers' state
 directories come from SKIFFLINE_HTTP_ENV, SKIFFLINE_FTP_ENV and SKIFFLINE_SECURE_ENV, as the
 fixtures give them. Every run of the program is bounded; the scratch folder is removed at the
 end. Exits 0 when every check held, 1 with the failed check and the program's output otherwise.
@@ -51,7 +53,7 @@ class Servers:
 
 class Scenario:
     def __init__(self, program, servers, scratch):
-        self.program = program
+        self.program = program  # the command, a list; the run's arguments follow it
         self.servers = servers
         self.scratch = scratch
         self.transcript = []
@@ -64,7 +66,7 @@ class Scenario:
             environment.pop(name, None)
         environment["HOME"] = self.home()
         environment.update(env or {})
-        command = [self.program] + [str(arg) for arg in args]
+        command = self.program + [str(arg) for arg in args]
         try:
             done = subprocess.run(command, input=stdin.encode(), capture_output=True,
                                   env=environment, cwd=self.scratch, timeout=RUN_TIMEOUT)
@@ -372,11 +374,12 @@ SCENARIOS = {f.__name__: f for f in (
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in SCENARIOS:
-        sys.stderr.write("usage: run_sample.py {%s} PROGRAM\n" % ",".join(SCENARIOS))
+    if len(sys.argv) < 3 or sys.argv[1] not in SCENARIOS:
+        sys.stderr.write("usage: run_sample.py {%s} PROGRAM [ARGUMENT...]\n" % ",".join(SCENARIOS))
         return 2
     scratch = tempfile.mkdtemp(prefix="skiffline-sample-")
-    scenario = Scenario(os.path.abspath(sys.argv[2]), Servers(), scratch)
+    command = [os.path.abspath(sys.argv[2])] + sys.argv[3:]
+    scenario = Scenario(command, Servers(), scratch)
     try:
         SCENARIOS[sys.argv[1]](scenario)
     except (CheckFailed, OSError) as failure:
