@@ -61,4 +61,40 @@ py::custom_type_setup collectedThroughRelay()
     });
 }
 
+// An event of the class as a property: its handler, a callable or None.
+template <class Object>
+void defEvent(py::class_<Object>& cls, const char* name, typename Object::Event slot, const char* doc)
+{
+    cls.def_property(
+        name, [slot](Object& self) { return self.relay.handler(slot); },
+        [slot](Object& self, py::object handler) { self.relay.setHandler(slot, std::move(handler)); },
+        doc);
+}
+
+// The members that HTTP and FTP have alike: SetEventSink, Cancel, RaiseInternetAPIErrors
+// (raiseDoc tells its default) and a with-statement that stops the object at its end.
+template <class Object>
+void defClientMembers(py::class_<Object>& cls, const char* raiseDoc)
+{
+    using namespace pybind11::literals;
+    cls.def("SetEventSink",
+            [](Object& self, py::object sink) { self.relay.setSink(std::move(sink)); }, "sink"_a,
+            "Receives the events of this object; None for none.");
+    cls.def("Cancel", [](Object& self) { self.client().Cancel(); },
+            py::call_guard<py::gil_scoped_release>(),
+            "Asks the operation that runs now on the object to stop: a Download, Upload, HTML, "
+            "an EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within "
+            "a moment) with Error 12017, raised whatever RaiseInternetAPIErrors says.");
+    cls.def_property(
+        "RaiseInternetAPIErrors",
+        [](Object& self) { return runHeld(self, [&] { return self.client().RaiseInternetAPIErrors(); }); },
+        [](Object& self, bool raise) { runHeld(self, [&] { self.client().RaiseInternetAPIErrors(raise); }); },
+        raiseDoc);
+    cls.def("__enter__", [](py::object self) { return self; });
+    cls.def("__exit__", [](Object& self, py::args) {
+        runReleased(self, [&] { self.client().InternetStop(); });
+        return false;
+    });
+}
+
 } // namespace SkifflinePython

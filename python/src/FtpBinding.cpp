@@ -52,27 +52,15 @@ void bindFtp(py::module_& m)
                          "The FTP client: one session and one control connection at a time.");
     cls.def(py::init<>(), "A new object holds no handles and raises no Internet errors.");
 
-    cls.def("SetEventSink",
-            [](Self& self, py::object sink) { self.relay.setSink(std::move(sink)); }, "sink"_a,
-            "Receives the events of this object; None for none.");
-    cls.def("Cancel", [](Self& self) { self.ftp().Cancel(); },
-            py::call_guard<py::gil_scoped_release>(),
-            "Asks the operation that runs now on the object to stop: a Download, Upload, HTML, "
-            "an EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within "
-            "a moment) with Error 12017, raised whatever RaiseInternetAPIErrors says.");
-    cls.def_property(
-        "RaiseInternetAPIErrors",
-        [](Self& self) { return runHeld(self, [&] { return self.ftp().RaiseInternetAPIErrors(); }); },
-        [](Self& self, bool raise) { runHeld(self, [&] { self.ftp().RaiseInternetAPIErrors(raise); }); },
-        "Whether a failed Internet call raises an error (False in a new object).");
+    defClientMembers(cls, "Whether a failed Internet call raises an error (False in a new object).");
     cls.def("CreateDirectory",
             [](Self& self, const Text& Path) {
-                runReleased(self, [&] { self.ftp().CreateDirectory(Path.value); });
+                runReleased(self, [&] { self.client().CreateDirectory(Path.value); });
             },
             "Path"_a, "Creates a folder at the specified location on the remote server.");
     cls.def("Delete",
             [](Self& self, const Text& FileName) {
-                runReleased(self, [&] { self.ftp().Delete(FileName.value); });
+                runReleased(self, [&] { self.client().Delete(FileName.value); });
             },
             "FileName"_a, "Removes a file from the remote server.");
     cls.def("Upload",
@@ -80,7 +68,7 @@ void bindFtp(py::module_& m)
                bool OverWriteIfPresentOnServer, std::int32_t hWnd, const Text& DialogTitle,
                const Text& Filter, const Text& StartInDirectory, bool ResumeIfPresent) {
                 runReleased(self, [&] {
-                    self.ftp().Upload(transferType(TransferType), LocalFileName.value, UploadURL.value,
+                    self.client().Upload(transferType(TransferType), LocalFileName.value, UploadURL.value,
                                       OverWriteIfPresentOnServer, hWnd, DialogTitle.value,
                                       Filter.value, StartInDirectory.value, ResumeIfPresent);
                 });
@@ -94,7 +82,7 @@ void bindFtp(py::module_& m)
                const Text& LocalFileName, std::int32_t hWnd, const Text& DialogTitle,
                const Text& Filter, const Text& StartInDirectory, bool ResumeIfPresent) {
                 runReleased(self, [&] {
-                    self.ftp().Download(transferType(TransferType), URL.value, OverWriteIfPresent,
+                    self.client().Download(transferType(TransferType), URL.value, OverWriteIfPresent,
                                         LocalFileName.value, hWnd, DialogTitle.value, Filter.value,
                                         StartInDirectory.value, ResumeIfPresent);
                 });
@@ -108,7 +96,7 @@ void bindFtp(py::module_& m)
                const Text& DefaultExtension, const Text& StartInDirectory, bool OpenMode,
                std::int32_t hWnd) {
                 return runReleased(self, [&] {
-                    return Text{self.ftp().FileDialog(InitialFileName.value, DialogTitle.value,
+                    return Text{self.client().FileDialog(InitialFileName.value, DialogTitle.value,
                                                       Filter.value, DefaultExtension.value,
                                                       StartInDirectory.value, OpenMode, hWnd)};
                 });
@@ -118,47 +106,47 @@ void bindFtp(py::module_& m)
             "Wrapper to GetOpenFileName/GetSaveAsFileName API.");
     cls.def("Rename",
             [](Self& self, const Text& OldFileName, const Text& NewFileName) {
-                runReleased(self, [&] { self.ftp().Rename(OldFileName.value, NewFileName.value); });
+                runReleased(self, [&] { self.client().Rename(OldFileName.value, NewFileName.value); });
             },
             "OldFileName"_a, "NewFileName"_a, "Renames a file on the remote ftp server.");
     cls.def("ChangeDirectory",
             [](Self& self, const Text& NewPath, bool AutoCreateMissingFolders) {
-                runReleased(self, [&] { self.ftp().ChangeDirectory(NewPath.value, AutoCreateMissingFolders); });
+                runReleased(self, [&] { self.client().ChangeDirectory(NewPath.value, AutoCreateMissingFolders); });
             },
             "NewPath"_a, "AutoCreateMissingFolders"_a = false,
             "Changes the current path on the ftp server.");
     cls.def("CurrentDirectory",
-            [](Self& self) { return runReleased(self, [&] { return Text{self.ftp().CurrentDirectory()}; }); },
+            [](Self& self) { return runReleased(self, [&] { return Text{self.client().CurrentDirectory()}; }); },
             "Returns the current directory on the remote server.");
     cls.def_property_readonly(
-        "Folders", [](Self& self) { return runHeld(self, [&] { return self.ftp().Folders(); }); },
+        "Folders", [](Self& self) { return runHeld(self, [&] { return self.client().Folders(); }); },
         "Returns all the sub-folders found on the ftp server's working directory.");
     cls.def_property_readonly(
-        "Files", [](Self& self) { return runHeld(self, [&] { return self.ftp().Files(); }); },
+        "Files", [](Self& self) { return runHeld(self, [&] { return self.client().Files(); }); },
         "Returns all the files found on the ftp server's working directory.");
     cls.def("EnumerateFolder",
             [](Self& self, const Text& Path) {
-                runReleased(self, [&] { self.ftp().EnumerateFolder(Path.value); });
+                runReleased(self, [&] { self.client().EnumerateFolder(Path.value); });
             },
             "Path"_a = "",
             "Lists the current remote directory into Folders and Files (Path is not used).");
-    cls.def("Disconnect", [](Self& self) { runReleased(self, [&] { self.ftp().Disconnect(); }); },
+    cls.def("Disconnect", [](Self& self) { runReleased(self, [&] { self.client().Disconnect(); }); },
             "Resets the WinInet environment.");
     cls.def("FolderDialog",
             [](Self& self, std::int32_t hWnd, const Text& DialogTitle, const Text& CurrentDirectory) {
                 return runReleased(self, [&] {
-                    return Text{self.ftp().FolderDialog(hWnd, DialogTitle.value, CurrentDirectory.value)};
+                    return Text{self.client().FolderDialog(hWnd, DialogTitle.value, CurrentDirectory.value)};
                 });
             },
             "hWnd"_a, "DialogTitle"_a, "CurrentDirectory"_a,
             "Allows user to select local folder to save the remote file in.");
-    cls.def("InternetStop", [](Self& self) { runReleased(self, [&] { self.ftp().InternetStop(); }); },
+    cls.def("InternetStop", [](Self& self) { runReleased(self, [&] { self.client().InternetStop(); }); },
             "Reclaims all open resources being used by the API functions.");
     cls.def("Connect",
             [](Self& self, const Text& URL, bool UsePassiveMode, const std::optional<Text>& UserName,
                const std::optional<Text>& Password) {
                 runReleased(self, [&] {
-                    self.ftp().Connect(URL.value, UsePassiveMode, optionalText(UserName), optionalText(Password));
+                    self.client().Connect(URL.value, UsePassiveMode, optionalText(UserName), optionalText(Password));
                 });
             },
             "URL"_a, "UsePassiveMode"_a = false, "UserName"_a = py::none(), "Password"_a = py::none(),
@@ -167,7 +155,7 @@ void bindFtp(py::module_& m)
             [](Self& self, std::int32_t AccessType, const Text& ProxyName, const Text& ProxyBypass,
                std::int32_t Flags) {
                 runReleased(self, [&] {
-                    self.ftp().InternetStart(static_cast<Skiffline::sklInternetOpenFlags>(AccessType),
+                    self.client().InternetStart(static_cast<Skiffline::sklInternetOpenFlags>(AccessType),
                                              ProxyName.value, ProxyBypass.value, Flags);
                 });
             },
@@ -175,17 +163,8 @@ void bindFtp(py::module_& m)
             "ProxyName"_a = "", "ProxyBypass"_a = "", "Flags"_a = 0,
             "Set up the class to make WinInet calls.");
 
-    cls.def_property(
-        "FileProgress", [](Self& self) { return self.relay.handler(Self::FileProgress); },
-        [](Self& self, py::object handler) { self.relay.setHandler(Self::FileProgress, std::move(handler)); },
-        "The percentage of the file transferred so far, rounded to two decimal places.");
-
-    // A with-statement stops the object at its end.
-    cls.def("__enter__", [](py::object self) { return self; });
-    cls.def("__exit__", [](Self& self, py::args) {
-        runReleased(self, [&] { self.ftp().InternetStop(); });
-        return false;
-    });
+    defEvent(cls, "FileProgress", Self::FileProgress,
+             "The percentage of the file transferred so far, rounded to two decimal places.");
 }
 
 } // namespace SkifflinePython

@@ -22,7 +22,8 @@ public:
     FtpObject(const FtpObject&) = delete;
     FtpObject& operator=(const FtpObject&) = delete;
 
-    Skiffline::FTP& ftp() { return *m_ftp; }
+    // The library's object.
+    Skiffline::FTP& client() { return *m_ftp; }
 
     EventRelay relay{"FileProgress"};
     UseGuard guard;

@@ -54,15 +54,6 @@ std::optional<std::string> optionalText(const std::optional<Text>& text)
     return text ? std::optional<std::string>(text->value) : std::nullopt;
 }
 
-// An event of the class as a property: its handler, a callable or None.
-void defEvent(py::class_<HttpObject>& cls, const char* name, HttpObject::Event slot, const char* doc)
-{
-    cls.def_property(
-        name, [slot](HttpObject& self) { return self.relay.handler(slot); },
-        [slot](HttpObject& self, py::object handler) { self.relay.setHandler(slot, std::move(handler)); },
-        doc);
-}
-
 } // namespace
 
 void bindHttp(py::module_& m)
@@ -73,22 +64,10 @@ void bindHttp(py::module_& m)
                          "request at a time.");
     cls.def(py::init<>(), "A new object holds no handles and raises Internet errors.");
 
-    cls.def("SetEventSink",
-            [](Self& self, py::object sink) { self.relay.setSink(std::move(sink)); }, "sink"_a,
-            "Receives the events of this object; None for none.");
-    cls.def("Cancel", [](Self& self) { self.http().Cancel(); },
-            py::call_guard<py::gil_scoped_release>(),
-            "Asks the operation that runs now on the object to stop: a Download, Upload, HTML, "
-            "an EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within "
-            "a moment) with Error 12017, raised whatever RaiseInternetAPIErrors says.");
-    cls.def_property(
-        "RaiseInternetAPIErrors",
-        [](Self& self) { return runHeld(self, [&] { return self.http().RaiseInternetAPIErrors(); }); },
-        [](Self& self, bool raise) { runHeld(self, [&] { self.http().RaiseInternetAPIErrors(raise); }); },
-        "Whether a failed Internet call raises an error (True in a new object).");
+    defClientMembers(cls, "Whether a failed Internet call raises an error (True in a new object).");
     cls.def("ImpersonateBrowser",
             [](Self& self, const Text& userAgent) {
-                runReleased(self, [&] { self.http().ImpersonateBrowser(userAgent.value); });
+                runReleased(self, [&] { self.client().ImpersonateBrowser(userAgent.value); });
             },
             "userAgent"_a, "Allows you to customize the UserAgent string.");
     cls.def("FileDialog",
@@ -96,7 +75,7 @@ void bindHttp(py::module_& m)
                const Text& DefaultExtension, const Text& StartInDirectory, bool OpenMode,
                std::int32_t hWnd) {
                 return runReleased(self, [&] {
-                    return Text{self.http().FileDialog(InitialFileName.value, DialogTitle.value,
+                    return Text{self.client().FileDialog(InitialFileName.value, DialogTitle.value,
                                                        Filter.value, DefaultExtension.value,
                                                        StartInDirectory.value, OpenMode, hWnd)};
                 });
@@ -109,7 +88,7 @@ void bindHttp(py::module_& m)
                const Text& DialogTitle, std::int32_t hWnd, const Text& Filter,
                const Text& StartInDirectory) {
                 return runReleased(self, [&] {
-                    return Text{self.http().Upload(FileName.value, ReplaceFileOnServerIfExists,
+                    return Text{self.client().Upload(FileName.value, ReplaceFileOnServerIfExists,
                                                    DialogTitle.value, hWnd, Filter.value,
                                                    StartInDirectory.value)};
                 });
@@ -122,7 +101,7 @@ void bindHttp(py::module_& m)
                const Text& DialogTitle, std::int32_t hWnd, const Text& Filter,
                const Text& StartInDirectory, bool ResumeIfPresent) {
                 return runReleased(self, [&] {
-                    return Text{self.http().Download(FileName.value, InitialFileName.value,
+                    return Text{self.client().Download(FileName.value, InitialFileName.value,
                                                      OverWriteIfPresent, DialogTitle.value, hWnd,
                                                      Filter.value, StartInDirectory.value,
                                                      ResumeIfPresent)};
@@ -133,19 +112,19 @@ void bindHttp(py::module_& m)
             "StartInDirectory"_a = "", "ResumeIfPresent"_a = false,
             "Saves the referenced WWW resource as a persisted file on the hard disk.");
     cls.def("HTML",
-            [](Self& self) { return runReleased(self, [&] { return Text{self.http().HTML()}; }); },
+            [](Self& self) { return runReleased(self, [&] { return Text{self.client().HTML()}; }); },
             "Returns the contents of a text file located on a remote server.");
     cls.def("QueryInfo",
             [](Self& self, std::int32_t InfoLevel, const Skiffline::Variant& IgnoreErrAndReturnValueIfNull) {
                 return runReleased(self, [&] {
-                    return self.http().QueryInfo(InfoLevel, IgnoreErrAndReturnValueIfNull);
+                    return self.client().QueryInfo(InfoLevel, IgnoreErrAndReturnValueIfNull);
                 });
             },
             "InfoLevel"_a, "IgnoreErrAndReturnValueIfNull"_a = py::none(),
             "Retrieves header information associated with an HTTP request.");
     cls.def("AddHeaders",
             [](Self& self, const Text& Header, std::int32_t RequestFlags) {
-                return runReleased(self, [&] { return self.http().AddHeaders(Header.value, RequestFlags); });
+                return runReleased(self, [&] { return self.client().AddHeaders(Header.value, RequestFlags); });
             },
             "Header"_a, "RequestFlags"_a,
             "Adds one or more free-format headers to the HTTP request handle and is intended for "
@@ -153,7 +132,7 @@ void bindHttp(py::module_& m)
             "to the HTTP server.");
     cls.def("SendRequest",
             [](Self& self, const std::optional<Text>& OptionalData) {
-                return runReleased(self, [&] { return self.http().SendRequest(optionalText(OptionalData)); });
+                return runReleased(self, [&] { return self.client().SendRequest(optionalText(OptionalData)); });
             },
             "OptionalData"_a = py::none(),
             "The method sends the appended headers to the server immediately if the "
@@ -161,7 +140,7 @@ void bindHttp(py::module_& m)
     cls.def("OpenRequest",
             [](Self& self, std::int32_t RequestVerbType, std::int32_t Flags) {
                 return runReleased(self, [&] {
-                    return Text{self.http().OpenRequest(
+                    return Text{self.client().OpenRequest(
                         static_cast<Skiffline::sklHttpRequestType>(RequestVerbType), Flags)};
                 });
             },
@@ -173,19 +152,19 @@ void bindHttp(py::module_& m)
             [](Self& self, const Text& URL, const std::optional<Text>& UserName,
                const std::optional<Text>& Password, bool UseHTTPS) {
                 runReleased(self, [&] {
-                    self.http().Connect(URL.value, optionalText(UserName), optionalText(Password), UseHTTPS);
+                    self.client().Connect(URL.value, optionalText(UserName), optionalText(Password), UseHTTPS);
                 });
             },
             "URL"_a, "UserName"_a = py::none(), "Password"_a = py::none(), "UseHTTPS"_a = false,
             "Connects to the specified URL.");
     cls.def("WinInetVersion",
-            [](Self& self) { return runReleased(self, [&] { return Text{self.http().WinInetVersion()}; }); },
+            [](Self& self) { return runReleased(self, [&] { return Text{self.client().WinInetVersion()}; }); },
             "Returns the version of WinInet.dll.");
     cls.def("InternetStart",
             [](Self& self, std::int32_t AccessType, const Text& ProxyName, const Text& ProxyBypass,
                std::int32_t Flags) {
                 runReleased(self, [&] {
-                    self.http().InternetStart(static_cast<Skiffline::sklInternetOpenFlags>(AccessType),
+                    self.client().InternetStart(static_cast<Skiffline::sklInternetOpenFlags>(AccessType),
                                               ProxyName.value, ProxyBypass.value, Flags);
                 });
             },
@@ -193,18 +172,18 @@ void bindHttp(py::module_& m)
             "ProxyName"_a = "", "ProxyBypass"_a = "", "Flags"_a = 0,
             "Initializes the Win32 Internet functions so that they can be used from the class and "
             "the client.");
-    cls.def("InternetStop", [](Self& self) { runReleased(self, [&] { self.http().InternetStop(); }); },
+    cls.def("InternetStop", [](Self& self) { runReleased(self, [&] { self.client().InternetStop(); }); },
             "The method closes all open internet handles and releases other resources held "
             "internally.");
     cls.def_property_readonly(
         "HTTPPostHeaders",
-        [](Self& self) { return runHeld(self, [&] { return Text{self.http().HTTPPostHeaders()}; }); },
+        [](Self& self) { return runHeld(self, [&] { return Text{self.client().HTTPPostHeaders()}; }); },
         "Returns the header that needs to be appended to the request handle in order for a WWW "
         "server to process a POST operation correctly.");
     cls.def_property_readonly(
-        "Size", [](Self& self) { return runHeld(self, [&] { return self.http().Size(); }); },
+        "Size", [](Self& self) { return runHeld(self, [&] { return self.client().Size(); }); },
         "Returns the size, in bytes, of the document currently referenced.");
-    cls.def("Disconnect", [](Self& self) { runReleased(self, [&] { self.http().Disconnect(); }); },
+    cls.def("Disconnect", [](Self& self) { runReleased(self, [&] { self.client().Disconnect(); }); },
             "Cleanup.");
 
     defEvent(cls, "StatusChanged", Self::StatusChanged,
@@ -213,13 +192,6 @@ void bindHttp(py::module_& m)
              "The percentage of a transfer done, after each chunk.");
     defEvent(cls, "Redirect", Self::Redirect,
              "SendRequest met 301, 302 or 303; the URL asked for and the URL the server named.");
-
-    // A with-statement stops the object at its end.
-    cls.def("__enter__", [](py::object self) { return self; });
-    cls.def("__exit__", [](Self& self, py::args) {
-        runReleased(self, [&] { self.http().InternetStop(); });
-        return false;
-    });
 }
 
 } // namespace SkifflinePython

@@ -22,7 +22,8 @@ public:
     HttpObject(const HttpObject&) = delete;
     HttpObject& operator=(const HttpObject&) = delete;
 
-    Skiffline::HTTP& http() { return *m_http; }
+    // The library's object.
+    Skiffline::HTTP& client() { return *m_http; }
 
     EventRelay relay{"StatusChanged", "FileProgress", "Redirect"};
     UseGuard guard;
