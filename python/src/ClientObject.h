@@ -19,7 +19,7 @@ namespace py = pybind11;
 template <class Object, class Work>
 decltype(auto) runReleased(Object& object, Work&& work)
 {
-    auto entry = object.guard.enter(Object::kClassName);
+    auto entry = object.guard->enter(Object::kClassName);
     py::gil_scoped_release release;
     return std::forward<Work>(work)();
 }
@@ -28,7 +28,7 @@ decltype(auto) runReleased(Object& object, Work&& work)
 template <class Object, class Work>
 decltype(auto) runHeld(Object& object, Work&& work)
 {
-    auto entry = object.guard.enter(Object::kClassName);
+    auto entry = object.guard->enter(Object::kClassName);
     return std::forward<Work>(work)();
 }
 

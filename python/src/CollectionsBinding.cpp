@@ -4,6 +4,7 @@
 // (a position) or ItemKeyError (a name), both skiffline.Error.
 #include "Bindings.h"
 #include "ErrorBinding.h"
+#include "Listing.h"
 #include "Text.h"
 
 #include <Skiffline/Files.h>
@@ -47,29 +48,43 @@ auto item(const Collection& collection, py::handle index)
     }
 }
 
-// What the Python collection needs of Files and Folders.
+// What the Python collection needs of Files and Folders, each read in the owner's guard.
 template <class Collection, class Item>
-void bindCollection(py::class_<Collection, std::shared_ptr<Collection>>& cls, const char* itemDoc,
-                    const char* countDoc)
+void bindCollection(py::class_<Listing<Collection>>& cls, const char* itemDoc, const char* countDoc)
 {
-    cls.def("Item", [](const Collection& self, py::object index) { return item(self, index); },
-            "index"_a, itemDoc);
-    cls.def_property_readonly("Count", &Collection::Count, countDoc);
-    cls.def("__getitem__", [](const Collection& self, py::object index) { return item(self, index); });
-    cls.def("__len__", [](const Collection& self) {
-        return static_cast<std::size_t>(std::distance(self.begin(), self.end()));
+    using Self = Listing<Collection>;
+    const auto lookup = [](const Self& self, py::object index) {
+        const auto entry = self.enter();
+        return item(self.read(entry), index);
+    };
+    cls.def("Item", lookup, "index"_a, itemDoc);
+    cls.def("__getitem__", lookup);
+    cls.def_property_readonly(
+        "Count",
+        [](const Self& self) {
+            const auto entry = self.enter();
+            return self.read(entry).Count();
+        },
+        countDoc);
+    cls.def("__len__", [](const Self& self) {
+        const auto entry = self.enter();
+        const Collection& items = self.read(entry);
+        return static_cast<std::size_t>(std::distance(items.begin(), items.end()));
     });
     // Over a copy of the items: the collection may be refilled by the loop's body.
-    cls.def("__iter__", [](const Collection& self) {
+    cls.def("__iter__", [](const Self& self) {
+        const auto entry = self.enter();
         py::list items;
-        for (const std::shared_ptr<Item>& one : self)
+        for (const std::shared_ptr<Item>& one : self.read(entry))
             items.append(py::cast(one));
         return py::iter(items);
     });
-    cls.def("__contains__", [](const Collection& self, py::object key) {
+    cls.def("__contains__", [](const Self& self, py::object key) {
+        const auto entry = self.enter();
+        const Collection& items = self.read(entry);
         if (py::isinstance<Item>(key)) {
             const Item* wanted = key.cast<const Item*>();
-            for (const std::shared_ptr<Item>& one : self)
+            for (const std::shared_ptr<Item>& one : items)
                 if (one.get() == wanted)
                     return true;
             return false;
@@ -77,7 +92,7 @@ void bindCollection(py::class_<Collection, std::shared_ptr<Collection>>& cls, co
         if (!isName(key))
             return false;
         try {
-            self.Item(key.cast<Skiffline::Variant>());
+            items.Item(key.cast<Skiffline::Variant>());
             return true;
         } catch (const Skiffline::Error& error) {
             if (error.Number() != kSubscriptOutOfRange)
@@ -134,14 +149,14 @@ void bindCollections(py::module_& m)
         return py::str("<skiffline.Folder {!r}>").format(toPython(self.Path()));
     });
 
-    py::class_<Skiffline::Files, std::shared_ptr<Skiffline::Files>> files(
+    py::class_<Listing<Skiffline::Files>> files(
         m, "Files", "The files of an FTP listing, in the server's order, keyed by name without regard to case.");
     bindCollection<Skiffline::Files, File>(
         files,
         "The file at a position (a number, 1 for the first) or with a name (a text, any case).",
         "The number of files.");
 
-    py::class_<Skiffline::Folders, std::shared_ptr<Skiffline::Folders>> folders(
+    py::class_<Listing<Skiffline::Folders>> folders(
         m, "Folders",
         "The sub-folders of an FTP listing, in the server's order, keyed by name without regard to case.");
     bindCollection<Skiffline::Folders, Folder>(

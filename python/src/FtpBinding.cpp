@@ -2,6 +2,7 @@
 
 #include "Bindings.h"
 #include "ClientObject.h"
+#include "Listing.h"
 #include "Text.h"
 
 #include <pybind11/stl.h>
@@ -119,10 +120,16 @@ void bindFtp(py::module_& m)
             [](Self& self) { return runReleased(self, [&] { return Text{self.client().CurrentDirectory()}; }); },
             "Returns the current directory on the remote server.");
     cls.def_property_readonly(
-        "Folders", [](Self& self) { return runHeld(self, [&] { return self.client().Folders(); }); },
+        "Folders",
+        [](Self& self) {
+            return runHeld(self, [&] { return Listing<Skiffline::Folders>{self.client().Folders(), self.guard}; });
+        },
         "Returns all the sub-folders found on the ftp server's working directory.");
     cls.def_property_readonly(
-        "Files", [](Self& self) { return runHeld(self, [&] { return self.client().Files(); }); },
+        "Files",
+        [](Self& self) {
+            return runHeld(self, [&] { return Listing<Skiffline::Files>{self.client().Files(), self.guard}; });
+        },
         "Returns all the files found on the ftp server's working directory.");
     cls.def("EnumerateFolder",
             [](Self& self, const Text& Path) {

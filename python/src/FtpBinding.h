@@ -26,7 +26,8 @@ public:
     Skiffline::FTP& client() { return *m_ftp; }
 
     EventRelay relay{"FileProgress"};
-    UseGuard guard;
+    // Shared with what the object hands out that reads its state (the listing collections).
+    const std::shared_ptr<UseGuard> guard = std::make_shared<UseGuard>();
 
 private:
     // Hands the library's events to the relay.

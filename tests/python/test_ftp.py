@@ -1,6 +1,7 @@
 """The FTP class from Python against the local test servers: a session, its listing as Python
 collections, transfers with their progress, and errors."""
 
+import threading
 import time
 
 import pytest
@@ -96,6 +97,42 @@ def test_a_listing_emptied_in_a_loop_leaves_the_loop_on_the_old_items(ftp):
         names.append(file.Name)
     assert sorted(names) == sorted(ROOT_FILES)
     assert len(files) == 0
+
+
+def test_a_listing_is_not_read_by_another_thread_while_the_object_works(ftp, tmp_path):
+    # The collections are the object's own, refilled by EnumerateFolder with the GIL released:
+    # another thread reading them meanwhile is refused, as a call into the object is.
+    ftp.EnumerateFolder()
+    files, folders = ftp.Files, ftp.Folders
+    refused = []
+    inside = threading.Event()
+    leave = threading.Event()
+
+    def handler(factor):
+        inside.set()
+        leave.wait(20)
+
+    def reader():
+        inside.wait(20)
+        for read in (lambda: len(files), lambda: files["eight.bin"], lambda: list(folders),
+                     lambda: "zero.bin" in files, lambda: folders.Count):
+            try:
+                read()
+            except RuntimeError as error:
+                refused.append(str(error))
+        leave.set()
+
+    other = threading.Thread(target=reader)
+    other.start()
+    ftp.FileProgress = handler
+    ftp.Download(skiffline.SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin",
+                 LocalFileName=tmp_path / "ten.bin")
+    other.join(20)
+    assert len(refused) == 5 and all("another thread" in text for text in refused)
+    # The object's own thread reads them, also from a handler.
+    ftp.FileProgress = lambda factor: refused.append(len(files))
+    ftp.Download(skiffline.SKL_INTERNET_FLAG_TRANSFER_BINARY, "eight.bin", True, tmp_path / "8.bin")
+    assert refused[5:] == [len(ROOT_FILES)] * 2 and files["eight.bin"].Size == 8192
 
 
 def test_download_reports_the_share_of_the_listed_size(ftp, tmp_path):
