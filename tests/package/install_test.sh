@@ -12,15 +12,28 @@ work="$2"
 [ "$(id -u)" -eq 0 ] || { echo "skipped: installing packages needs root"; exit 77; }
 
 packages=(python3-skiffline skifftest libskiffline-dev libskiffline1)
-remove_packages() {
-  local installed=()
+# Names the packages this test installed, until it removed them: packages that a run which was
+# killed left behind go at the next run, while packages that somebody installed are never
+# touched (the test is skipped then).
+marker=/var/tmp/skiffline-install-test.installed
+installed_packages() {
   for p in "${packages[@]}"; do
     if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-      installed+=("$p")
+      echo "$p"
     fi
   done
-  [ ${#installed[@]} -eq 0 ] || dpkg --purge "${installed[@]}" >/dev/null
 }
+remove_packages() {
+  local installed
+  mapfile -t installed < <(installed_packages)
+  [ ${#installed[@]} -eq 0 ] || dpkg --purge "${installed[@]}" >/dev/null
+  rm -f "$marker"
+}
+if [ -n "$(installed_packages)" ] && [ ! -f "$marker" ]; then
+  echo "skipped: Skiffline's packages are installed on this machine, not by this test:" \
+    $(installed_packages)
+  exit 77
+fi
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -39,6 +52,7 @@ SKIFFLINE_PACKAGE_BUILD_DIR="$work/build" "$source_dir/scripts/package.sh" "$wor
 mapfile -t debs < <(find "$work/dist" -name '*.deb' | sort)
 [ ${#debs[@]} -ge 3 ] || { echo "expected at least three packages in $work/dist"; exit 1; }
 echo "== Installing ${debs[*]##*/}"
+touch "$marker"
 dpkg -i "${debs[@]}" >/dev/null
 dpkg -s libskiffline1 libskiffline-dev skifftest | grep -E '^(Package|Version|Depends):'
 
