@@ -12,8 +12,10 @@ a marker line
 
 and must hold exactly that text (a region loses the indentation its lines share, and the
 marker lines of other regions inside it). Fails when a block differs from its sample, when a
-marker names a file or region that is not there or is not followed by a code block, and when a
-sample under ROOT/examples (any .cpp or .py file, in any folder) is shown nowhere.
+marker names a file or region that is not there or is not followed by a code block, when a
+sample under ROOT/examples (any .cpp or .py file, in any folder) is shown nowhere, and when a
+code block shows code that is no sample: every block but a program's output (```console,
+```text) follows a marker.
 """
 
 import difflib
@@ -26,6 +28,7 @@ FENCE = re.compile(r"^(?P<indent>\s*)(?P<fence>`{3,}|~{3,})\s*(?P<info>[^`\s]*)"
 REGION = re.compile(r"^\s*(?://|#)\s*\[(?P<name>[\w.-]+)(?P<end> end)?\]\s*$")
 SAMPLE_SUFFIXES = (".cpp", ".py")
 LANGUAGES = {"cpp": ".cpp", "c++": ".cpp", "python": ".py", "py": ".py"}
+OUTPUTS = ("console", "text")
 
 
 class Problem(Exception):
@@ -86,6 +89,19 @@ def check_guide_file(root, path, shown):
     while index < len(lines):
         match = MARKER.match(lines[index])
         if not match:
+            opening = FENCE.match(lines[index])
+            if opening:
+                # A block without a marker: a program's output, or code that is no sample.
+                try:
+                    info, _, after = code_block(lines, index)
+                except Problem as problem:
+                    problems.append((index + 1, str(problem)))
+                    break
+                if info not in OUTPUTS:
+                    problems.append((index + 1, "a ```%s block that shows no sample (a marker "
+                                     "names its file; ```console for output)" % (info or "")))
+                index = after
+                continue
             index += 1
             continue
         marker_line = index + 1

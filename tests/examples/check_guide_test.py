@@ -49,6 +49,9 @@ class CheckGuide(unittest.TestCase):
                 + "   ```\n", {"hello.cpp": HELLO}),
             "CMake files are no samples": (block("examples/hello.cpp", HELLO),
                                            {"hello.cpp": HELLO, "CMakeLists.txt": "project(x)\n"}),
+            "a CMake project shown as a sample, and output": (
+                block("examples/consumer/CMakeLists.txt", "project(x)\n", "cmake")
+                + "```console\n$ ./x\nok\n```\n", {"consumer/CMakeLists.txt": "project(x)\n"}),
         }
         for name, (guide, files) in cases.items():
             with self.subTest(name):
@@ -68,6 +71,8 @@ class CheckGuide(unittest.TestCase):
                                                "a ```cpp block shows"),
             "a marker without a block": ("<!-- sample: examples/hello.cpp -->\nText.\n",
                                          {"hello.cpp": HELLO}, "not followed by a code block"),
+            "code that is no sample": (block("examples/hello.cpp", HELLO) + "```sh\nmake\n```\n",
+                                       {"hello.cpp": HELLO}, "a ```sh block that shows no sample"),
             "an unclosed block": ("<!-- sample: examples/hello.cpp -->\n```cpp\n" + HELLO,
                                   {"hello.cpp": HELLO}, "not closed"),
         }

@@ -105,6 +105,12 @@ find "$samples" -maxdepth 1 -name '*.cpp' -print0 |
 "$work/samples/url_parts" "http://user@example.com:8080/a%20b.html?q=1" | tee "$work/url_parts.out"
 grep -q "8080" "$work/url_parts.out"
 echo "samples: $(find "$work/samples" -type f | wc -l) built"
+# The guide's CMake project of a client, as installed.
+cmake -S "$samples/consumer" -B "$work/consumer-guide" >/dev/null
+cmake --build "$work/consumer-guide" >/dev/null
+"$work/consumer-guide/fetch_text" "http://127.0.0.1:$SKIFFTEST_HTTP_PORT/index.html" >"$work/fetch_text.out"
+grep -q "200" "$work/fetch_text.out"
+echo "the guide's CMake project: ok"
 
 if dpkg-query -W -f='${Status}' python3-skiffline 2>/dev/null | grep -q 'install ok installed'; then
   echo "== The Python module from /usr/bin/python3"
