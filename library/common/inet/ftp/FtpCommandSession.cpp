@@ -103,6 +103,8 @@ std::unique_ptr<FtpCommandSession> FtpCommandSession::open(std::string_view serv
         return nullptr;
     }
     CURL* easy = session->m_easy;
+    // The session's one control connection is all its cache holds: a new one closes the old.
+    curl_multi_setopt(session->m_multi, CURLMOPT_MAXCONNECTS, 1L);
     const bool implicit = security == Security::Implicit;
     session->m_port = port ? port : implicit ? kDefaultImplicitTlsPort : kDefaultPort;
     session->m_baseUrl = url::compose(implicit ? "ftps" : "ftp", server, session->m_port, 0, "/");
@@ -158,6 +160,9 @@ void FtpCommandSession::prepare(const std::string& url, const std::vector<std::s
 {
     m_replies.clear();
     m_newControl = false;
+    // A new control connection in place of one that is out of step (the cache holds one, so
+    // the old one is closed once the new one is made).
+    curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, m_dropControl ? 1L : 0L);
     curl_slist_free_all(m_quotes);
     m_quotes = nullptr;
     if (m_wayBack)
@@ -310,6 +315,15 @@ bool FtpCommandSession::closeFile(std::unique_ptr<TransferEngine> transfer)
     m_active = nullptr;
     if (transfer->done() && transfer->error())
         return failTransfer(*transfer);
+    // libcurl can end an exchange without an error before the server's final reply came:
+    // with a data connection that the server opened (active mode) whose TLS handshake was
+    // still under way, it reads no data at all. The reply the server sends yet would answer
+    // the next command on this control connection, and the data may be short: the exchange
+    // failed, and the next one begins on a new control connection.
+    if (transfer->done() && m_replies.last().code / 100 == 1) {
+        m_dropControl = true;
+        return fail(kConnectionAborted);
+    }
     return true;
 }
 
@@ -422,6 +436,17 @@ bool FtpCommandSession::offersMlsd(bool& ok)
 }
 
 bool FtpCommandSession::list(ListedEntries& entries)
+{
+    // A listing that libcurl ended before the server's final reply is asked once more, on a
+    // new control connection: it changes nothing on the server.
+    for (int attempt = 0;; ++attempt) {
+        const bool listed = listOnce(entries);
+        if (listed || attempt == 1 || GetLastError() != kConnectionAborted || !m_dropControl)
+            return listed;
+    }
+}
+
+bool FtpCommandSession::listOnce(ListedEntries& entries)
 {
     bool ok = false;
     const bool mlsd = offersMlsd(ok);
@@ -565,6 +590,8 @@ curl_socket_t FtpCommandSession::onOpenSocket(void* self, curlsocktype, curl_soc
         session.m_newControl = true;
         return CURL_SOCKET_BAD;
     }
+    if (port == session.m_port)
+        session.m_dropControl = false; // the new control connection is being made
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 

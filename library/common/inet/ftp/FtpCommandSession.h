@@ -109,6 +109,8 @@ private:
     std::unique_ptr<TransferEngine> startExchange(Exchange exchange, bool ascii);
     void prepare(const std::string& url, const std::vector<std::string>& quotes);
     bool offersMlsd(bool& ok);
+    // One listing of the current directory (see list).
+    bool listOnce(ListedEntries& entries);
 
     bool fromServer(curl_socket_t socket) const;
     bool awaitServerDataConnection(curl_socket_t accepted);
@@ -129,6 +131,7 @@ private:
     std::string m_directory;   // the absolute directory the client reached; empty: login's
     bool m_wayBack = false;    // this exchange begins with the CWD back to m_directory
     bool m_newControl = false; // this exchange found the control connection gone
+    bool m_dropControl = false; // the next exchange opens a new control connection
     int m_mlsd = -1;           // -1 not asked yet, 0 no, 1 yes
     // The server's refusal of REST, once a file's sizing met one: a transfer from an offset
     // then opens no data connection that the refusal would leave unused (on FTPS, one that
