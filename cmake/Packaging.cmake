@@ -34,6 +34,9 @@ endif()
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libskiffline1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+# One floor that the symbols cannot show, merged with what dpkg-shlibdeps finds: libcurl 7
+# hangs on an active-mode FTPS data connection.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libcurl4 (>= 8)")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # ldconfig runs from a trigger (CPack's postinst and postrm also call it; see lintian-explained).
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/packaging/triggers)
@@ -89,6 +92,10 @@ if(TARGET skiffline_python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "python3 (>= ${python_version}~), python3 (<< ${python_major}.${python_next_minor})")
 endif()
+# The module's bytecode is made and removed by Debian's py3compile and py3clean.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/cmake/packaging/python/postinst
+  ${PROJECT_SOURCE_DIR}/cmake/packaging/python/prerm)
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION "Internet file-transfer library: Python module
 Skiffline is a C++ library for desktop programs: HTTP/HTTPS and
 FTP/FTPS/SFTP clients, a URL cracker, and file and folder dialogs.

@@ -18,6 +18,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 demo="$root/harness/demo"
 python=/usr/bin/python3
+# The servers run from folders that may be the installed package's: they leave no bytecode there.
+export PYTHONDONTWRITEBYTECODE=1
 secure_servers="$root/tests/servers/secure/secure_servers.py"
 
 usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }

@@ -14,7 +14,16 @@ build="${SKIFFLINE_PACKAGE_BUILD_DIR:-$root/build-package}"
 "$root/scripts/install-deps.sh"
 
 echo "Building the packages in $build"
+# Debian's build flags, with every hardening option (stack protector, fortified calls, full
+# RELRO with immediate binding); the build type adds nothing but -DNDEBUG.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+compile_flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+link_flags="$(dpkg-buildflags --get LDFLAGS)"
 SKIFFLINE_BUILD_DIR="$build" "$root/scripts/build.sh" -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
+  "-DCMAKE_CXX_FLAGS=$compile_flags" "-DCMAKE_C_FLAGS=$compile_flags" \
+  "-DCMAKE_EXE_LINKER_FLAGS=$link_flags" "-DCMAKE_SHARED_LINKER_FLAGS=$link_flags" \
+  "-DCMAKE_MODULE_LINKER_FLAGS=$link_flags" \
   -DSKIFFLINE_BUILD_TESTS=OFF -DSKIFFLINE_BUILD_BENCH=OFF -DSKIFFLINE_BUILD_FUZZ=OFF \
   -DSKIFFLINE_SANITIZE=OFF
 if cmake --build "$build" --target help | grep '^\.\.\. docs$' >/dev/null; then

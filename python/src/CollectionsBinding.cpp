@@ -58,7 +58,12 @@ void bindCollection(py::class_<Listing<Collection>>& cls, const char* itemDoc, c
         return item(self.read(entry), index);
     };
     cls.def("Item", lookup, "index"_a, itemDoc);
-    cls.def("__getitem__", lookup);
+    // As a mapping: None (Item's missing value, Error 13) and True (a position) are no keys.
+    cls.def("__getitem__", [lookup](const Self& self, py::object index) {
+        if (index.is_none() || PyBool_Check(index.ptr()))
+            throw py::type_error("a listing collection takes a position (a number) or a name (a text)");
+        return lookup(self, std::move(index));
+    });
     cls.def_property_readonly(
         "Count",
         [](const Self& self) {

@@ -136,7 +136,9 @@ void bindHttp(py::module_& m)
             },
             "OptionalData"_a = py::none(),
             "The method sends the appended headers to the server immediately if the "
-            "SendImmediately argument is true (by default).");
+            "SendImmediately argument is true (by default).\n\n"
+            "There is no SendImmediately argument: every call sends the open request at once, "
+            "with OptionalData as its body.");
     cls.def("OpenRequest",
             [](Self& self, std::int32_t RequestVerbType, std::int32_t Flags) {
                 return runReleased(self, [&] {

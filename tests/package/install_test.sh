@@ -17,16 +17,19 @@ packages=(python3-skiffline skifftest libskiffline-dev libskiffline1)
 # touched (the test is skipped then).
 marker=/var/tmp/skiffline-install-test.installed
 installed_packages() {
+  # Every state but "not installed": also one that a failed dpkg -i left unpacked or half
+  # configured.
   for p in "${packages[@]}"; do
-    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-      echo "$p"
-    fi
+    case "$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null)" in
+      "" | un* | pn*) ;;
+      *) echo "$p" ;;
+    esac
   done
 }
 remove_packages() {
   local installed
   mapfile -t installed < <(installed_packages)
-  [ ${#installed[@]} -eq 0 ] || dpkg --purge "${installed[@]}" >/dev/null
+  [ ${#installed[@]} -eq 0 ] || dpkg --purge --force-depends "${installed[@]}" >/dev/null
   rm -f "$marker"
 }
 if [ -n "$(installed_packages)" ] && [ ! -f "$marker" ]; then
@@ -114,7 +117,7 @@ echo "the guide's CMake project: ok"
 
 if dpkg-query -W -f='${Status}' python3-skiffline 2>/dev/null | grep -q 'install ok installed'; then
   echo "== The Python module from /usr/bin/python3"
-  (cd "$work" && /usr/bin/python3 - "$http_url" "$work/python.bin" <<'PY'
+  (cd "$work" && /usr/bin/python3 -B - "$http_url" "$work/python.bin" <<'PY'
 import sys
 import skiffline
 assert "dist-packages" in skiffline.__file__, skiffline.__file__

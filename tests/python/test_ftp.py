@@ -79,9 +79,13 @@ def test_other_lookups(ftp):
         ftp.Files[1:2]
     with pytest.raises(TypeError):
         ftp.Files[[1]]
-    # None is the missing value, which Item cannot read as a position: Error 13.
+    # None and True are no keys of the mapping; Item itself reads None as the missing value,
+    # which is no position: Error 13, as in C++.
+    for key in (None, True):
+        with pytest.raises(TypeError):
+            ftp.Files[key]
     with pytest.raises(skiffline.Error) as raised:
-        ftp.Files[None]
+        ftp.Files.Item(None)
     assert raised.value.Number == 13
 
 
