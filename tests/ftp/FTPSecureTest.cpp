@@ -8,6 +8,9 @@
 
 #include <Skiffline/Constants.h>
 
+#include <thread>
+#include <vector>
+
 using namespace SkifflineTest;
 using Skiffline::SKL_INTERNET_FLAG_TRANSFER_ASCII;
 using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
@@ -96,6 +99,48 @@ INSTANTIATE_TEST_SUITE_P(Servers, FTPSecure,
                              return std::string(info.param.scheme) +
                                     (info.param.passive ? "_passive" : "_active");
                          });
+
+// Listings over data connections that the server opens, many at once so that some TLS
+// handshakes run late: each lists the whole folder (libcurl has ended such an exchange before
+// it read anything, which must not pass for an empty folder).
+TEST(FTPSecureActive, ConcurrentListingsAreEachComplete)
+{
+    const TrustTestAuthority trust;
+    const std::string folder = uniqueName("t");
+    const auto onDisk =
+        std::filesystem::path(secure("ftps_implicit_root")) / "scratch" / folder;
+    std::filesystem::create_directories(onDisk);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeFile(onDisk / name, name);
+    std::filesystem::permissions(onDisk, std::filesystem::perms::all);
+
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 10;
+    std::vector<std::vector<std::string>> problems(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            try {
+                Skiffline::FTP ftp;
+                ftp.RaiseInternetAPIErrors(true);
+                ftp.Connect(url("ftps", "ftps_implicit"), false);
+                ftp.ChangeDirectory("scratch/" + folder);
+                for (int round = 0; round < kRounds; ++round) {
+                    ftp.EnumerateFolder();
+                    if (ftp.Files()->Count() != 3)
+                        problems[t].push_back("listed " + std::to_string(ftp.Files()->Count()));
+                }
+                ftp.InternetStop();
+            } catch (const Skiffline::Error& error) {
+                problems[t].push_back(std::to_string(error.Number()) + " " + error.Description());
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(problems[t], std::vector<std::string>{}) << "thread " << t;
+}
 
 // Every refusal ends Connect with its own number, and nothing falls back to the clear.
 TEST(FTPSecureRefusals, CertificatesLogInsAndServersWithoutTlsEndConnect)
