@@ -32,11 +32,6 @@ void FtpObject::Listener::FileProgress(float Factor)
 
 namespace {
 
-std::optional<std::string> optionalText(const std::optional<Text>& text)
-{
-    return text ? std::optional<std::string>(text->value) : std::nullopt;
-}
-
 Skiffline::sklTransferFlags transferType(std::int32_t type)
 {
     return static_cast<Skiffline::sklTransferFlags>(type);

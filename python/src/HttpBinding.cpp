@@ -47,15 +47,6 @@ void HttpObject::Listener::Redirect(const std::string& RequestedURL,
         Text{RequestedURL}, Text{RedirectedURL});
 }
 
-namespace {
-
-std::optional<std::string> optionalText(const std::optional<Text>& text)
-{
-    return text ? std::optional<std::string>(text->value) : std::nullopt;
-}
-
-} // namespace
-
 void bindHttp(py::module_& m)
 {
     using Self = HttpObject;

@@ -9,6 +9,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <optional>
 #include <string>
 
 namespace SkifflinePython {
@@ -19,6 +20,12 @@ namespace py = pybind11;
 struct Text {
     std::string value;
 };
+
+// An optional text argument (None: not given) as the library takes it.
+inline std::optional<std::string> optionalText(const std::optional<Text>& text)
+{
+    return text ? std::optional<std::string>(text->value) : std::nullopt;
+}
 
 // A float of the library (a progress factor, rounded to two places) as the double of its
 // shortest decimal form: 40.96f reaches Python as 40.96, not as 40.959999084472656.
