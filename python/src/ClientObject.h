@@ -1,6 +1,6 @@
-// What the HTTP and FTP objects of the module share: a library object with its event relay and
-// use guard, operations that run with the GIL released, and support for the garbage collector
-// (an event handler commonly refers to the object it listens to).
+// How the HTTP and FTP objects of the module (LibraryObject.h) are bound alike: operations that
+// run with the GIL released, the members they share, and support for the garbage collector (an
+// event handler commonly refers to the object it listens to).
 #pragma once
 
 #include "EventRelay.h"

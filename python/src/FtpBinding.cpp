@@ -13,19 +13,7 @@ namespace SkifflinePython {
 
 using namespace pybind11::literals;
 
-FtpObject::FtpObject() : m_ftp(std::make_unique<Skiffline::FTP>())
-{
-    m_ftp->SetEventSink(&m_listener);
-}
-
-FtpObject::~FtpObject()
-{
-    m_ftp->SetEventSink(nullptr);
-    py::gil_scoped_release release;
-    m_ftp.reset();
-}
-
-void FtpObject::Listener::FileProgress(float Factor)
+void FtpListener::FileProgress(float Factor)
 {
     m_relay.notify(FtpObject::FileProgress, decimalValue(Factor));
 }

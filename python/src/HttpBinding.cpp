@@ -12,29 +12,17 @@ namespace SkifflinePython {
 
 using namespace pybind11::literals;
 
-HttpObject::HttpObject() : m_http(std::make_unique<Skiffline::HTTP>())
-{
-    m_http->SetEventSink(&m_listener);
-}
-
-HttpObject::~HttpObject()
-{
-    m_http->SetEventSink(nullptr);
-    py::gil_scoped_release release;
-    m_http.reset();
-}
-
-void HttpObject::Listener::StatusChanged(const std::string& Status)
+void HttpListener::StatusChanged(const std::string& Status)
 {
     m_relay.notify(HttpObject::StatusChanged, Text{Status});
 }
 
-void HttpObject::Listener::FileProgress(float Factor)
+void HttpListener::FileProgress(float Factor)
 {
     m_relay.notify(HttpObject::FileProgress, decimalValue(Factor));
 }
 
-void HttpObject::Listener::Redirect(const std::string& RequestedURL,
+void HttpListener::Redirect(const std::string& RequestedURL,
                                     const std::string& RedirectedURL, bool& Cancel)
 {
     // The out-argument is the handler's answer (the library does not read it back).
