@@ -4,10 +4,14 @@
 #pragma once
 
 #include "EventRelay.h"
+#include "Text.h"
 #include "UseGuard.h"
+
+#include <Skiffline/Constants.h>
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace SkifflinePython {
@@ -71,10 +75,20 @@ void defEvent(py::class_<Object>& cls, const char* name, typename Object::Event 
         doc);
 }
 
-// The members that HTTP and FTP have alike: SetEventSink, Cancel, RaiseInternetAPIErrors
-// (raiseDoc tells its default) and a with-statement that stops the object at its end.
+// The help texts of the members that HTTP and FTP have alike, each class's own.
+struct ClientDocs {
+    const char* raiseErrors; // RaiseInternetAPIErrors, with its default
+    const char* fileDialog;
+    const char* internetStart;
+    const char* internetStop;
+    const char* disconnect;
+};
+
+// The members that HTTP and FTP have alike: SetEventSink, Cancel, RaiseInternetAPIErrors,
+// FileDialog, InternetStart, InternetStop, Disconnect, and a with-statement that stops the
+// object at its end.
 template <class Object>
-void defClientMembers(py::class_<Object>& cls, const char* raiseDoc)
+void defClientMembers(py::class_<Object>& cls, const ClientDocs& docs)
 {
     using namespace pybind11::literals;
     cls.def("SetEventSink",
@@ -89,7 +103,33 @@ void defClientMembers(py::class_<Object>& cls, const char* raiseDoc)
         "RaiseInternetAPIErrors",
         [](Object& self) { return runHeld(self, [&] { return self.client().RaiseInternetAPIErrors(); }); },
         [](Object& self, bool raise) { runHeld(self, [&] { self.client().RaiseInternetAPIErrors(raise); }); },
-        raiseDoc);
+        docs.raiseErrors);
+    cls.def("FileDialog",
+            [](Object& self, const Text& InitialFileName, const Text& DialogTitle, const Text& Filter,
+               const Text& DefaultExtension, const Text& StartInDirectory, bool OpenMode,
+               std::int32_t hWnd) {
+                return runReleased(self, [&] {
+                    return Text{self.client().FileDialog(InitialFileName.value, DialogTitle.value,
+                                                         Filter.value, DefaultExtension.value,
+                                                         StartInDirectory.value, OpenMode, hWnd)};
+                });
+            },
+            "InitialFileName"_a, "DialogTitle"_a, "Filter"_a, "DefaultExtension"_a,
+            "StartInDirectory"_a, "OpenMode"_a, "hWnd"_a = 0, docs.fileDialog);
+    cls.def("InternetStart",
+            [](Object& self, std::int32_t AccessType, const Text& ProxyName, const Text& ProxyBypass,
+               std::int32_t Flags) {
+                runReleased(self, [&] {
+                    self.client().InternetStart(static_cast<Skiffline::sklInternetOpenFlags>(AccessType),
+                                                ProxyName.value, ProxyBypass.value, Flags);
+                });
+            },
+            "AccessType"_a = static_cast<std::int32_t>(Skiffline::SKL_INTERNET_OPEN_TYPE_PRECONFIG),
+            "ProxyName"_a = "", "ProxyBypass"_a = "", "Flags"_a = 0, docs.internetStart);
+    cls.def("InternetStop", [](Object& self) { runReleased(self, [&] { self.client().InternetStop(); }); },
+            docs.internetStop);
+    cls.def("Disconnect", [](Object& self) { runReleased(self, [&] { self.client().Disconnect(); }); },
+            docs.disconnect);
     cls.def("__enter__", [](py::object self) { return self; });
     cls.def("__exit__", [](Object& self, py::args) {
         runReleased(self, [&] { self.client().InternetStop(); });

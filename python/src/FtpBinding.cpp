@@ -36,7 +36,12 @@ void bindFtp(py::module_& m)
                          "The FTP client: one session and one control connection at a time.");
     cls.def(py::init<>(), "A new object holds no handles and raises no Internet errors.");
 
-    defClientMembers(cls, "Whether a failed Internet call raises an error (False in a new object).");
+    defClientMembers(cls, ClientDocs{
+        "Whether a failed Internet call raises an error (False in a new object).",
+        "Wrapper to GetOpenFileName/GetSaveAsFileName API.",
+        "Set up the class to make WinInet calls.",
+        "Reclaims all open resources being used by the API functions.",
+        "Resets the WinInet environment."});
     cls.def("CreateDirectory",
             [](Self& self, const Text& Path) {
                 runReleased(self, [&] { self.client().CreateDirectory(Path.value); });
@@ -75,19 +80,6 @@ void bindFtp(py::module_& m)
             "LocalFileName"_a = "", "hWnd"_a = 0, "DialogTitle"_a = "", "Filter"_a = "All Files|*.*",
             "StartInDirectory"_a = "", "ResumeIfPresent"_a = false,
             "Downloads a file from the server on the FTP protocol and saves it locally.");
-    cls.def("FileDialog",
-            [](Self& self, const Text& InitialFileName, const Text& DialogTitle, const Text& Filter,
-               const Text& DefaultExtension, const Text& StartInDirectory, bool OpenMode,
-               std::int32_t hWnd) {
-                return runReleased(self, [&] {
-                    return Text{self.client().FileDialog(InitialFileName.value, DialogTitle.value,
-                                                      Filter.value, DefaultExtension.value,
-                                                      StartInDirectory.value, OpenMode, hWnd)};
-                });
-            },
-            "InitialFileName"_a, "DialogTitle"_a, "Filter"_a, "DefaultExtension"_a,
-            "StartInDirectory"_a, "OpenMode"_a, "hWnd"_a = 0,
-            "Wrapper to GetOpenFileName/GetSaveAsFileName API.");
     cls.def("Rename",
             [](Self& self, const Text& OldFileName, const Text& NewFileName) {
                 runReleased(self, [&] { self.client().Rename(OldFileName.value, NewFileName.value); });
@@ -120,8 +112,6 @@ void bindFtp(py::module_& m)
             },
             "Path"_a = "",
             "Lists the current remote directory into Folders and Files (Path is not used).");
-    cls.def("Disconnect", [](Self& self) { runReleased(self, [&] { self.client().Disconnect(); }); },
-            "Resets the WinInet environment.");
     cls.def("FolderDialog",
             [](Self& self, std::int32_t hWnd, const Text& DialogTitle, const Text& CurrentDirectory) {
                 return runReleased(self, [&] {
@@ -130,8 +120,6 @@ void bindFtp(py::module_& m)
             },
             "hWnd"_a, "DialogTitle"_a, "CurrentDirectory"_a,
             "Allows user to select local folder to save the remote file in.");
-    cls.def("InternetStop", [](Self& self) { runReleased(self, [&] { self.client().InternetStop(); }); },
-            "Reclaims all open resources being used by the API functions.");
     cls.def("Connect",
             [](Self& self, const Text& URL, bool UsePassiveMode, const std::optional<Text>& UserName,
                const std::optional<Text>& Password) {
@@ -141,17 +129,6 @@ void bindFtp(py::module_& m)
             },
             "URL"_a, "UsePassiveMode"_a = false, "UserName"_a = py::none(), "Password"_a = py::none(),
             "Establish a connection to the remote server.");
-    cls.def("InternetStart",
-            [](Self& self, std::int32_t AccessType, const Text& ProxyName, const Text& ProxyBypass,
-               std::int32_t Flags) {
-                runReleased(self, [&] {
-                    self.client().InternetStart(static_cast<Skiffline::sklInternetOpenFlags>(AccessType),
-                                             ProxyName.value, ProxyBypass.value, Flags);
-                });
-            },
-            "AccessType"_a = static_cast<std::int32_t>(Skiffline::SKL_INTERNET_OPEN_TYPE_PRECONFIG),
-            "ProxyName"_a = "", "ProxyBypass"_a = "", "Flags"_a = 0,
-            "Set up the class to make WinInet calls.");
 
     defEvent(cls, "FileProgress", Self::FileProgress,
              "The percentage of the file transferred so far, rounded to two decimal places.");

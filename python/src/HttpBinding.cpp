@@ -43,25 +43,18 @@ void bindHttp(py::module_& m)
                          "request at a time.");
     cls.def(py::init<>(), "A new object holds no handles and raises Internet errors.");
 
-    defClientMembers(cls, "Whether a failed Internet call raises an error (True in a new object).");
+    defClientMembers(cls, ClientDocs{
+        "Whether a failed Internet call raises an error (True in a new object).",
+        "Displays the standard Windows FileOpen dialog box.",
+        "Initializes the Win32 Internet functions so that they can be used from the class and the "
+        "client.",
+        "The method closes all open internet handles and releases other resources held internally.",
+        "Cleanup."});
     cls.def("ImpersonateBrowser",
             [](Self& self, const Text& userAgent) {
                 runReleased(self, [&] { self.client().ImpersonateBrowser(userAgent.value); });
             },
             "userAgent"_a, "Allows you to customize the UserAgent string.");
-    cls.def("FileDialog",
-            [](Self& self, const Text& InitialFileName, const Text& DialogTitle, const Text& Filter,
-               const Text& DefaultExtension, const Text& StartInDirectory, bool OpenMode,
-               std::int32_t hWnd) {
-                return runReleased(self, [&] {
-                    return Text{self.client().FileDialog(InitialFileName.value, DialogTitle.value,
-                                                       Filter.value, DefaultExtension.value,
-                                                       StartInDirectory.value, OpenMode, hWnd)};
-                });
-            },
-            "InitialFileName"_a, "DialogTitle"_a, "Filter"_a, "DefaultExtension"_a,
-            "StartInDirectory"_a, "OpenMode"_a, "hWnd"_a = 0,
-            "Displays the standard Windows FileOpen dialog box.");
     cls.def("Upload",
             [](Self& self, const Text& FileName, bool ReplaceFileOnServerIfExists,
                const Text& DialogTitle, std::int32_t hWnd, const Text& Filter,
@@ -141,21 +134,6 @@ void bindHttp(py::module_& m)
     cls.def("WinInetVersion",
             [](Self& self) { return runReleased(self, [&] { return Text{self.client().WinInetVersion()}; }); },
             "Returns the version of WinInet.dll.");
-    cls.def("InternetStart",
-            [](Self& self, std::int32_t AccessType, const Text& ProxyName, const Text& ProxyBypass,
-               std::int32_t Flags) {
-                runReleased(self, [&] {
-                    self.client().InternetStart(static_cast<Skiffline::sklInternetOpenFlags>(AccessType),
-                                              ProxyName.value, ProxyBypass.value, Flags);
-                });
-            },
-            "AccessType"_a = static_cast<std::int32_t>(Skiffline::SKL_INTERNET_OPEN_TYPE_PRECONFIG),
-            "ProxyName"_a = "", "ProxyBypass"_a = "", "Flags"_a = 0,
-            "Initializes the Win32 Internet functions so that they can be used from the class and "
-            "the client.");
-    cls.def("InternetStop", [](Self& self) { runReleased(self, [&] { self.client().InternetStop(); }); },
-            "The method closes all open internet handles and releases other resources held "
-            "internally.");
     cls.def_property_readonly(
         "HTTPPostHeaders",
         [](Self& self) { return runHeld(self, [&] { return Text{self.client().HTTPPostHeaders()}; }); },
@@ -164,8 +142,6 @@ void bindHttp(py::module_& m)
     cls.def_property_readonly(
         "Size", [](Self& self) { return runHeld(self, [&] { return self.client().Size(); }); },
         "Returns the size, in bytes, of the document currently referenced.");
-    cls.def("Disconnect", [](Self& self) { runReleased(self, [&] { self.client().Disconnect(); }); },
-            "Cleanup.");
 
     defEvent(cls, "StatusChanged", Self::StatusChanged,
              "A step in words: the session opened or closed, a resource saved, an upload to retry.");
