@@ -23,10 +23,11 @@ void applySessionProxy(CURL* easy, const SessionHandle& session)
     case 3:
         curl_easy_setopt(easy, CURLOPT_PROXY, session.proxy ? session.proxy->c_str() : "");
         if (session.proxyBypass) {
-            // The list's names may be separated by spaces, commas or semicolons, as FTP reads
-            // it; libcurl takes commas (and copies the text).
+            // libcurl parts the names at commas (and copies the text).
             std::string list = *session.proxyBypass;
-            std::replace_if(list.begin(), list.end(), [](char c) { return c == ' ' || c == ';'; }, ',');
+            std::replace_if(list.begin(), list.end(),
+                            [](char c) { return kBypassSeparators.find(c) != std::string_view::npos; },
+                            ',');
             curl_easy_setopt(easy, CURLOPT_NOPROXY, list.c_str());
         }
         break;

@@ -10,8 +10,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Skiffline::inet {
+
+// What separates the names of a proxy bypass list: spaces, commas or semicolons.
+inline constexpr std::string_view kBypassSeparators = " ,;";
 
 class SessionHandle final : public Handle {
 public:
@@ -21,7 +25,7 @@ public:
     // 0 or 4: the environment's http_proxy, https_proxy and no_proxy; 1: no proxy; 3: proxy.
     std::uint32_t accessType = 0;
     std::optional<std::string> proxy;       // access type 3 only
-    std::optional<std::string> proxyBypass; // access type 3 only
+    std::optional<std::string> proxyBypass; // access type 3 only; names as kBypassSeparators part them
     std::uint32_t flags = 0;
     // Shared by every connection and transfer under the session (a connection keeps a copy of
     // these settings, and with it the same token).

@@ -14,14 +14,14 @@ namespace Skiffline::inet {
 
 namespace {
 
-// Whether server is in a proxy bypass list: names separated by spaces, commas or semicolons,
-// each the host itself, a domain (".example.org" or "example.org" for its hosts too), or "*".
+// Whether server is in a proxy bypass list: names (parted by kBypassSeparators), each the host
+// itself, a domain (".example.org" or "example.org" for its hosts too), or "*".
 bool bypassed(std::string_view server, std::string_view list)
 {
     const std::string host = ascii::lower(server);
     std::size_t at = 0;
     while (at < list.size()) {
-        const auto end = std::min(list.find_first_of(" ,;", at), list.size());
+        const auto end = std::min(list.find_first_of(kBypassSeparators, at), list.size());
         std::string entry = ascii::lower(list.substr(at, end - at));
         at = end + 1;
         if (entry.empty())
