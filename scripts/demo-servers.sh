@@ -3,13 +3,18 @@
 # PUT target /junk/), the form handler behind nginx's /search/ and POSTs to /junk/, and an
 # anonymous FTP server (pyftpdlib) with a small sample tree; with --secure (as root) also
 # vsftpd with explicit TLS and OpenSSH's sshd for SFTP on the same sample tree, for anonymous
-# and a demo account. Everything lives in STATE_DIR.
+# and a demo account. Everything lives in STATE_DIR, but for what the demo keeps from run to
+# run in KEYS_DIR: the SSH host keys and the demo's authority, so that the servers show the same
+# keys every time, and the known_hosts file of the demo run (SKIFFLINE_KNOWN_HOSTS), so that a
+# trusted demo key never lands in the user's own ~/.ssh/known_hosts.
 #
 #   demo-servers.sh start STATE_DIR [--http-port N] [--ftp-port N] [--secure]
-#                   [--ftps-port N] [--sftp-port N]
+#                   [--ftps-port N] [--sftp-port N] [--keys KEYS_DIR]
 #       Copies the demo data into STATE_DIR and starts the servers. The ports given are used
-#       when free, else (and without them) free ports are taken. Writes STATE_DIR/ports.env;
-#       with --secure it also trusts the demo's own authority there (SSL_CERT_FILE).
+#       when free, else (and without them) free ports are taken. KEYS_DIR defaults to
+#       $XDG_STATE_HOME/skifftest (~/.local/state/skifftest without it). Writes
+#       STATE_DIR/ports.env; with --secure it also trusts the demo's own authority there
+#       (SSL_CERT_FILE).
 #   demo-servers.sh stop STATE_DIR
 #       Stops the servers that "start" started in STATE_DIR.
 #   demo-servers.sh env STATE_DIR -- COMMAND [ARG...]
@@ -22,7 +27,17 @@ python=/usr/bin/python3
 export PYTHONDONTWRITEBYTECODE=1
 secure_servers="$root/tests/servers/secure/secure_servers.py"
 
-usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+
+default_keys_dir() {
+  # The user's state folder, as the XDG base directories name it (an absolute XDG_STATE_HOME).
+  local base="${XDG_STATE_HOME:-}"
+  case "$base" in
+    /*) ;;
+    *) base="$HOME/.local/state" ;;
+  esac
+  echo "$base/skifftest"
+}
 
 free_port() {
   # Prints $1 when it can be bound on 127.0.0.1, else a port the system picks.
@@ -110,7 +125,7 @@ start_nginx() {
 
 cmd_start() {
   local state="$1"; shift
-  local http_wanted=0 ftp_wanted=0 secure=0 ftps_wanted=0 sftp_wanted=0
+  local http_wanted=0 ftp_wanted=0 secure=0 ftps_wanted=0 sftp_wanted=0 keys=""
   while [ $# -gt 0 ]; do
     case "$1" in
       --http-port) http_wanted="$2"; shift 2 ;;
@@ -118,11 +133,15 @@ cmd_start() {
       --secure) secure=1; shift ;;
       --ftps-port) ftps_wanted="$2"; shift 2 ;;
       --sftp-port) sftp_wanted="$2"; shift 2 ;;
+      --keys) keys="$2"; shift 2 ;;
       *) usage ;;
     esac
   done
   mkdir -p "$state"
   state="$(cd "$state" && pwd)"
+  [ -n "$keys" ] || keys="$(default_keys_dir)"
+  mkdir -p -m 700 "$keys"
+  keys="$(cd "$keys" && pwd)"
   cmd_stop "$state"
   rm -rf "$state/www" "$state/ftp" "$state/tmp" "$state"/*.log "$state"/*.port "$state/ports.env"
   cp -R "$demo/www" "$demo/ftp" "$state/"
@@ -167,51 +186,57 @@ SKIFFTEST_HTTP_PORT=$http_port
 SKIFFTEST_FTP_PORT=$ftp_port
 SKIFFTEST_HTTP_ROOT=$state/www
 SKIFFTEST_FTP_ROOT=$state/ftp
+SKIFFLINE_KNOWN_HOSTS=$keys/known_hosts
 EOF
   echo "Demo servers: http://127.0.0.1:$http_port/ and ftp://127.0.0.1:$ftp_port/ (state in $state)"
   if [ "$secure" -eq 1 ]; then
-    start_secure "$state" "$ftps_wanted" "$sftp_wanted" || { cmd_stop "$state"; return 1; }
+    start_secure "$state" "$ftps_wanted" "$sftp_wanted" "$keys" || { cmd_stop "$state"; return 1; }
   fi
 }
 
 start_secure() {
   # vsftpd with explicit TLS and sshd, on their own copies of the sample tree (pub/ writable),
-  # with the demo's authority, host keys and account made in STATE_DIR/secure.
-  local state="$1" ftps_wanted="$2" sftp_wanted="$3" secure="$1/secure"
+  # with the demo's account made in STATE_DIR/secure and the host keys and authority kept in
+  # KEYS_DIR.
+  local state="$1" ftps_wanted="$2" sftp_wanted="$3" keys="$4" secure="$1/secure"
   if [ "$(id -u)" -ne 0 ]; then
     echo "FTPS and SFTP demo servers skipped: they need root (a demo account, sshd)."
     return 0
   fi
-  "$python" "$secure_servers" demo "$secure" "$demo/ftp" "$ftps_wanted" "$sftp_wanted" \
+  "$python" "$secure_servers" demo "$secure" "$demo/ftp" "$ftps_wanted" "$sftp_wanted" "$keys" \
     </dev/null >>"$state/secure.log" 2>&1 ||
     { echo "the FTPS and SFTP servers did not start; see $state/secure.log and $secure/*.log" >&2; return 1; }
   # The demo's authority is trusted by the demo run only: a bundle of the system's
   # authorities and the demo's, named by SSL_CERT_FILE in ports.env.
   local system_bundle=/etc/ssl/certs/ca-certificates.crt
   { if [ -f "$system_bundle" ]; then cat "$system_bundle"; fi; cat "$secure/ca.pem"; } >"$secure/ca-bundle.pem"
-  local ftps_port sftp_port user password fingerprint
+  local ftps_port sftp_port user password fingerprint home tree key
   ftps_port="$(cat "$secure/ftps_explicit_port")"
   sftp_port="$(cat "$secure/sftp_port")"
   user="$(cat "$secure/test_user")"
   password="$(cat "$secure/test_password")"
   fingerprint="$(cat "$secure/sftp_host_ed25519_sha256")"
+  home="$(cat "$secure/sftp_home")"
+  tree="$(cat "$secure/ftps_explicit_root")"
+  key="$(cat "$secure/client_ed25519_key")"
   cat >>"$state/ports.env" <<EOF
 SKIFFTEST_FTPS_PORT=$ftps_port
-SKIFFTEST_FTPS_ROOT=$secure/ftps-tree
+SKIFFTEST_FTPS_ROOT=$tree
 SKIFFTEST_SFTP_PORT=$sftp_port
-SKIFFTEST_SFTP_ROOT=$secure/sftp-home
+SKIFFTEST_SFTP_ROOT=$home
 SKIFFTEST_SECURE_USER=$user
 SKIFFTEST_SECURE_PASSWORD=$password
 SKIFFTEST_SFTP_KNOWN_HOSTS=$secure/known_hosts
-SKIFFTEST_SFTP_KEY=$secure/ssh/client_ed25519
+SKIFFTEST_SFTP_KEY=$key
 SKIFFTEST_CA_FILE=$secure/ca.pem
 SSL_CERT_FILE=$secure/ca-bundle.pem
 EOF
   cat <<EOF
 FTPS (explicit TLS, required): ftpes://127.0.0.1:$ftps_port/ anonymous, or user $user password $password
   curl --ssl-reqd --cacert $secure/ca.pem ftp://127.0.0.1:$ftps_port/pub/
-SFTP: sftp://127.0.0.1:$sftp_port/~/ user $user password $password (or key $secure/ssh/client_ed25519)
-  host key (ed25519) SHA256:$fingerprint, known_hosts line in $secure/known_hosts
+SFTP: sftp://127.0.0.1:$sftp_port/~/ user $user password $password (or key $key)
+  host key (ed25519) SHA256:$fingerprint (the same on every run: kept in $keys),
+  known_hosts line in $secure/known_hosts; Skifftest records a trusted key in $keys/known_hosts
   curl -u $user:$password --hostpubsha256 $fingerprint sftp://127.0.0.1:$sftp_port/~/pub/
 Skifftest trusts the demo authority ($secure/ca.pem) for this run only; pub/ is writable.
 EOF

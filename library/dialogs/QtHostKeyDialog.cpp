@@ -29,7 +29,8 @@ QtHostKeyDialog::QtHostKeyDialog(QWidget* parent, const HostKeyRequest& request)
     auto* message = new QLabel(
         tr("The authenticity of the server %1 cannot be established: its host key is not among "
            "the known ones. Trust it only when the fingerprint is the one the server's owner "
-           "gives. A trusted key is added to ~/.ssh/known_hosts.")
+           "gives. A trusted key is added to the known hosts file (~/.ssh/known_hosts, or the file "
+           "that SKIFFLINE_KNOWN_HOSTS names).")
             .arg(host),
         this);
     message->setObjectName(QStringLiteral("message"));

@@ -482,6 +482,26 @@ TEST_F(FTPSftp, AnUnknownHostKeyTrustedIsRecordedAndNotAskedForAgain)
     }
 }
 
+// SKIFFLINE_KNOWN_HOSTS names a file that takes the place of ~/.ssh/known_hosts: its keys are
+// the known ones, a trusted key goes there, and the user's own file is neither read nor written.
+TEST_F(FTPSftp, TheFileOfSkifflineKnownHostsTakesThePlaceOfTheUsersKnownHosts)
+{
+    PrivateHome home(PrivateHome::KnownHosts::None);
+    home.makeSshFolder();
+    writeFile(home.knownHosts(), Sftp::otherKeyLine()); // would refuse the server's key
+    const std::string users = readFile(home.knownHosts());
+    const auto own = home.path() / "demo-state" / "known_hosts"; // its folder is missing
+    const ScopedEnv variable("SKIFFLINE_KNOWN_HOSTS", own.string());
+
+    const auto backend = dialogs({true});
+    EXPECT_EQ(connectError().Number(), 0);
+    EXPECT_EQ(backend->hostKeyRequests.size(), 1u);
+    EXPECT_EQ(readFile(own), Sftp::knownName() + " " + Sftp::value("sftp_host_ed25519") + "\n");
+    EXPECT_EQ(connectError().Number(), 0);
+    EXPECT_EQ(backend->hostKeyRequests.size(), 1u); // known now, from that file
+    EXPECT_EQ(readFile(home.knownHosts()), users);
+}
+
 TEST_F(FTPSftp, AnUnknownHostKeyNotTrustedEndsTheConnectAndRecordsNothing)
 {
     for (const bool backendInstalled : {true, false}) {

@@ -167,7 +167,8 @@ public:
     /// chooses the transport: "ftp://" (or none) plain FTP, port 21; "ftpes://" FTP with explicit
     /// TLS, required (a server without AUTH TLS fails with 12157), port 21; "ftps://" FTP with
     /// implicit TLS, port 990. Certificates and host names are checked as for HTTPS (12045,
-    /// 12037, 12038, 12157). "sftp://" SSH file transfer, port 22, host keys in ~/.ssh/known_hosts.
+    /// 12037, 12038, 12157). "sftp://" SSH file transfer, port 22, host keys in ~/.ssh/known_hosts
+    /// (or the file that the environment variable SKIFFLINE_KNOWN_HOSTS names, when set).
     /// A port in the URL is used; the URL's user, password and path are not.
     void Connect(const std::string& URL, bool UsePassiveMode = false,
                  const std::optional<std::string>& UserName = std::nullopt,

@@ -33,3 +33,11 @@ set_tests_properties(secure_servers_smoke PROPERTIES
   ENVIRONMENT "SKIFFLINE_SECURE_ENV=${SKIFFLINE_SECURE_ENV_DIR};SKIFFLINE_FTP_ENV=${SKIFFLINE_FTP_ENV_DIR}"
   LABELS integration
   TIMEOUT 180)
+
+# The servers work wherever the checkout lies: copies of their scripts, with their state
+# directories, in a folder that only its owner may enter pass the same smoke test.
+add_test(NAME secure_servers_private_checkout
+  COMMAND /usr/bin/python3 ${_skiffline_secure_dir}/private_checkout_smoke.py)
+set_tests_properties(secure_servers_private_checkout PROPERTIES
+  LABELS integration
+  TIMEOUT 300)

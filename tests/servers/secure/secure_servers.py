@@ -5,15 +5,19 @@ makes a test account for the password and key log-ins, and deletes it again at s
 
 Usage: secure_servers.py start STATE_DIR
        secure_servers.py stop STATE_DIR
-       secure_servers.py demo STATE_DIR TREE FTPS_PORT SFTP_PORT
+       secure_servers.py demo STATE_DIR TREE FTPS_PORT SFTP_PORT KEEP_DIR
 
-start makes a test authority, the certificates, the host and client keys and a fresh tree for
-each server, starts the servers on free ports, waits (bounded) until each answers, and writes
-one value per file into STATE_DIR (see README.md beside this script). stop ends exactly the
-processes that start recorded in STATE_DIR/pids and the processes of the test account, and
-deletes the account. demo (for scripts/demo-servers.sh) starts only the explicit-TLS vsftpd and
-sshd, each on a copy of TREE whose pub/ is writable, with a demo authority, preferring the
-ports given (0: any); stop stops them.
+STATE_DIR may lie anywhere, below folders that the test account cannot enter too: start makes
+the servers' own folder under /tmp (SERVED_PARENT), which every account can pass through, and
+STATE_DIR a link to it. Into it, start makes a test authority, the certificates, the host and
+client keys and a fresh tree for each server, starts the servers on free ports, waits (bounded)
+until each answers, and writes one value per file (see README.md beside this script). stop ends
+exactly the processes that start recorded in STATE_DIR/pids and the processes of the test
+account, deletes the account and the servers' folder, and leaves STATE_DIR as a folder with the
+servers' logs. demo (for scripts/demo-servers.sh) starts only the explicit-TLS vsftpd and sshd,
+each on a copy of TREE whose pub/ is writable, preferring the ports given (0: any), with the
+host keys and the demo authority kept in KEEP_DIR (made on the first run, the same on every
+later one); stop stops them.
 """
 import base64
 import hashlib
@@ -27,6 +31,7 @@ import socket
 import ssl
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -39,6 +44,9 @@ from ftp_servers import build_tree, free_port, greets, spawn, start_vsftpd  # no
 SSHD = "/usr/sbin/sshd"
 SSH_KEYGEN = "/usr/bin/ssh-keygen"
 START_TIMEOUT = 20.0
+# Where the servers' folders are made: every account can pass through it, so that the test
+# account reaches its home and the served trees wherever the checkout lies.
+SERVED_PARENT = pathlib.Path("/tmp")
 ACCOUNT_MARKER = "Skiffline test account"
 
 # The certificates: name -> (authority, common name, subjectAltName, validity or None).
@@ -66,8 +74,12 @@ CLIENT_KEYS = {  # name -> (type, passphrase, in authorized_keys)
 
 
 def write_value(state, name, value):
+    """One value per file, readable by root only (the tests and the demo run as root): the
+    folder is one that every account can pass through."""
     temporary = state / f"{name}.tmp"
-    temporary.write_text(f"{value}\n")
+    temporary.unlink(missing_ok=True)
+    with os.fdopen(os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600), "w") as out:
+        out.write(f"{value}\n")
     temporary.replace(state / name)
 
 
@@ -78,9 +90,20 @@ def run(argv, **kwargs):
 
 # --- certificates -------------------------------------------------------------------------------
 
-def make_certificates(state, ca_name="Skiffline Test CA", wanted=tuple(SERVER_CERTIFICATES)):
+def make_certificates(state, ca_name="Skiffline Test CA", wanted=tuple(SERVER_CERTIFICATES),
+                      keep=None):
+    """The authorities and the server certificates in STATE/pki; with keep, the authority of
+    an earlier run kept there (while it is valid for another day), else a new one kept there."""
     pki = str(state / "pki")
-    certificates.make_ca(pki, "ca", ca_name)
+    if keep is not None and kept_authority_valid(keep):
+        os.makedirs(pki)
+        for part in ("ca.pem", "ca.key"):
+            shutil.copy(keep / part, state / "pki" / part)
+    else:
+        certificates.make_ca(pki, "ca", ca_name)
+        if keep is not None:
+            for part in ("ca.pem", "ca.key"):
+                keep_copy(state / "pki" / part, keep / part)
     shutil.copy(state / "pki" / "ca.pem", state / "ca.pem")
     if "untrusted" in wanted:
         certificates.make_ca(pki, "other_ca", "Skiffline Other CA")
@@ -89,6 +112,23 @@ def make_certificates(state, ca_name="Skiffline Test CA", wanted=tuple(SERVER_CE
         ca, common_name, san, dates = SERVER_CERTIFICATES[name]
         certificates.issue(pki, ca, name, common_name, san, dates)
     return state / "pki"
+
+
+def kept_authority_valid(keep):
+    if not (keep / "ca.pem").is_file() or not (keep / "ca.key").is_file():
+        return False
+    result = subprocess.run(["openssl", "x509", "-noout", "-checkend", "86400", "-in",
+                             str(keep / "ca.pem")], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    return result.returncode == 0
+
+
+def keep_copy(source, target):
+    """Copies a file into the keep folder, readable by its owner only."""
+    temporary = target.with_name(target.name + ".tmp")
+    shutil.copyfile(source, temporary)
+    temporary.chmod(0o600)
+    temporary.replace(target)
 
 
 # --- the test account ---------------------------------------------------------------------------
@@ -270,12 +310,24 @@ def public_key_line(path):
     return kind, blob
 
 
-def make_ssh_keys(state):
+def make_ssh_keys(state, keep=None):
+    """The host and client keys in STATE/ssh; with keep, the host keys kept there (made there on
+    the first run), so that the server shows the same keys on every run."""
     keys = state / "ssh"
     keys.mkdir()
     keys.chmod(0o755)
     for kind in ("ed25519", "rsa"):
-        make_key(keys / f"host_{kind}", kind)
+        host_key = keys / f"host_{kind}"
+        if keep is None:
+            make_key(host_key, kind)
+            continue
+        kept = keep / host_key.name
+        if not kept.is_file() or not pathlib.Path(f"{kept}.pub").is_file():
+            kept.unlink(missing_ok=True)
+            pathlib.Path(f"{kept}.pub").unlink(missing_ok=True)
+            make_key(kept, kind)
+        keep_copy(kept, host_key)
+        shutil.copyfile(f"{kept}.pub", f"{host_key}.pub")
     authorized = []
     for name, (kind, passphrase, allowed) in CLIENT_KEYS.items():
         make_key(keys / name, kind, passphrase)
@@ -345,7 +397,9 @@ def stop(state):
         user_file.unlink()
 
 
-def prepare(state):
+def prepare(link):
+    """Checks what the servers need, and makes their folder under SERVED_PARENT with LINK (the
+    state directory the caller names) pointing at it; returns the folder."""
     if os.geteuid() != 0:
         raise SystemExit("the secure test servers need root (a test account, sshd)")
     for program in (SSHD, SSH_KEYGEN, ftp_servers.VSFTPD):
@@ -357,16 +411,42 @@ def prepare(state):
     except KeyError as error:
         raise SystemExit(f"an account the servers need is missing ({error}): "
                          "run scripts/install-deps.sh")
-    if state.exists():
-        stop(state)  # servers left over from an earlier run that was not stopped
-        shutil.rmtree(state)
-    state.mkdir(parents=True)
+    release(link)  # servers left over from an earlier run that was not stopped
+    for folder in [SERVED_PARENT, *SERVED_PARENT.parents]:
+        if not folder.stat().st_mode & 0o001:
+            raise SystemExit(f"{folder} is closed to other accounts: the test account could "
+                             "not reach the servers' folders below it")
+    state = pathlib.Path(tempfile.mkdtemp(prefix=f"skiffline-{link.name}-", dir=SERVED_PARENT))
+    # The account walks up from its home over SFTP; the values in it are root's alone.
     state.chmod(0o755)
+    link.parent.mkdir(parents=True, exist_ok=True)
+    link.symlink_to(state, target_is_directory=True)
+    return state
 
 
-def make_test_account(state, prefix="skifftest"):
-    """The account, its password and its home, in the state directory; the home is empty."""
-    user = account_name(state, prefix)
+def release(link):
+    """Stops the servers of the state directory LINK and deletes their folder, keeping their
+    logs in LINK, which becomes a folder of its own again."""
+    if link.is_symlink():
+        state = pathlib.Path(os.path.realpath(link))
+        logs = {}
+        if state.is_dir():
+            stop(state)
+            logs = {log.name: log.read_bytes() for log in state.glob("*.log") if log.is_file()}
+            shutil.rmtree(state)
+        link.unlink()
+        link.mkdir()
+        for name, text in logs.items():
+            (link / name).write_bytes(text)
+    elif link.is_dir():
+        stop(link)  # a state directory that was not a link: an older layout's
+        shutil.rmtree(link)
+
+
+def make_test_account(state, link, prefix="skifftest"):
+    """The account (named after LINK, the caller's state directory), its password and its home,
+    in the servers' folder STATE; the home is empty."""
+    user = account_name(link, prefix)
     password = secrets.token_urlsafe(12)
     write_value(state, "test_user", user)  # first: stop deletes the account it names
     home = state / "sftp-home"
@@ -376,10 +456,10 @@ def make_test_account(state, prefix="skifftest"):
     return user, home, entry
 
 
-def start(state):
-    prepare(state)
+def start(link):
+    state = prepare(link)
     try:
-        user, home, entry = make_test_account(state)
+        user, home, entry = make_test_account(state, link)
         build_tree(home, entry)
         pki = make_certificates(state)
         start_ftps_servers(state, pki, user)
@@ -387,7 +467,7 @@ def start(state):
         port = start_sshd(state, keys, user)
         write_host_key_values(state, keys, port)
     except BaseException:
-        stop(state)
+        release(link)
         raise
 
 
@@ -403,38 +483,40 @@ def copy_demo_tree(source, target, owner):
         path.chmod(0o777 if path.is_dir() else 0o666)
 
 
-def start_demo(state, tree, ftps_port, sftp_port):
-    prepare(state)
+def start_demo(link, tree, ftps_port, sftp_port, keep):
+    state = prepare(link)
     try:
-        user, home, entry = make_test_account(state, "skiffdemo")
+        keep.mkdir(mode=0o700, parents=True, exist_ok=True)
+        user, home, entry = make_test_account(state, link, "skiffdemo")
         copy_demo_tree(tree, home, entry)
-        pki = make_certificates(state, "Skiffline Demo CA", ("good",))
+        pki = make_certificates(state, "Skiffline Demo CA", ("good",), keep)
         root = state / "ftps-tree"
         copy_demo_tree(tree, root, pwd.getpwnam("ftp"))
         write_value(state, "ftps_explicit_root", root)
         allow_ftps_users(state, user)
         start_vsftpd(state, root, "ftps_explicit", ftps_settings_for(pki, "good", False),
                      greets, ftps_port)
-        keys = make_ssh_keys(state)
+        keys = make_ssh_keys(state, keep)
         port = start_sshd(state, keys, user, sftp_port)
         write_host_key_values(state, keys, port)
     except BaseException:
-        stop(state)
+        release(link)
         raise
 
 
 def main():
-    if len(sys.argv) == 6 and sys.argv[1] == "demo":
-        start_demo(pathlib.Path(sys.argv[2]).resolve(), pathlib.Path(sys.argv[3]).resolve(),
-                   int(sys.argv[4]), int(sys.argv[5]))
+    if len(sys.argv) == 7 and sys.argv[1] == "demo":
+        start_demo(pathlib.Path(os.path.abspath(sys.argv[2])), pathlib.Path(sys.argv[3]).resolve(),
+                   int(sys.argv[4]), int(sys.argv[5]), pathlib.Path(os.path.abspath(sys.argv[6])))
         return
     if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop"):
         raise SystemExit(__doc__)
-    state = pathlib.Path(sys.argv[2]).resolve()
+    # Not resolved: the state directory is a link to the servers' folder while they run.
+    link = pathlib.Path(os.path.abspath(sys.argv[2]))
     if sys.argv[1] == "start":
-        start(state)
+        start(link)
     else:
-        stop(state)
+        release(link)
 
 
 if __name__ == "__main__":

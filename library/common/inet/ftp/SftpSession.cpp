@@ -160,7 +160,7 @@ std::unique_ptr<SftpSession> SftpSession::open(std::string_view server, std::uin
     session->m_baseUrl = url::compose("sftp", server, session->m_port, 0, "");
     session->m_userName = userName && *userName ? userName : localUserName();
     const std::string sshFolder = ssh::userSshFolder();
-    session->m_knownHosts = sshFolder + "/known_hosts";
+    session->m_knownHosts = ssh::knownHostsFile();
 
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "sftp");
     curl_easy_setopt(easy, CURLOPT_USERNAME, session->m_userName.c_str());

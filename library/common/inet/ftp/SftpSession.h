@@ -21,7 +21,8 @@
 // would first close the SFTP file and the SSH session with the server, waiting for answers
 // that a stalled server never sends, so the connection's socket is shut down before that.
 //
-// Host keys are always checked against the user's ~/.ssh/known_hosts (SshKnownHosts): a known
+// Host keys are always checked against the user's known_hosts (SshKnownHosts: the file that
+// $SKIFFLINE_KNOWN_HOSTS names, else ~/.ssh/known_hosts): a known
 // key goes on; a key other than those recorded for the server (of any type), or a revoked one,
 // ends the connection before anything else is sent, with no way to accept it. An unknown key
 // ends the first log-in there too; the user is asked through the prompts outside libcurl, and

@@ -257,6 +257,13 @@ std::string userSshFolder()
     return (home == "/" ? std::string() : home) + "/.ssh";
 }
 
+std::string knownHostsFile()
+{
+    if (const char* variable = std::getenv("SKIFFLINE_KNOWN_HOSTS"); variable && *variable)
+        return variable;
+    return userSshFolder() + "/known_hosts";
+}
+
 HostKeyStatus checkHostKey(const std::string& path, std::string_view host, std::uint16_t port,
                            const HostKey& key)
 {

@@ -32,6 +32,10 @@ std::string knownHostsName(std::string_view host, std::uint16_t port);
 // The user's ~/.ssh, with HOME deciding where ~ is (the password database when HOME is unset).
 std::string userSshFolder();
 
+// The known_hosts file that host keys are checked against and added to: $SKIFFLINE_KNOWN_HOSTS
+// when it is set and not empty, else known_hosts in the user's ~/.ssh.
+std::string knownHostsFile();
+
 enum class HostKeyStatus {
     Known,   // a line for the server holds this key
     Unknown, // no line names the server
