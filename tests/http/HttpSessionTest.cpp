@@ -155,28 +155,35 @@ TEST_F(HttpTest, UrlWithoutHostRaisesInvalidUrlRatherThanANumberlessError)
 }
 
 // The requests of one object to one server go over one connection, kept alive between them,
-// over HTTP and HTTPS: nginx says which connection each came on and how many it has carried
-// (HTML sends its request more than once, the same number of times each time).
+// over HTTP and HTTPS, also when each request has a Connect of its own (the session keeps its
+// connections across Connects): nginx says which connection each came on and how many it has
+// carried (HTML sends its request more than once, the same number of times each time).
 TEST_F(HttpTest, RequestsOfOneObjectGoOverOneConnection)
 {
-    for (const auto& url : {nginxUrl("/connection"), tlsUrl("/connection")}) {
-        SCOPED_TRACE(url);
-        http->Connect(url);
-        std::string first;
-        int perHtml = 0;
-        for (int i = 1; i <= 5; ++i) {
-            http->OpenRequest();
-            const std::string answer = http->HTML();
-            std::istringstream words(answer);
-            std::string connection;
-            int requests = 0;
-            words >> connection >> requests;
-            if (first.empty()) {
-                first = connection;
-                perHtml = requests;
+    for (const bool connectEach : {false, true}) {
+        for (const auto& url : {nginxUrl("/connection"), tlsUrl("/connection")}) {
+            SCOPED_TRACE(url + (connectEach ? ", a Connect each" : ", one Connect"));
+            http->InternetStart();
+            http->Connect(url);
+            std::string first;
+            int perHtml = 0;
+            for (int i = 1; i <= 5; ++i) {
+                if (connectEach && i > 1)
+                    http->Connect(url);
+                http->OpenRequest();
+                const std::string answer = http->HTML();
+                std::istringstream words(answer);
+                std::string connection;
+                int requests = 0;
+                words >> connection >> requests;
+                if (first.empty()) {
+                    first = connection;
+                    perHtml = requests;
+                }
+                EXPECT_EQ(connection, first) << answer;
+                EXPECT_EQ(requests, perHtml * i) << answer;
             }
-            EXPECT_EQ(connection, first) << answer;
-            EXPECT_EQ(requests, perHtml * i) << answer;
+            http->InternetStop();
         }
     }
 }

@@ -13,6 +13,9 @@ HttpConnectionHandle::HttpConnectionHandle(const SessionHandle& session, std::st
     m_session.flags = session.flags;
     m_session.cancelToken = session.cancelToken;
     m_session.prompts = session.prompts;
+    // The session's cache of connections and TLS sessions: a Connect to a server that an earlier
+    // one of the session reached reuses its connection.
+    m_session.share = session.share;
 }
 
 std::uint16_t HttpConnectionHandle::port(bool secure) const noexcept
