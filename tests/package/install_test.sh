@@ -65,7 +65,7 @@ if command -v doxygen >/dev/null; then
 fi
 
 echo "== Demo servers of the skifftest package"
-/usr/share/skifftest/scripts/demo-servers.sh start "$state" >/dev/null
+/usr/share/skifftest/scripts/demo-servers.sh start "$state" --keys "$state/keys" >/dev/null
 set -a
 # shellcheck disable=SC1091
 . "$state/ports.env"
