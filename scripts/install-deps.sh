@@ -12,7 +12,7 @@ backports_version=8
 
 packages=(
   g++ make cmake pkg-config
-  libssl-dev libicu-dev
+  libssl-dev unicode-data libicu-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
   nginx vsftpd python3-pyftpdlib openssl ca-certificates

@@ -1,9 +1,7 @@
 #include "CaseFold.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-#include <cstdint>
+#include "inet/UnicodeTables.h"
+#include "inet/Utf8.h"
 
 namespace Skiffline {
 
@@ -11,27 +9,24 @@ std::string foldCase(std::string_view text)
 {
     std::string folded;
     folded.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t length = text.size();
     std::size_t at = 0;
-    while (at < length) {
+    while (at < text.size()) {
         // ASCII, most names' every byte, folds to its lower case without a table.
-        if (bytes[at] < 0x80) {
-            const char c = text[at++];
+        const char c = text[at];
+        if (static_cast<unsigned char>(c) < 0x80) {
             folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            ++at;
             continue;
         }
-        const std::size_t start = at;
-        UChar32 c = 0;
-        U8_NEXT(bytes, at, length, c);
-        if (c < 0) { // not UTF-8: the bytes of the ill-formed sequence as they are
-            folded.append(text.substr(start, at - start));
+        std::size_t length = 0;
+        const char32_t character = inet::utf8::decode(text.substr(at), length);
+        if (length == 0) { // not UTF-8: the byte as it is
+            folded.push_back(c);
+            ++at;
             continue;
         }
-        std::uint8_t encoded[U8_MAX_LENGTH];
-        std::int32_t size = 0;
-        U8_APPEND_UNSAFE(encoded, size, u_foldCase(c, U_FOLD_CASE_DEFAULT));
-        folded.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size));
+        inet::utf8::append(folded, inet::unicode::simpleFold(character));
+        at += length;
     }
     return folded;
 }

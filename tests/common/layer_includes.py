@@ -12,6 +12,8 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 ALLOWED_PUBLIC = {"Skiffline/Constants.h"}
+# Files that the build makes from the layer's own scripts, in the build folder.
+GENERATED = {"UnicodeTables.inc"}
 
 
 def main():
@@ -32,6 +34,8 @@ def main():
             if kind == "<":
                 if name.startswith("Skiffline/") and name not in ALLOWED_PUBLIC:
                     offences.append(where)
+                continue
+            if name in GENERATED:
                 continue
             # A quoted include names a file beside the including one, or one under common/.
             candidates = [(source.parent / name).resolve(), (library / "common" / name).resolve()]

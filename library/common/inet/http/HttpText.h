@@ -2,6 +2,8 @@
 // compare with the layer's ASCII helper); and a server's text made fit to be shown to the user.
 #pragma once
 
+#include "../Utf8.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -32,7 +34,7 @@ public:
         std::string shown;
         for (std::size_t at = 0; at < text.size();) {
             std::size_t length = 0;
-            char32_t character = decodeUtf8(text.substr(at), length);
+            char32_t character = utf8::decode(text.substr(at), length);
             std::string_view piece = text.substr(at, length);
             if (length == 0) {
                 character = 0xFFFD;
@@ -50,45 +52,6 @@ public:
     }
 
 private:
-    // The character that text begins with and its length in bytes; length 0 when text does
-    // not begin with a well-formed UTF-8 character (no overlong forms, no surrogates).
-    static constexpr char32_t decodeUtf8(std::string_view text, std::size_t& length) noexcept
-    {
-        length = 0;
-        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-        const unsigned char lead = byte(0);
-        if (lead < 0x80) {
-            length = 1;
-            return lead;
-        }
-        std::size_t size = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            size = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            size = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            size = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return 0;
-        }
-        if (text.size() < size || byte(1) < low || byte(1) > high)
-            return 0;
-        char32_t character = lead & (0xFF >> (size + 1));
-        for (std::size_t i = 1; i < size; ++i) {
-            if ((byte(i) & 0xC0) != 0x80)
-                return 0;
-            character = (character << 6) | (byte(i) & 0x3F);
-        }
-        length = size;
-        return character;
-    }
-
     static constexpr bool isHidden(char32_t c) noexcept
     {
         return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E ||
