@@ -9,6 +9,9 @@ _Text = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 # A value of the library's Variant: None is the missing-argument marker.
 _Variant = Union[int, float, str, None]
 
+# The version of the library and of the package.
+__version__: str
+
 class Error(Exception):
     """A failure with the five fields of the library's error record."""
 
@@ -334,7 +337,7 @@ class HTTP:
     @Redirect.setter
     def Redirect(self, handler: Optional[Callable[[str, str], object]]) -> None: ...
     def __enter__(self) -> "HTTP": ...
-    def __exit__(self, *args: object) -> bool: ...
+    def __exit__(self, *args: object) -> None: ...
 
 class FTP:
     """The FTP client: one session and one control connection at a time."""
@@ -429,7 +432,7 @@ class FTP:
     @FileProgress.setter
     def FileProgress(self, handler: Optional[Callable[[float], object]]) -> None: ...
     def __enter__(self) -> "FTP": ...
-    def __exit__(self, *args: object) -> bool: ...
+    def __exit__(self, *args: object) -> None: ...
 
 # The constants of the library, each a plain int of the same name and value.
 SKL_ERROR_BAD_URL: int

@@ -133,7 +133,6 @@ void defClientMembers(py::class_<Object>& cls, const ClientDocs& docs)
     cls.def("__enter__", [](py::object self) { return self; });
     cls.def("__exit__", [](Object& self, py::args) {
         runReleased(self, [&] { self.client().InternetStop(); });
-        return false;
     });
 }
 

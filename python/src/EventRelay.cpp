@@ -1,5 +1,6 @@
 #include "EventRelay.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace SkifflinePython {
@@ -7,6 +8,8 @@ namespace SkifflinePython {
 EventRelay::EventRelay(std::initializer_list<const char*> events)
     : m_names(events), m_handlers(events.size(), nullptr)
 {
+    if (events.size() > 32)
+        throw std::logic_error("EventRelay: at most 32 events");
 }
 
 EventRelay::~EventRelay()
@@ -23,7 +26,13 @@ void EventRelay::setHandler(std::size_t slot, py::object callable)
 {
     if (!callable.is_none() && !PyCallable_Check(callable.ptr()))
         throw py::type_error(std::string(m_names.at(slot)) + " must be callable or None");
-    PyObject* old = std::exchange(m_handlers.at(slot), callable.is_none() ? nullptr : callable.release().ptr());
+    PyObject*& entry = m_handlers.at(slot);
+    const std::uint32_t bit = std::uint32_t{1} << slot;
+    if (callable.is_none())
+        m_listened.fetch_and(~bit, std::memory_order_relaxed);
+    else
+        m_listened.fetch_or(bit, std::memory_order_relaxed);
+    PyObject* old = std::exchange(entry, callable.is_none() ? nullptr : callable.release().ptr());
     Py_XDECREF(old);
 }
 
@@ -34,6 +43,7 @@ py::object EventRelay::sink() const
 
 void EventRelay::setSink(py::object sink)
 {
+    m_hasSink.store(!sink.is_none(), std::memory_order_relaxed);
     PyObject* old = std::exchange(m_sink, sink.is_none() ? nullptr : sink.release().ptr());
     Py_XDECREF(old);
 }
@@ -60,6 +70,8 @@ int EventRelay::traverse(visitproc visit, void* arg) const
 
 void EventRelay::clear()
 {
+    m_listened.store(0, std::memory_order_relaxed);
+    m_hasSink.store(false, std::memory_order_relaxed);
     for (PyObject*& handler : m_handlers)
         Py_CLEAR(handler);
     Py_CLEAR(m_sink);

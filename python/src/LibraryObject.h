@@ -24,12 +24,19 @@ public:
     {
         m_client->SetEventSink(&m_listener);
     }
-    // Lets the library's object go (HTTP's stops its session, FTP's closes nothing, as in C++)
-    // with the GIL released and no events sent to Python.
+    // Stops the library's object (InternetStop, ignoring any error) and lets it go, with the GIL
+    // released and no events sent to Python. An FTP object is closed too, unlike in C++, where
+    // its destructor closes nothing: Python collects objects as a rule, not at a point that
+    // the program chose.
     ~LibraryObject()
     {
         m_client->SetEventSink(nullptr);
         py::gil_scoped_release release;
+        try {
+            m_client->InternetStop();
+        } catch (...) {
+            // Nothing to tell it to: the object is being collected.
+        }
         m_client.reset();
     }
     LibraryObject(const LibraryObject&) = delete;
