@@ -63,13 +63,13 @@ class File:
         """The letters R H S D A N T C of the set attribute bits, in that order."""
     @property
     def TimeCreated(self) -> _Variant:
-        """The times in the system locale's short date and time with seconds (the locale the environment names when the time is read); empty when the listing gave none."""
+        """When the file was created."""
     @property
     def TimeLastAccessed(self) -> _Variant:
-        """The times in the system locale's short date and time with seconds (the locale the environment names when the time is read); empty when the listing gave none."""
+        """When the file was last accessed."""
     @property
     def TimeLastWritten(self) -> _Variant:
-        """The times in the system locale's short date and time with seconds (the locale the environment names when the time is read); empty when the listing gave none."""
+        """When the file was last written."""
     @property
     def Size(self) -> int:
         """The low 32 bits of the size, read as a signed number (a 3 GiB file shows negative)."""
@@ -122,13 +122,13 @@ class URLParts:
         """Scheme number of the last URL cracked; 0 (SKL_INTERNET_SCHEME_DEFAULT) when blank."""
     @property
     def HostName(self) -> str:
-        """The host name."""
+        """The host name of the last URL cracked."""
     @property
     def Port(self) -> int:
         """The port; raises Error 6 (overflow) for a port above 32767, leaving the object unchanged."""
     @property
     def UserName(self) -> str:
-        """The user name."""
+        """The user name of the last URL cracked."""
     @property
     def UrlPath(self) -> str:
         """The path, escapes decoded."""
@@ -136,7 +136,9 @@ class URLParts:
     def ExtraInfo(self) -> str:
         """The query and fragment part, escapes decoded."""
     def Canonicalize2(self, URL: _Text, Flags: int) -> bool:
-        """Canonicalises URL with Flags (a combination of sklICUFlags), then cracks the result into this object."""
+        """Canonicalises URL with Flags (a combination of sklICUFlags), then cracks the result into
+        this object. False, and every part blank, when either step fails.
+        """
     def Canonicalize(self, URL: _Text, Flags: int) -> bool:
         """The same as Canonicalize2."""
 
@@ -246,7 +248,12 @@ class HTTP:
     def SetEventSink(self, sink: object) -> None:
         """Receives the events of this object; None for none."""
     def Cancel(self) -> None:
-        """Asks the operation that runs now on the object to stop: a Download, Upload, HTML, an EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a moment) with Error 12017, raised whatever RaiseInternetAPIErrors says."""
+        """Asks the operation that runs now on the object to stop: a Download, Upload, HTML, an
+        EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a
+        moment) with Error 12017, raised whatever RaiseInternetAPIErrors says. The one member
+        that any thread may call, also a FileProgress or StatusChanged handler; with nothing
+        running it does nothing and is not remembered.
+        """
     @property
     def RaiseInternetAPIErrors(self) -> bool:
         """Whether a failed Internet call raises an error (True in a new object)."""
@@ -264,7 +271,10 @@ class HTTP:
         OpenMode: bool,
         hWnd: int = 0,
     ) -> str:
-        """Displays the standard Windows FileOpen dialog box."""
+        """It shows an open (OpenMode True) or save dialog: Qt's, on the thread that runs the
+        program's QApplication; on any other thread and in a program without Qt it answers as
+        cancelled (see DialogBackend). The chosen path, or empty when cancelled.
+        """
     def Upload(
         self,
         FileName: _Text = "",
@@ -294,7 +304,9 @@ class HTTP:
     def AddHeaders(self, Header: _Text, RequestFlags: int) -> bool:
         """Adds one or more free-format headers to the HTTP request handle and is intended for use by sophisticated clients that need detailed control over the exact request sent to the HTTP server."""
     def SendRequest(self, OptionalData: Optional[_Text] = None) -> bool:
-        """The method sends the appended headers to the server immediately if the SendImmediately argument is true (by default)."""
+        """The method sends the appended headers to the server immediately if the SendImmediately
+        argument is True (by default).
+        """
     def OpenRequest(self, RequestVerbType: int = 1, Flags: int = 0) -> str:
         """Opens a request channel to the specified WWW resource after a connection had been established by using the Connect method."""
     def Connect(
@@ -306,11 +318,15 @@ class HTTP:
     ) -> None:
         """Connects to the specified URL."""
     def WinInetVersion(self) -> str:
-        """Returns the version of WinInet.dll."""
+        """The version of the libcurl that the library's Internet layer drives, "major.minor" (for
+        example "8.14"). It needs no session.
+        """
     def InternetStart(
         self, AccessType: int = 0, ProxyName: _Text = "", ProxyBypass: _Text = "", Flags: int = 0
     ) -> None:
-        """Initializes the Win32 Internet functions so that they can be used from the class and the client."""
+        """It opens a session of the library's Internet layer, over libcurl (ProxyName and
+        ProxyBypass are used with the PROXY access type; Flags: sklOpenFlags).
+        """
     def InternetStop(self) -> None:
         """The method closes all open internet handles and releases other resources held internally."""
     @property
@@ -347,7 +363,12 @@ class FTP:
     def SetEventSink(self, sink: object) -> None:
         """Receives the events of this object; None for none."""
     def Cancel(self) -> None:
-        """Asks the operation that runs now on the object to stop: a Download, Upload, HTML, an EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a moment) with Error 12017, raised whatever RaiseInternetAPIErrors says."""
+        """Asks the operation that runs now on the object to stop: a Download, Upload, HTML, an
+        EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a
+        moment) with Error 12017, raised whatever RaiseInternetAPIErrors says. The one member
+        that any thread may call, also a FileProgress or StatusChanged handler; with nothing
+        running it does nothing and is not remembered.
+        """
     @property
     def RaiseInternetAPIErrors(self) -> bool:
         """Whether a failed Internet call raises an error (False in a new object)."""
@@ -393,7 +414,10 @@ class FTP:
         OpenMode: bool,
         hWnd: int = 0,
     ) -> str:
-        """Wrapper to GetOpenFileName/GetSaveAsFileName API."""
+        """It shows an open (OpenMode True) or save dialog: Qt's, on the thread that runs the
+        program's QApplication; on any other thread and in a program without Qt it answers as
+        cancelled (see DialogBackend). The chosen path, or empty when cancelled.
+        """
     def Rename(self, OldFileName: _Text, NewFileName: _Text) -> None:
         """Renames a file on the remote ftp server."""
     def ChangeDirectory(self, NewPath: _Text, AutoCreateMissingFolders: bool = False) -> None:
@@ -409,7 +433,7 @@ class FTP:
     def EnumerateFolder(self, Path: _Text = "") -> None:
         """Lists the current remote directory into Folders and Files (Path is not used)."""
     def Disconnect(self) -> None:
-        """Resets the WinInet environment."""
+        """The same as InternetStop."""
     def FolderDialog(self, hWnd: int, DialogTitle: _Text, CurrentDirectory: _Text) -> str:
         """Allows user to select local folder to save the remote file in."""
     def InternetStop(self) -> None:
@@ -425,7 +449,11 @@ class FTP:
     def InternetStart(
         self, AccessType: int = 0, ProxyName: _Text = "", ProxyBypass: _Text = "", Flags: int = 0
     ) -> None:
-        """Set up the class to make WinInet calls."""
+        """It opens a session of the library's Internet layer, over libcurl (Flags: sklOpenFlags).
+        A session that names a proxy (SKL_INTERNET_OPEN_TYPE_PROXY) carries no FTP: Connect then
+        fails with 12033 unless the server is in ProxyBypass; the preconfigured type connects
+        directly.
+        """
     @property
     def FileProgress(self) -> Optional[Callable[[float], object]]:
         """The percentage of the file transferred so far, rounded to two decimal places."""

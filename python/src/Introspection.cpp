@@ -31,9 +31,8 @@ py::detail::function_record* recordOf(py::handle object)
 // Whether Python's parser reads text as a literal, as a text signature's defaults must be.
 bool isLiteral(const char* text)
 {
-    static const py::object literalEval = py::module_::import("ast").attr("literal_eval");
     try {
-        literalEval(text);
+        py::module_::import("ast").attr("literal_eval")(text);
         return true;
     } catch (const py::error_already_set&) {
         return false;

@@ -1,14 +1,16 @@
 """The FTP class from Python against the local test servers: a session, its listing as Python
 collections, transfers with their progress, and errors."""
 
+import gc
 import threading
 import time
 
+import psutil
 import pytest
 
 import skiffline
 
-from support import FtpServer, pattern_bytes
+from support import FtpServer, pattern_bytes, wait_until
 
 SERVERS = [FtpServer("pyftpdlib"), FtpServer("vsftpd")]
 ROOT_FILES = {"name with spaces.txt": 19, "readonly.txt": 10, "zero.bin": 0, "eight.bin": 8192,
@@ -201,3 +203,24 @@ def test_a_raising_handler_ends_a_download_with_its_exception(ftp, tmp_path):
     assert raised.value.args == (40.96,)
     ftp.FileProgress = None
     assert ftp.CurrentDirectory() == "/"
+
+
+def test_objects_dropped_without_disconnect_close_their_connections(server):
+    port = int(server.address.rsplit(":", 1)[1])
+
+    def connections():
+        return [c for c in psutil.Process().connections(kind="tcp")
+                if c.status == psutil.CONN_ESTABLISHED and c.raddr and c.raddr.port == port]
+
+    before = len(connections())
+    for i in range(5):
+        ftp = skiffline.FTP()
+        ftp.Connect(server.address, UsePassiveMode=True)
+        ftp.EnumerateFolder()
+        if i % 2:
+            # A handler that refers to its object: only the garbage collector frees the two.
+            ftp.FileProgress = lambda factor, ftp=ftp: ftp.Cancel()
+        del ftp
+    assert len(connections()) >= before  # the listing's data connections are closed anyway
+    gc.collect()
+    assert wait_until(lambda: len(connections()) == before, 10), connections()

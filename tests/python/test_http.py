@@ -2,6 +2,7 @@
 headers and status, errors, handlers that raise, threads, and memory over many downloads."""
 
 import gc
+import os
 import threading
 import time
 import traceback
@@ -369,3 +370,40 @@ def test_ctrl_c_during_a_transfer_stops_it_at_the_next_chunk(http_servers, tmp_p
         timer.cancel()
     assert time.monotonic() - began < 1.5
     assert 0 < (tmp_path / "slow.bin").stat().st_size < 400000
+
+
+def test_a_busy_python_thread_barely_slows_a_download_without_handlers(http_servers, tmp_path):
+    size = 20 << 20
+    source = http_servers.docroot / ("busy-%d.bin" % os.getpid())
+    source.write_bytes(pattern_bytes(251) * (size // 251) + pattern_bytes(size % 251))
+    target = tmp_path / "busy.bin"
+
+    def seconds():
+        http = opened(http_servers.nginx("/" + source.name))
+        began = time.perf_counter()
+        http.Download(str(target), OverWriteIfPresent=True)
+        took = time.perf_counter() - began
+        http.Disconnect()
+        return took
+
+    stop = threading.Event()
+
+    def count():
+        n = 0
+        while not stop.is_set():
+            n += 1
+
+    try:
+        quiet = min(seconds() for _ in range(3))
+        busy = threading.Thread(target=count)
+        busy.start()
+        try:
+            loaded = min(seconds() for _ in range(3))
+        finally:
+            stop.set()
+            busy.join(20)
+    finally:
+        source.unlink()
+    assert target.stat().st_size == size
+    # A transfer that waited for the GIL at each 4,096-byte chunk took a hundred times longer.
+    assert loaded < 10 * quiet, "%.3f s with a busy thread, %.3f s without" % (loaded, quiet)

@@ -54,13 +54,10 @@ def documented_members(node):
 
 
 def runtime_doc(owner, name):
-    """The first line of a member's own text (for a pybind11 function, after its signature)."""
-    member = inspect.getattr_static(owner, name)
-    doc = getattr(member, "__doc__", None) or ""
-    lines = [line for line in doc.splitlines() if line.strip()]
-    if lines and re.match(r"^%s\(" % re.escape(name), lines[0]):
-        lines = lines[1:]
-    return lines[0].strip() if lines else None
+    """The first paragraph of a member's text, as one line."""
+    doc = inspect.getdoc(getattr(owner, name)) or ""
+    first = doc.split("\n\n")[0]
+    return " ".join(first.split()) or None
 
 
 def public(names):
@@ -77,7 +74,7 @@ def test_the_stub_names_what_the_extension_has_with_the_same_first_lines():
 
     for name, doc in module_level.items():
         if doc:
-            assert runtime_doc(skiffline, name) == doc, name
+            assert runtime_doc(skiffline, name) == " ".join(doc.split()), name
     for name, node in classes.items():
         cls = getattr(skiffline, name)
         assert (cls.__doc__ or "").strip() == ast.get_docstring(node), name
@@ -88,12 +85,107 @@ def test_the_stub_names_what_the_extension_has_with_the_same_first_lines():
         assert public(stubbed) == own, name
         for member, doc in stubbed.items():
             if doc and not issubclass(cls, BaseException):
-                assert runtime_doc(cls, member) == doc, "%s.%s" % (name, member)
+                assert runtime_doc(cls, member) == " ".join(doc.split()), "%s.%s" % (name, member)
 
 
 def test_the_package_is_typed():
     assert STUB.with_name("py.typed").exists()
-    assert skiffline.HTTP.__module__ == "skiffline._skiffline"
+
+
+# --- what help() and inspect read ------------------------------------------------------------
+
+def public_classes():
+    return [getattr(skiffline, n) for n in skiffline.__all__ if isinstance(getattr(skiffline, n), type)]
+
+
+def test_the_package_names_its_classes_and_functions_version_and_all():
+    assert skiffline.__version__ == re.search(
+        r"project\(Skiffline VERSION ([0-9.]+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
+    names = set(skiffline.__all__)
+    assert {"HTTP", "FTP", "URLParts", "File", "Error", "FileDialog", "SKL_ERROR_BAD_URL"} <= names
+    assert all(hasattr(skiffline, n) for n in names)
+    star = {}
+    exec("from skiffline import *", star)
+    assert names <= set(star)
+    assert {cls.__module__ for cls in public_classes()} == {"skiffline"}
+    assert skiffline.SetThreadDialogBackend.__module__ == "skiffline"
+    # help() lists the classes of the package, not only those Python made.
+    import pydoc
+    listed = pydoc.render_doc(skiffline, renderer=pydoc.plaintext)
+    for name in ("HTTP", "FTP", "URLParts", "Files", "DialogBackend"):
+        assert re.search(r"^\s+class %s\b" % name, listed, re.M), name
+
+
+def stub_signatures():
+    """(owner, name): the stub's parameters of each function, as (name, default source)."""
+    found = {}
+
+    def parameters(function):
+        args = function.args
+        plain = args.posonlyargs + args.args
+        defaults = [None] * (len(plain) - len(args.defaults)) + args.defaults
+        listed = [(a.arg, d and ast.unparse(d)) for a, d in zip(plain, defaults)]
+        if args.vararg:
+            listed.append(("*" + args.vararg.arg, None))
+        listed += [(a.arg, d and ast.unparse(d)) for a, d in zip(args.kwonlyargs, args.kw_defaults)]
+        return listed
+
+    for node in stub_tree().body:
+        if isinstance(node, ast.FunctionDef):
+            found[(None, node.name)] = parameters(node)
+        if isinstance(node, ast.ClassDef):
+            for item in node.body:
+                if isinstance(item, ast.FunctionDef) and not item.decorator_list:
+                    found[(node.name, item.name)] = parameters(item)
+    return found
+
+
+def test_every_method_has_the_stubs_signature():
+    checked = 0
+    for (owner, name), expected in stub_signatures().items():
+        target = getattr(getattr(skiffline, owner) if owner else skiffline, name)
+        if owner and issubclass(getattr(skiffline, owner), BaseException):
+            continue
+        if name.startswith("__") and name != "__init__":
+            continue  # called by Python itself, by position
+        if not inspect.isbuiltin(target) and type(target).__name__ != "instancemethod":
+            continue  # written in Python: its own signature
+        signature = inspect.signature(target)
+        got = [("*" + p.name if p.kind is p.VAR_POSITIONAL else p.name,
+                None if p.default is p.empty else repr(p.default))
+               for p in signature.parameters.values()]
+        assert got == expected, "%s.%s" % (owner, name)
+        checked += 1
+    assert checked > 40
+
+
+WINDOWS_ONLY = re.compile(r"Windows|Win32|WinInet\b|WinInet\.dll|GetOpenFileName|Internet Explorer")
+
+
+@pytest.mark.parametrize("owner, member, phrase", [
+    # The header's paragraphs after the help text, what this library does.
+    ("HTTP", "Download", "If-Range"),
+    ("HTTP", "QueryInfo", "12150 when the header holds no date"),
+    ("HTTP", "WinInetVersion", "The version of the libcurl"),
+    ("HTTP", "ImpersonateBrowser", '"WinInet-Skiffline"'),
+    ("FTP", "Upload", "REST and STOR, or APPE"),
+    ("FTP", "InternetStart", "carries no FTP"),
+    ("FTP", "Connect", "ftpes://"),
+    ("File", "TimeCreated", "empty when the listing gave none"),
+    ("File", "Size", "low 32 bits"),
+])
+def test_help_texts_carry_the_headers_text(owner, member, phrase):
+    doc = inspect.getdoc(getattr(getattr(skiffline, owner), member))
+    assert phrase in " ".join(doc.split())
+
+
+def test_no_help_text_speaks_of_windows():
+    for cls in public_classes():
+        for name in vars(cls):
+            doc = inspect.getdoc(getattr(cls, name)) or ""
+            # The default User-Agent is "WinInet-Skiffline": a name, not a claim about Windows.
+            doc = doc.replace('"WinInet-Skiffline"', "")
+            assert not WINDOWS_ONLY.search(doc), "%s.%s: %s" % (cls.__name__, name, doc)
 
 
 # --- URLParts --------------------------------------------------------------------------------

@@ -70,13 +70,20 @@ def listing(address: str) -> List[str]:
     return names
 
 
+def current_directory(address: str) -> str:
+    # A return inside "with": the with-statement swallows no exception, so none is missing.
+    with skiffline.FTP() as ftp:
+        ftp.Connect(address, UsePassiveMode=True)
+        return ftp.CurrentDirectory()
+
+
 def main() -> None:
     skiffline.SetThreadDialogBackend(Scripted())
     parts = skiffline.URLParts()
     if parts.Canonicalize("http://127.0.0.1:8080/index.html", 0):
         print(parts.SchemeName, parts.HostName, parts.Port, parts.UrlPath)
     print(fetch("http://127.0.0.1:8080/index.html", pathlib.Path("/tmp/index.html")))
-    print(listing("127.0.0.1:2121"))
+    print(listing("127.0.0.1:2121"), current_directory("127.0.0.1:2121"))
     chosen: str = skiffline.FileDialog("", "Open", "All Files|*.*", "", "/tmp", True)
     print(chosen, skiffline.FolderDialog(0, "Where to?", "/tmp"))
     skiffline.SetThreadDialogBackend(None)
