@@ -33,6 +33,7 @@ Usage: run.py --client PATH [--relay PATH] [--quick] [--rounds N] [--rows NAME,.
 
 import argparse
 import collections
+import glob
 import grp
 import os
 import pathlib
@@ -55,6 +56,7 @@ KiB, MiB, GiB = 1 << 10, 1 << 20, 1 << 30
 TIME = "/usr/bin/time"
 VSFTPD = "/usr/sbin/vsftpd"
 PYTHON = "/usr/bin/python3"
+PYTHON_TRANSFER = str(pathlib.Path(__file__).resolve().parent / "python_transfer.py")
 SECURE_SERVERS = str(pathlib.Path(__file__).resolve().parent.parent /
                      "tests" / "servers" / "secure" / "secure_servers.py")
 SECURE_TIMEOUT = 180.0
@@ -784,9 +786,38 @@ def make_rows(client, work, servers, size, secure=None, link=False):
              all_answered(memory_count, tiny)),
         target=2.0, memory=True))
 
+    rows += python_rows(client, work, servers, size)
     if link:
         rows += link_rows(client, work, servers, size, curl, download)
     return rows
+
+
+def python_rows(client, work, servers, size):
+    """The Python rows: a download by a Python program with another thread busy counting, by
+    the Skiffline module (from the client's build folder) and, in the curl column, by requests
+    (HTTP) or ftplib (FTP). None when that build has no Python module."""
+    build = os.path.dirname(os.path.dirname(client))
+    if not glob.glob(os.path.join(build, "skiffline", "_skiffline*.so")):
+        return []
+    data, out = os.path.join(work, "data"), os.path.join(work, "out")
+    ref, label = os.path.join(data, "link.bin"), human(size["link"])
+    env = environment({"PYTHONPATH": build, "PYTHONDONTWRITEBYTECODE": "1"})
+    mine, theirs = os.path.join(out, "py-s.bin"), os.path.join(out, "py-c.bin")
+
+    def side(library, url, target):
+        return Side([PYTHON, PYTHON_TRANSFER, library, url, target], [target],
+                    lambda stdout: same_bytes(target, ref), env=env)
+
+    http = "http://127.0.0.1:%d/link.bin" % servers.http_port
+    ftp = "ftp://127.0.0.1:%d/link.bin" % servers.ftp_port
+    return [
+        Row("py-busy-http-get",
+            "Python, a busy thread: HTTP GET %s (Download; curl column: requests)" % label,
+            side("skiffline", http, mine), side("requests", http, theirs), target=1.5),
+        Row("py-busy-ftp-retr",
+            "Python, a busy thread: FTP RETR %s (Download; curl column: ftplib)" % label,
+            side("skiffline", ftp, mine), side("ftplib", ftp, theirs), target=1.5),
+    ]
 
 
 def link_rows(client, work, servers, size, curl, download):

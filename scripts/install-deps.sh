@@ -9,6 +9,8 @@ set -euo pipefail
 # connection, as servers that insist on it require.
 backports=(libcurl4 libcurl4-openssl-dev curl)
 backports_version=8
+# The build backend of the Python package (pyproject.toml), which Debian 12 itself lacks.
+python_backports=(python3-scikit-build-core)
 
 packages=(
   g++ make cmake pkg-config
@@ -21,6 +23,7 @@ packages=(
   clang libclang-rt-14-dev time
   doxygen lintian dpkg-dev file
   pybind11-dev python3-dev python3-pytest mypy python3-pyqt6
+  python3-pybind11 python3-venv python3-pip python3-build python3-psutil python3-requests
 )
 
 missing=()
@@ -36,7 +39,14 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && [ $stale_backports -eq 0 ] && exit 0
+missing_python_backports=()
+for p in "${python_backports[@]}"; do
+  if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+    missing_python_backports+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && [ $stale_backports -eq 0 ] && [ ${#missing_python_backports[@]} -eq 0 ] &&
+  exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
@@ -44,7 +54,7 @@ else
   sudo=""
 fi
 
-echo "Installing: ${missing[*]} ${backports[*]} (the last from bookworm-backports)"
+echo "Installing: ${missing[*]} ${backports[*]} ${python_backports[*]} (the last from bookworm-backports)"
 # The servers are started by the project's own scripts on free ports; keep the packages'
 # system services from starting on the well-known ones during the install.
 policy=/usr/sbin/policy-rc.d
@@ -78,7 +88,7 @@ if ! { $sudo apt-get update -qq && \
        { [ ${#missing[@]} -eq 0 ] ||
          $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } &&
        $sudo apt-get install -y -qq --no-install-recommends -t bookworm-backports \
-         "${backports[@]}"; } >"$log" 2>&1; then
+         "${backports[@]}" "${python_backports[@]}"; } >"$log" 2>&1; then
   cat "$log" >&2
   rm -f "$log"
   exit 1
