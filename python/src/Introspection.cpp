@@ -10,14 +10,21 @@
 namespace SkifflinePython {
 namespace {
 
-// The pybind11 record of a function object (a method of a class or a function of the module);
-// nullptr for anything else.
-py::detail::function_record* recordOf(py::handle object)
+// The built-in function of a method of a class (an instancemethod) or of a function of the
+// module; nullptr for anything else.
+PyObject* functionOf(py::handle object)
 {
     PyObject* function = object.ptr();
     if (PyInstanceMethod_Check(function))
         function = PyInstanceMethod_GET_FUNCTION(function);
-    if (!function || !PyCFunction_Check(function))
+    return function && PyCFunction_Check(function) ? function : nullptr;
+}
+
+// The pybind11 record of such a function; nullptr for any other object.
+py::detail::function_record* recordOf(py::handle object)
+{
+    PyObject* function = functionOf(object);
+    if (!function)
         return nullptr;
     PyObject* self = PyCFunction_GET_SELF(function);
     if (!self || !PyCapsule_CheckExact(self))
@@ -76,9 +83,9 @@ std::string textSignature(const py::detail::function_record& record)
     return "(" + parameters + ")";
 }
 
-// Gives a function its text signature and, when cls (a C++ class's name) documents the
-// function's name, that text as its docstring.
-void describeFunction(py::handle object, const char* cls)
+// Gives a function its text signature and the package as its module and, when cls (a C++
+// class's name) documents the function's name, that text as its docstring.
+void describeFunction(py::handle object, const char* cls, const py::str& package)
 {
     py::detail::function_record* record = recordOf(object);
     if (!record || record->next || !record->def)
@@ -90,6 +97,7 @@ void describeFunction(py::handle object, const char* cls)
         doc = std::string(record->name) + signature + "\n--\n\n" + doc;
     std::free(const_cast<char*>(record->def->ml_doc));
     record->def->ml_doc = strdup(doc.c_str());
+    py::handle(functionOf(object)).attr("__module__") = package;
 }
 
 } // namespace
@@ -112,12 +120,11 @@ void makeIntrospectable(py::module_& m, const char* packageName)
                     if (const char* doc = headerDoc(cls.c_str(), name.c_str()))
                         member.second.attr("__doc__") = py::str(doc);
                 } else {
-                    describeFunction(member.second, cls.c_str());
+                    describeFunction(member.second, cls.c_str(), package);
                 }
             }
-        } else if (recordOf(value)) {
-            describeFunction(value, nullptr);
-            value.attr("__module__") = package;
+        } else {
+            describeFunction(value, nullptr, package);
         }
     }
 }

@@ -109,6 +109,7 @@ def test_the_package_names_its_classes_and_functions_version_and_all():
     assert names <= set(star)
     assert {cls.__module__ for cls in public_classes()} == {"skiffline"}
     assert skiffline.SetThreadDialogBackend.__module__ == "skiffline"
+    assert skiffline.HTTP.Download.__module__ == "skiffline"
     # help() lists the classes of the package, not only those Python made.
     import pydoc
     listed = pydoc.render_doc(skiffline, renderer=pydoc.plaintext)
