@@ -19,7 +19,7 @@ namespace SkifflinePython {
 namespace py = pybind11;
 
 // Runs an operation of object: entered in its guard, with the GIL released for as long as the
-// library works. Events take the GIL back (EventRelay::raise).
+// library works. Events take the GIL back when they have a handler (EventRelay::ask).
 template <class Object, class Work>
 decltype(auto) runReleased(Object& object, Work&& work)
 {
