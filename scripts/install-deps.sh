@@ -23,7 +23,7 @@ packages=(
   clang libclang-rt-14-dev time
   doxygen lintian dpkg-dev file
   pybind11-dev python3-dev python3-pytest mypy python3-pyqt6
-  python3-pybind11 python3-venv python3-pip python3-build python3-psutil python3-requests
+  python3-pybind11 python3-venv python3-build python3-psutil python3-requests
 )
 
 missing=()
