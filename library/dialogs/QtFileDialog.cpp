@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTreeView>
 
 namespace Skiffline {
 
@@ -33,6 +35,45 @@ QtFileDialog::QtFileDialog(QWidget* parent, const FileDialogRequest& request)
         setDefaultSuffix(QString::fromStdString(*request.defaultExtension));
     if (!request.fileName.empty())
         selectFile(QString::fromStdString(request.fileName));
+    fitDetailColumns();
+}
+
+QtFileDialog::~QtFileDialog()
+{
+    // Qt keeps the columns in the user's settings, which every Qt program's dialog reads: it
+    // keeps their widths only, as a user's dragging would leave them.
+    if (QHeaderView* header = detailHeader()) {
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        header->setStretchLastSection(true);
+    }
+}
+
+QHeaderView* QtFileDialog::detailHeader() const
+{
+    auto* details = findChild<QTreeView*>(QStringLiteral("treeView"));
+    return details ? details->header() : nullptr;
+}
+
+void QtFileDialog::fitDetailColumns()
+{
+    // Qt gives the detail view's columns widths of sample texts, which cut a long type name
+    // or date: Size, Type and Date Modified follow what they show, and Name takes the rest.
+    QHeaderView* header = detailHeader();
+    if (!header)
+        return;
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+QtFileDialog::QtFileDialog(QWidget* parent, const FolderDialogRequest& request)
+    : QFileDialog(parent, QString::fromStdString(request.title),
+                  QString::fromStdString(request.startFolder)),
+      m_createPrompt(false), m_pathMustExist(false)
+{
+    setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    setFileMode(QFileDialog::Directory);
+    fitDetailColumns();
 }
 
 void QtFileDialog::accept()
