@@ -3,7 +3,8 @@
 // overwriting; with the create-prompt flag it asks before accepting a file that does not exist
 // yet, and with path-must-exist it refuses a name in a folder that does not exist. Or Qt's
 // folder chooser, from a folder dialog request. The detail view's Size, Type and Date Modified
-// columns are as wide as what they show.
+// columns are as wide as what they show (Name takes the rest, or scrolls where that is too
+// little), and the dialog is no larger than its screen's room.
 #pragma once
 
 #include <Skiffline/DialogBackend.h>
@@ -24,10 +25,13 @@ public:
 
 protected:
     void accept() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QHeaderView* detailHeader() const;
     void fitDetailColumns();
+    void keepNamesReadable();
+    void fitToScreen();
 
     bool m_createPrompt;
     bool m_pathMustExist;

@@ -1,15 +1,23 @@
 // The main window on screens of every size: run once per screen (the offscreen platform's
 // screen configuration, and QT_SCALE_FACTOR), it keeps its design size where the screen has
 // room for it, and otherwise lies whole on the screen with every control scrolled to on
-// demand.
+// demand; the library's file dialog over it lies whole on the screen too.
 #include "HarnessWindowTest.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 class tst_ScreenFit : public HarnessWindowTest {
     Q_OBJECT
@@ -50,6 +58,46 @@ private slots:
         window->move(room.right() - 100, room.bottom() - 100);
         window->sFitToScreen();
         QVERIFY(room.contains(window->frameGeometry()));
+    }
+
+    void fileDialogLiesWholeOnTheScreen()
+    {
+        // The library's own Qt dialog, over the window: Choose File of the Upload page.
+        Skiffline::SetThreadDialogBackend(nullptr);
+        const auto scripted = qScopeGuard([this] { Skiffline::SetThreadDialogBackend(dialogs); });
+        window->SSTab1->setCurrentIndex(2);
+        const QRect room = window->screen()->availableGeometry();
+        QRect placed;
+        bool buttonsShown = false;
+        int nameWidth = 0;
+        int leastNameWidth = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible() && placed.isNull()) {
+                placed = dialog->frameGeometry();
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                buttonsShown = buttons && !buttons->visibleRegion().isEmpty() &&
+                               dialog->rect().contains(QRect(buttons->mapTo(dialog, QPoint()), buttons->size()));
+                // However little room, the names keep a readable width (the view scrolls).
+                const QHeaderView* header = dialog->findChild<QTreeView*>("treeView")->header();
+                nameWidth = header->sectionSize(0);
+                leastNameWidth = header->fontMetrics().horizontalAdvance(QStringLiteral("wwwwwwwwww"));
+                dialog->reject();
+            } else if (dialog && clock.elapsed() > 10000) {
+                dialog->reject();
+            }
+        });
+        watcher.start(20);
+        window->Button(8)->click();
+        watcher.stop();
+        QVERIFY2(!placed.isNull(), "no file dialog");
+        qInfo("dialog %dx%d", placed.width(), placed.height());
+        QVERIFY2(room.contains(placed), "the dialog runs off the screen");
+        QVERIFY(buttonsShown);
+        QVERIFY2(nameWidth >= leastNameWidth, qPrintable(QString::number(nameWidth)));
     }
 
     void everyButtonCanBeScrolledToAndClicked()
