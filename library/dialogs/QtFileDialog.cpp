@@ -41,6 +41,17 @@ QtFileDialog::QtFileDialog(QWidget* parent, const FileDialogRequest& request)
     fitToScreen();
 }
 
+QtFileDialog::QtFileDialog(QWidget* parent, const FolderDialogRequest& request)
+    : QFileDialog(parent, QString::fromStdString(request.title),
+                  QString::fromStdString(request.startFolder)),
+      m_createPrompt(false), m_pathMustExist(false)
+{
+    setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    setFileMode(QFileDialog::Directory);
+    fitDetailColumns();
+    fitToScreen();
+}
+
 QtFileDialog::~QtFileDialog()
 {
     // Qt keeps the columns in the user's settings, which every Qt program's dialog reads: it
@@ -99,17 +110,6 @@ bool QtFileDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize && watched == detailHeader())
         keepNamesReadable();
     return QFileDialog::eventFilter(watched, event);
-}
-
-QtFileDialog::QtFileDialog(QWidget* parent, const FolderDialogRequest& request)
-    : QFileDialog(parent, QString::fromStdString(request.title),
-                  QString::fromStdString(request.startFolder)),
-      m_createPrompt(false), m_pathMustExist(false)
-{
-    setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
-    setFileMode(QFileDialog::Directory);
-    fitDetailColumns();
-    fitToScreen();
 }
 
 void QtFileDialog::fitToScreen()
