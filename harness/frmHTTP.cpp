@@ -137,9 +137,10 @@ void frmHTTP::sFitToScreen()
         const QMargins frameMargins(inner.left() - outer.left(), inner.top() - outer.top(),
                                     outer.right() - inner.right(), outer.bottom() - inner.bottom());
         size = size.boundedTo(room.size().shrunkBy(frameMargins));
-        if (isVisible()) {
-            // Kept whole on its screen: a window moved to a smaller one is moved into it too.
-            QRect placed(outer.topLeft(), size.grownBy(frameMargins));
+        // Kept whole on its screen (a window moved to a smaller one is moved into it too); one
+        // that lies whole on it stays where the window manager or the user put it.
+        QRect placed(outer.topLeft(), size.grownBy(frameMargins));
+        if (isVisible() && !room.contains(placed)) {
             placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() - placed.width() + 1)));
             placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() - placed.height() + 1)));
             move(placed.topLeft());
