@@ -15,10 +15,11 @@ WindowServices::Answer DesktopServices::MsgBox(QWidget* parent, const QString& p
         : buttons == Buttons::YesNo     ? QMessageBox::Yes | QMessageBox::No
                                         : QMessageBox::Ok;
     QMessageBox box(shown, title, prompt, shownButtons, parent);
-    if (buttons == Buttons::YesNo) {
+    // Both questions with a No ask whether to destroy something: No is what Enter answers.
+    if (buttons != Buttons::Ok)
         box.setDefaultButton(QMessageBox::No);
+    if (buttons == Buttons::YesNo)
         box.setEscapeButton(QMessageBox::No);
-    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

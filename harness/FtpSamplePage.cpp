@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -187,6 +188,20 @@ FtpSamplePage::FtpSamplePage(frmHTTP& window) : QWidget(&window), m_window(windo
     connect(lbxFolders, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         m_window.sRun([this, item] { lbxFolders_DblClick(item); });
     });
+    lbxFolders->installEventFilter(this);
+}
+
+bool FtpSamplePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lbxFolders && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QListWidgetItem* current = lbxFolders->currentItem();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current) {
+            m_window.sRun([this, current] { lbxFolders_DblClick(current); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FtpSamplePage::sTransfer(const std::function<void()>& transfer)

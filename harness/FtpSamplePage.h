@@ -35,7 +35,8 @@ public:
     // document with the desktop's default program for its type.
     void sViewRemoteFile();
 
-    // Double-clicks: enter a folder (or go up with ".."); show a file's details.
+    // Double-clicks: enter a folder (or go up with ".."); show a file's details. Enter on the
+    // current folder of lbxFolders enters it as well.
     void lbxFolders_DblClick(QListWidgetItem* item);
     void lbxFiles_DblClick();
 
@@ -64,6 +65,10 @@ public:
     QListWidget* lbxFolders;
     QLabel* Label12;
     QListWidget* lbxFiles;
+
+protected:
+    // Enter and Return on lbxFolders.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Runs transfer on m_FTP so that Esc cancels it (TransferInput).

@@ -186,6 +186,12 @@ void HttpSamplePage::sOpenGetRequest(Skiffline::HTTP& http)
     m_requestClosedSerial = 0;
 }
 
+void HttpSamplePage::sReopenCancelledRequest(Skiffline::HTTP& http)
+{
+    if (m_requestClosedSerial == m_window.HttpSerial())
+        sOpenGetRequest(http);
+}
+
 void HttpSamplePage::sTransfer(Skiffline::HTTP& http, const std::function<void()>& transfer)
 {
     try {
@@ -221,7 +227,11 @@ void HttpSamplePage::cbxQueryOptions_Click()
         lblItemDesc->setText(*found);
     });
     Skiffline::Variant value;
-    trap([this, level, &value] { value = m_window.HttpObject().QueryInfo(level); });
+    trap([this, level, &value] {
+        Skiffline::HTTP& http = m_window.HttpObject();
+        sReopenCancelledRequest(http);
+        value = http.QueryInfo(level);
+    });
     if (!value.IsMissing() && !value.ToText().empty())
         txtResults->setPlainText(QString::fromStdString(value.ToText()));
     else if (trapped)
@@ -232,8 +242,7 @@ void HttpSamplePage::sGetHtml()
 {
     Skiffline::HTTP& http = m_window.HttpObject();
     m_window.sApplyErrorSwitch(http);
-    if (m_requestClosedSerial == m_window.HttpSerial())
-        sOpenGetRequest(http);
+    sReopenCancelledRequest(http);
     std::string html;
     sTransfer(http, [&http, &html] { html = http.HTML(); });
     txtResults->setPlainText(QString::fromStdString(html));
@@ -246,8 +255,10 @@ void HttpSamplePage::sSaveToDisk()
     Skiffline::HTTP& http = m_window.HttpObject();
     m_window.sApplyErrorSwitch(http);
     // The request's body can be read once: saving it after Get HTML would write an empty file.
-    if (m_bodyReadSerial == m_window.HttpSerial() || m_requestClosedSerial == m_window.HttpSerial())
+    if (m_bodyReadSerial == m_window.HttpSerial())
         sOpenGetRequest(http);
+    else
+        sReopenCancelledRequest(http);
     std::string saved;
     sTransfer(http, [this, &http, &saved] {
         saved = http.Download({}, {}, chkOverwrite->isChecked(), {}, 0, "All Files|*.*", {});

@@ -35,8 +35,9 @@ public:
     // Raises the harness's "Connect" error for an empty address; else connects m_HTTP and opens
     // a GET request with the reload and no-cache-write flags, and the page turns Open.
     void sHttpStart();
-    // The header query of the chosen level (-1 when none is chosen). Traps every failure: the
-    // value goes to txtResults, else the last failure to the message line.
+    // The header query of the chosen level (-1 when none is chosen), of a fresh GET when a
+    // cancel closed the request. Traps every failure: the value goes to txtResults, else the
+    // last failure to the message line.
     void cbxQueryOptions_Click();
     // Fetches the document into txtResults; a request that a cancel closed is opened again
     // first (connect, a fresh GET).
@@ -68,6 +69,9 @@ private:
 
     // Connects http to the address and opens the page's GET request.
     void sOpenGetRequest(Skiffline::HTTP& http);
+    // Opens the page's GET request again when a cancel closed the one of http: the library
+    // keeps no request that a cancel ended, and the page goes on as before.
+    void sReopenCancelledRequest(Skiffline::HTTP& http);
     // Runs transfer, which reads the body of the page's request on http, so that Esc cancels
     // it; a cancel closes the request (m_requestClosedSerial).
     void sTransfer(Skiffline::HTTP& http, const std::function<void()>& transfer);

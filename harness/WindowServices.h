@@ -13,7 +13,8 @@ public:
     enum class Icon { Information, Question, Critical };
     enum class Answer { Ok, Yes, No, Cancel };
     // The buttons of a message box. A box closed without a button answers Ok, Cancel or No,
-    // and No is the default button of YesNo: a question whose Yes would destroy something.
+    // and No is the default button of YesNoCancel and YesNo: a question whose Yes would destroy
+    // something (a remote file deleted, a local one replaced).
     enum class Buttons { Ok, YesNoCancel, YesNo };
 
     virtual ~WindowServices() = default;

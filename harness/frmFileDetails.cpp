@@ -2,6 +2,7 @@
 
 #include "ControlLooks.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -79,4 +80,12 @@ frmFileDetails::frmFileDetails()
     txtTimeLastWritten = boxes[3];
     txtSize = boxes[4];
     txtAttributes = boxes[5];
+}
+
+void frmFileDetails::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }

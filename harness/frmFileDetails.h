@@ -1,5 +1,5 @@
 // The details of one remote file of the FTP browser, in six read-only rows. One instance at a
-// time; the FTP page fills it.
+// time; the FTP page fills it; Esc closes it.
 #pragma once
 
 #include <QWidget>
@@ -25,6 +25,9 @@ public:
     QLineEdit* txtTimeLastWritten;
     QLineEdit* txtSize;
     QLineEdit* txtAttributes;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     frmFileDetails();

@@ -22,8 +22,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 frmHTTP::frmHTTP(const DefaultAddresses& defaults, std::shared_ptr<WindowServices> services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -90,13 +95,29 @@ frmHTTP::frmHTTP(const DefaultAddresses& defaults, std::shared_ptr<WindowService
     bottom->addWidget(lblContact);
     bottom->addWidget(txtErrMsg, 1);
     bottom->addWidget(exitButton);
-    auto* layout = new QVBoxLayout(this);
+    // The window's controls at their design size, in a view that scrolls them where the
+    // screen has less room (a small screen, a large scale factor).
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("frmHTTPControls"));
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(6, 4, 6, 6);
     layout->setSpacing(4);
     layout->addLayout(top);
     layout->addWidget(SSTab1, 1);
     layout->addLayout(bottom);
-    setFixedSize(548, 430);
+    content->setFixedSize(kDesignSize);
+    m_controls = new QScrollArea(this);
+    m_controls->setObjectName(QStringLiteral("scrControls"));
+    m_controls->setFrameShape(QFrame::NoFrame);
+    m_controls->setWidget(content);
+    // The window's own face shows through (the view and its widget would fill it in), and the
+    // window's paint covers all of it.
+    m_controls->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_controls);
+    sFitToScreen();
 
     Form_Load();
 }
@@ -104,6 +125,44 @@ frmHTTP::frmHTTP(const DefaultAddresses& defaults, std::shared_ptr<WindowService
 frmHTTP::~frmHTTP()
 {
     sShutdown();
+}
+
+void frmHTTP::sFitToScreen()
+{
+    QSize size = kDesignSize;
+    if (const QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        const QRect inner = geometry();
+        const QRect outer = frameGeometry();
+        const QMargins frameMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        size = size.boundedTo(room.size().shrunkBy(frameMargins));
+        // Kept whole on its screen (a window moved to a smaller one is moved into it too); one
+        // that lies whole on it stays where the window manager or the user put it.
+        QRect placed(outer.topLeft(), size.grownBy(frameMargins));
+        if (isVisible() && !room.contains(placed)) {
+            placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() - placed.width() + 1)));
+            placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() - placed.height() + 1)));
+            move(placed.topLeft());
+        }
+    }
+    setFixedSize(size);
+}
+
+QScrollArea* frmHTTP::Controls() const
+{
+    return m_controls;
+}
+
+void frmHTTP::showEvent(QShowEvent* event)
+{
+    // The screen and the frame are known now; a change of screen (or of its scale) fits again.
+    if (!m_fitsItsScreen && windowHandle()) {
+        m_fitsItsScreen = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { sFitToScreen(); });
+    }
+    sFitToScreen();
+    QWidget::showEvent(event);
 }
 
 void frmHTTP::Form_Load()

@@ -2,7 +2,8 @@
 // around them the error switch, the message line, the exit button and the contact link. It
 // owns the window's HTTP and FTP objects, receives their progress, dispatches the eighteen
 // buttons of the cmdButtons group by index and shows the common error box. While a transfer
-// runs, the Esc key cancels it (TransferInput) and the message line says so.
+// runs, the Esc key cancels it (TransferInput) and the message line says so. The window has
+// its design size where the screen has room for it, else the room there is, and scrolls.
 #pragma once
 
 #include "DefaultAddresses.h"
@@ -12,6 +13,7 @@
 #include <Skiffline/HTTP.h>
 
 #include <QElapsedTimer>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +28,7 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class TransferInput;
 class UploadSamplePage;
@@ -85,6 +88,13 @@ public:
     // operation of index.
     void cmdButtons_Click(int index);
 
+    // The view of the window's controls, which scrolls them when the window is smaller than
+    // its design size.
+    QScrollArea* Controls() const;
+    // The window's size: its design size, or what the available part of its screen holds
+    // (frame included); an open window is moved to lie on that part whole.
+    void sFitToScreen();
+
     QLabel* Label15;
     QCheckBox* chkRaiseInetErrors;
     QTabWidget* SSTab1;
@@ -93,6 +103,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Form_Load();
@@ -103,6 +114,8 @@ private:
     // m_HTTP_StatusChanged: the input that waits is read.
     void StatusChanged(const std::string& Status) override;
 
+    static constexpr QSize kDesignSize{548, 430};
+
     DefaultAddresses m_defaults;
     std::shared_ptr<WindowServices> m_services;
     std::unique_ptr<Skiffline::HTTP> m_HTTP;
@@ -111,6 +124,9 @@ private:
     // Started when the progress display last painted the whole window; the interval in ms.
     QElapsedTimer m_windowPainted;
     static constexpr qint64 kWindowPaintInterval = 200;
+    QScrollArea* m_controls;
+    // Whether a change of the window's screen fits the window again.
+    bool m_fitsItsScreen = false;
     QButtonGroup* cmdButtons;
     TransferInput* m_transfers;
     HttpSamplePage* m_httpPage;

@@ -3,6 +3,7 @@
 #include "ControlLooks.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -49,4 +50,12 @@ void frmPopup::resizeEvent(QResizeEvent* event)
 {
     txtLabel->setGeometry(0, 0, width(), height());
     QWidget::resizeEvent(event);
+}
+
+void frmPopup::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }

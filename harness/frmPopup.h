@@ -1,5 +1,5 @@
 // The help pop-up: a small, sizable tool window that opens right under the mouse pointer and
-// shows one help topic. One instance at a time; closing it discards it.
+// shows one help topic. One instance at a time; closing it (Esc does) discards it.
 #pragma once
 
 #include <QWidget>
@@ -18,6 +18,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     frmPopup();

@@ -47,10 +47,7 @@ std::optional<std::string> QtDialogBackend::ShowFileDialog(const FileDialogReque
 
 std::optional<std::string> QtDialogBackend::BrowseForFolder(const FolderDialogRequest& request)
 {
-    QFileDialog dialog(ownerWindow(request.owner), QString::fromStdString(request.title),
-                       QString::fromStdString(request.startFolder));
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
-    dialog.setFileMode(QFileDialog::Directory);
+    QtFileDialog dialog(ownerWindow(request.owner), request);
     return chosenPath(dialog);
 }
 

@@ -7,16 +7,23 @@
 #include "dialogs/QtHostKeyDialog.h"
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 
@@ -157,6 +164,74 @@ TEST_F(QtDialogs, OpenDialogStartsWithTheInitialNameAndReturnsTheChosenFile)
     const auto path = fShowFileDialog("in.txt", 0, "", "", "", dir.path().toStdString(), true);
     EXPECT_TRUE(driver.finished());
     EXPECT_EQ(path, existing.toStdString());
+}
+
+// The detail view's Size, Type and Date Modified columns of the file dialog and the folder
+// chooser are as wide as their widest text (Qt's own widths, those of sample texts, cut a
+// long type name or a date with a two-digit day); Name takes the rest. The settings that Qt
+// keeps for every program's dialog get the widths only.
+TEST_F(QtDialogs, FileDialogColumnsShowWhatTheyHoldWhole)
+{
+    // What earlier dialogs left in the settings is read back into the columns: none here.
+    QSettings(QSettings::UserScope, "QtProject").remove("FileDialog/treeViewHeader");
+    QFile big(dir.filePath("big.bin"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(12 << 20)); // "12.00 MiB"
+    big.close();
+    touch(dir.filePath("notes.markdown")); // a long type name
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const auto christmas = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(
+        std::chrono::sys_days(std::chrono::year(2026) / 12 / 25) + std::chrono::hours(23)));
+    for (const char* name : {"notes.markdown", "sub"})
+        std::filesystem::last_write_time(dir.filePath(name).toStdString(), christmas);
+
+    const auto checkColumns = [&](QFileDialog* d, int rows) {
+        auto* details = d->findChild<QTreeView*>("treeView");
+        ASSERT_NE(details, nullptr);
+        EXPECT_TRUE(details->isVisible());
+        const QAbstractItemView* view = details;
+        QHeaderView* header = details->header();
+        // The widest text of a column, or its caption with the sort mark.
+        const auto fits = [&](int column) {
+            return header->sectionSize(column) >=
+                   std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        };
+        // The folder is read on another thread; its rows and their texts come when they come.
+        const auto listed = [&] { return details->model()->rowCount(details->rootIndex()) == rows; };
+        QElapsedTimer clock;
+        clock.start();
+        while ((!listed() || !fits(1) || !fits(2) || !fits(3)) && clock.elapsed() < 5000)
+            QTest::qWait(20);
+        EXPECT_TRUE(listed());
+        for (int column = 1; column <= 3; ++column)
+            EXPECT_TRUE(fits(column)) << "column " << column << " is " << header->sectionSize(column)
+                                      << " wide, its texts " << view->sizeHintForColumn(column);
+        // Nor is anything cut off at the right: the columns share the view's width.
+        int total = 0;
+        for (int column = 0; column < header->count(); ++column)
+            total += header->isSectionHidden(column) ? 0 : header->sectionSize(column);
+        EXPECT_LE(total, details->viewport()->width());
+        clickButton(d, QDialogButtonBox::RejectRole);
+    };
+    {
+        SCOPED_TRACE("file dialog");
+        ModalDriver driver; // one step each: the check's wait must not run the next
+        driver.then<QFileDialog>([&](QFileDialog* d) { checkColumns(d, 3); });
+        fShowFileDialog("", 0, "", "", "", dir.path().toStdString(), false);
+        EXPECT_TRUE(driver.finished());
+    }
+    {
+        SCOPED_TRACE("folder chooser");
+        ModalDriver driver;
+        driver.then<QFileDialog>([&](QFileDialog* d) { checkColumns(d, 1); });
+        fBrowseForFolder(0, "", dir.path().toStdString());
+        EXPECT_TRUE(driver.finished());
+    }
+
+    QFileDialog another;
+    another.setOption(QFileDialog::DontUseNativeDialog);
+    QHeaderView* kept = another.findChild<QTreeView*>("treeView")->header();
+    for (int column = 0; column < kept->count(); ++column)
+        EXPECT_EQ(kept->sectionResizeMode(column), QHeaderView::Interactive) << "column " << column;
 }
 
 TEST_F(QtDialogs, FolderChooserOpensInTheStartFolderAndReturnsIt)

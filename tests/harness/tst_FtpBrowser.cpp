@@ -1,14 +1,18 @@
 // The "FTP Sample" page and the file-details window, against the demo FTP server.
 #include "../support/ScopedEnv.h"
+#include "DesktopServices.h"
 #include "HarnessWindowTest.h"
 #include "frmFileDetails.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -17,6 +21,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -312,6 +317,95 @@ private slots:
         QCOMPARE(services->boxes[1].buttons, WindowServices::Buttons::YesNoCancel);
         QVERIFY(!QFile::exists(Demo::FtpRoot() + "/pub/" + name));
         QVERIFY(!entries(files()).contains(name));
+    }
+
+    void enterOnAFolderOpensIt_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter);
+    }
+
+    void enterOnAFolderOpensIt()
+    {
+        // The keyboard's double-click: the current entry of the folder list is entered.
+        QFETCH(int, key);
+        const auto press = [&](const QString& entry) {
+            const auto found = folders()->findItems(entry, Qt::MatchExactly);
+            QVERIFY2(!found.isEmpty(), qPrintable(entry + " not in " + entries(folders()).join(", ")));
+            folders()->setFocus();
+            folders()->setCurrentItem(found.first());
+            QTest::keyClick(folders(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            verifyNoBox();
+        };
+        connectToDemo();
+        press("pub");
+        QCOMPARE(remoteDir(), QStringLiteral("/pub"));
+        QCOMPARE(entries(folders()), QStringList({"..", "docs"}));
+        QVERIFY(entries(files()).contains("readme.txt"));
+        press("..");
+        QCOMPARE(remoteDir(), QStringLiteral("/"));
+        QCOMPARE(entries(files()), QStringList({"welcome.txt"}));
+        // Other keys keep to the list: Down moves to the next entry.
+        folders()->setCurrentRow(0);
+        QTest::keyClick(folders(), Qt::Key_Down);
+        QCOMPARE(folders()->currentRow(), 1);
+        QCOMPARE(remoteDir(), QStringLiteral("/"));
+    }
+
+    void deleteConfirmationAnswersNoToEnterAndEsc_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter, on the default button") << int(Qt::Key_Return);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+
+    void deleteConfirmationAnswersNoToEnterAndEsc()
+    {
+        // The desktop's real box: "You will not be able to undelete the file!" must not be
+        // answered Yes by a key pressed without looking.
+        QFETCH(int, key);
+        const QString victim = Demo::FtpRoot() + "/pub/keep-me.txt";
+        QVERIFY(Demo::WriteFile(victim, "keep me\n"));
+        const auto removeVictim = qScopeGuard([&] { QFile::remove(victim); });
+        frmHTTP real(Demo::Defaults(), std::make_shared<DesktopServices>());
+        real.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&real));
+        real.Button(9)->click();
+        auto* realFolders = real.findChild<QListWidget*>("lbxFolders");
+        auto* realFiles = real.findChild<QListWidget*>("lbxFiles");
+        doubleClick(realFolders, "pub");
+        QCOMPARE(real.findChild<QLineEdit*>("txtRemoteDir")->text(), QStringLiteral("/pub"));
+        const auto found = realFiles->findItems("keep-me.txt", Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        realFiles->setCurrentItem(found.first());
+
+        QString title;
+        bool defaultIsNo = false;
+        bool answered = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && !answered) {
+                answered = true;
+                title = box->windowTitle();
+                defaultIsNo = box->defaultButton() && box->defaultButton() == box->button(QMessageBox::No);
+                QTest::keyClick(box, Qt::Key(key));
+            } else if (box && clock.elapsed() > 10000) {
+                box->done(QMessageBox::Cancel); // never answered Yes
+            }
+        });
+        watcher.start(20);
+        real.Button(14)->click();
+        watcher.stop();
+        QVERIFY(answered);
+        QCOMPARE(title, QStringLiteral("Please confirm file deletion"));
+        QVERIFY(defaultIsNo);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(QFile::exists(victim));
+        QVERIFY(!realFiles->findItems("keep-me.txt", Qt::MatchExactly).isEmpty());
     }
 
     void changeRemoteFolderBeforeConnectFailsOnTheMissingObject()

@@ -1,6 +1,8 @@
-// The help pop-up that the blue captions open, and its placement under the pointer.
+// The help pop-up that the blue captions open, and its placement under the pointer; Esc
+// closes it and the file details.
 #include "DemoServers.h"
 #include "ScriptedServices.h"
+#include "frmFileDetails.h"
 #include "frmHTTP.h"
 #include "frmPopup.h"
 #include "modMain.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +33,7 @@ private slots:
     void cleanup()
     {
         delete frmPopup::Instance();
+        delete frmFileDetails::Instance();
         delete window;
         window = nullptr;
     }
@@ -95,6 +99,38 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         modMain::sShowHelpPopup(107, "third");
         QCOMPARE(frmPopup::Instance()->size(), design);
+    }
+
+    void escClosesThePopupAndTheFileDetails_data()
+    {
+        QTest::addColumn<bool>("details"); // the file details, else the help pop-up
+        QTest::newRow("help pop-up") << false;
+        QTest::newRow("file details") << true;
+    }
+
+    void escClosesThePopupAndTheFileDetails()
+    {
+        // Pressed in the window's text box, which has the focus, as a user's key comes.
+        QFETCH(bool, details);
+        QPointer<QWidget> shown;
+        if (details) {
+            frmFileDetails::Instance()->ShowOver(window);
+            shown = frmFileDetails::Instance();
+        } else {
+            modMain::sShowHelpPopup(107, "topic");
+            shown = frmPopup::Instance();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        auto* box = shown->findChild<QWidget*>(details ? "txtName" : "txtLabel");
+        QVERIFY(box);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A);
+        QVERIFY(shown->isVisible());
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(!shown->isVisible());
+        // Closed means discarded: the next one is a new window.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(shown.isNull());
     }
 
     void programRunsUntilAnOpenPopupIsClosed()

@@ -539,13 +539,17 @@ private slots:
     {
         QTest::addColumn<Transfer>("transfer");
         QTest::addColumn<bool>("raise");
-        QTest::newRow("HTTP Save") << Transfer::HttpSave << true;
-        QTest::newRow("HTTP Get HTML") << Transfer::HttpGetHtml << true;
-        QTest::newRow("HTTP Upload by PUT") << Transfer::HttpPut << true;
-        QTest::newRow("FTP Download") << Transfer::FtpDownload << true;
-        QTest::newRow("FTP Download, errors not raised") << Transfer::FtpDownload << false;
-        QTest::newRow("FTP Upload") << Transfer::FtpUpload << true;
-        QTest::newRow("FTP View") << Transfer::FtpView << true;
+        QTest::addColumn<bool>("goFirst"); // Go queries the status before the transfer runs again
+        QTest::newRow("HTTP Save") << Transfer::HttpSave << true << false;
+        QTest::newRow("HTTP Save, then Go") << Transfer::HttpSave << true << true;
+        QTest::newRow("HTTP Save, then Go, errors not raised") << Transfer::HttpSave << false << true;
+        QTest::newRow("HTTP Get HTML") << Transfer::HttpGetHtml << true << false;
+        QTest::newRow("HTTP Get HTML, then Go") << Transfer::HttpGetHtml << true << true;
+        QTest::newRow("HTTP Upload by PUT") << Transfer::HttpPut << true << false;
+        QTest::newRow("FTP Download") << Transfer::FtpDownload << true << false;
+        QTest::newRow("FTP Download, errors not raised") << Transfer::FtpDownload << false << false;
+        QTest::newRow("FTP Upload") << Transfer::FtpUpload << true << false;
+        QTest::newRow("FTP View") << Transfer::FtpView << true << false;
     }
 
     void escCancelsTheTransferAndThePageGoesOn()
@@ -554,6 +558,7 @@ private slots:
         // (no error box: the user asked for it), and the same transfer then runs whole.
         QFETCH(Transfer, transfer);
         QFETCH(bool, raise);
+        QFETCH(bool, goFirst);
         window->chkRaiseInetErrors->setChecked(raise);
         QTemporaryDir folder;
         const QByteArray text = Demo::ReadFile(Demo::HttpRoot() + "/" + kLargeText);
@@ -636,6 +641,15 @@ private slots:
         QVERIFY(!window->Transfers().Running());
         if (transfer == Transfer::FtpView)
             QVERIFY(services->opened.empty());
+
+        // The HTTP page goes on at once: the cancel closed its request, and Go queries a new one.
+        if (goFirst) {
+            control<QComboBox>("cbxQueryOptions")->setCurrentIndex(Skiffline::SKL_HTTP_QUERY_STATUS_CODE);
+            window->Button(0)->click();
+            QVERIFY2(services->boxes.empty(), qPrintable(services->BoxesText()));
+            QCOMPARE(messageLine(), QString());
+            QCOMPARE(results(), QStringLiteral("200"));
+        }
 
         prepare(1);
         window->Button(button)->click();

@@ -64,8 +64,8 @@ TEST_F(HttpAuthTest, PromptStoresCredentialsOnTheConnection)
 }
 
 // The realm is the server's own words in the prompt: what could make them pass for another
-// server's (terminal sequences, backspaces, reordering marks) never reaches the dialog, and a
-// long one is cut at a character's end.
+// server's (terminal sequences, backspaces, reordering marks, zero-width characters) never
+// reaches the dialog, and a long one is cut at a character's end.
 TEST_F(HttpAuthTest, RealmReachesThePromptStrippedAndBounded)
 {
     struct Case {
@@ -91,6 +91,11 @@ TEST_F(HttpAuthTest, RealmReachesThePromptStrippedAndBounded)
          "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9marks",
          "marks"},
         {"one\xE2\x80\xA8two\xE2\x80\xA9three", "onetwothree"},
+        // Zero-width and other format characters, which hide a name inside a look-alike:
+        // U+200B-U+200D, U+2060, U+FEFF, the soft hyphen U+00AD and the tag U+E0041.
+        {"pay\xE2\x80\x8Bpal", "paypal"},
+        {"\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA0\xEF\xBB\xBFzero\xC2\xAD" "width\xF3\xA0\x81\x81",
+         "zerowidth"},
         {"Caf\xE9", "Caf\xEF\xBF\xBD"},
         {longRealm, longShown},
     };

@@ -2,6 +2,7 @@
 // compare with the layer's ASCII helper); and a server's text made fit to be shown to the user.
 #pragma once
 
+#include "../UnicodeTables.h"
 #include "../Utf8.h"
 
 #include <cstddef>
@@ -23,11 +24,11 @@ public:
     }
 
     // A server's text as the user may see it, in a prompt that must not be dressed as another
-    // server's: without control characters (C0, DEL, C1), without the marks, embeddings,
-    // overrides and isolates that reorder text (U+061C, U+200E, U+200F, U+202A-U+202E,
-    // U+2066-U+2069) and the line and paragraph separators (U+2028, U+2029); a byte that
-    // starts no UTF-8 character becomes U+FFFD. At most maxBytes long, never ending inside a
-    // character.
+    // server's: without control characters (C0, DEL, C1), without format characters (the
+    // marks, embeddings, overrides and isolates that reorder text, and the zero-width ones that
+    // join or hide, such as U+200B-U+200D, U+2060 and U+FEFF) and the line and paragraph
+    // separators (U+2028, U+2029); a byte that starts no UTF-8 character becomes U+FFFD. At
+    // most maxBytes long, never ending inside a character.
     static std::string displayable(std::string_view text, std::size_t maxBytes)
     {
         static constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -52,11 +53,11 @@ public:
     }
 
 private:
-    static constexpr bool isHidden(char32_t c) noexcept
+    // Every bidirectional mark, embedding, override and isolate is a format character (Cf).
+    static bool isHidden(char32_t c) noexcept
     {
-        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E ||
-               c == 0x200F || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
-               (c >= 0x2066 && c <= 0x2069);
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+               unicode::isFormatCharacter(c);
     }
 };
 
