@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <spawn.h>
@@ -322,11 +323,12 @@ TEST_F(FTPSftp, AsciiTransfersTurnCrLfIntoLfAndBackExactlyAcrossEveryBuffer)
     c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_ASCII, "text.txt", false, local / "text.txt");
     EXPECT_TRUE(readFile(local / "text.txt") == lines);
 
-    // Every LF goes up as CR LF, also one after a CR, so that the text comes back as it was.
+    // A bare LF goes up as CR LF, a CR LF as it is (the text holds some, from CR CR LF).
+    const std::string up = replaced(replaced(lines, "\r\n", "\n"), "\n", "\r\n");
     c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_ASCII, local / "text.txt", "up.txt");
-    EXPECT_TRUE(readFile(scratch.path + "/up.txt") == replaced(lines, "\n", "\r\n"));
+    EXPECT_TRUE(readFile(scratch.path + "/up.txt") == up);
     c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_ASCII, "up.txt", false, local / "back.txt");
-    EXPECT_TRUE(readFile(local / "back.txt") == lines);
+    EXPECT_TRUE(readFile(local / "back.txt") == replaced(up, "\r\n", "\n"));
 }
 
 // --- the log-ins ----------------------------------------------------------------------------
@@ -437,6 +439,60 @@ TEST_F(FTPSftp, AKnownHostKeyGoesOnWithoutAsking)
         EXPECT_EQ(connectError().Number(), 0);
         EXPECT_TRUE(backend->hostKeyRequests.empty());
         EXPECT_EQ(readFile(home.knownHosts()), before);
+    }
+}
+
+// libcurl asks libssh2 for the type of the first line for the server only: an RSA line first
+// offered SHA-1 RSA alone, which OpenSSH's sshd refuses as it ships. Every type the file holds
+// for the server is offered, strongest first; when the server agrees to none, the Description
+// says what was offered and known.
+TEST_F(FTPSftp, EveryHostKeyTypeKnownForTheServerIsOfferedStrongestFirst)
+{
+    const SshServer openSsh{"sshd_default"};
+    const SshServer rsaOnly{"sshd_rsa_only"};
+    const SshServer dropbear{"dropbear"};
+    const SshServer secure{"sshd"}; // takes SHA-1 RSA too
+    const struct Case {
+        const char* what;
+        SshServer server;
+        std::string knownHosts;
+        std::vector<std::string> refusal; // in the Description; none: it connects
+    } cases[] = {
+        {"OpenSSH, RSA line first", openSsh, openSsh.knownHosts(), {}},
+        {"OpenSSH, RSA line after ECDSA", openSsh,
+         openSsh.knownLine("ecdsa") + openSsh.knownLine("rsa"), {}},
+        {"dropbear, RSA line first", dropbear, dropbear.knownHosts(), {}},
+        {"the secure sshd, RSA line only", secure, secure.knownLine("rsa"), {}},
+        {"OpenSSH, RSA line only", openSsh, openSsh.knownLine("rsa"),
+         {"No host key type could be agreed with " + openSsh.knownName(), "Offered: ssh-rsa",
+          "known_hosts: ssh-rsa", "SHA-1"}},
+        {"OpenSSH with an RSA key only, a stale ed25519 line first", rsaOnly,
+         rsaOnly.knownName() + " " + openSsh.hostKey("ed25519") + "\n" + rsaOnly.knownLine("rsa"),
+         {"Offered: ssh-ed25519, ssh-rsa", "known_hosts: ssh-ed25519, ssh-rsa",
+          "an RSA key cannot be reached"}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        PrivateHome home(PrivateHome::KnownHosts::None);
+        home.makeSshFolder();
+        writeFile(home.knownHosts(), t.knownHosts);
+        const auto backend = dialogs();
+        FTP ftp;
+        ftp.RaiseInternetAPIErrors(true);
+        if (t.refusal.empty()) {
+            EXPECT_NO_THROW(ftp.Connect(t.server.url(), false, Sftp::user(), Sftp::password()));
+            EXPECT_EQ(ftp.CurrentDirectory(), Sftp::home());
+        } else {
+            const auto error = raisedBy(
+                [&] { ftp.Connect(t.server.url(), false, Sftp::user(), Sftp::password()); });
+            EXPECT_EQ(error.Number(), 12003);
+            for (const auto& text : t.refusal)
+                EXPECT_NE(error.Description().find(text), std::string::npos)
+                    << text << " in " << error.Description();
+        }
+        ftp.InternetStop();
+        EXPECT_TRUE(backend->hostKeyRequests.empty());
+        EXPECT_EQ(readFile(home.knownHosts()), t.knownHosts);
     }
 }
 
@@ -559,3 +615,105 @@ TEST_F(FTPSftp, AChangedHostKeyAlwaysFailsWhateverTheBackendWouldSay)
 }
 
 } // namespace
+
+// --- on other servers -----------------------------------------------------------------------
+
+// The members that depend on what the server allows or sends, on OpenSSH's sshd and on
+// dropbear with gesftpserver (which opens no folder as a file and cuts the size in its listing's
+// long lines to eight digits).
+class FTPSftpServers : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        home.makeSshFolder();
+        writeFile(home.knownHosts(), server.knownLine("ed25519"));
+    }
+
+    // A folder of the test's own under scratch/, made here (not through ChangeDirectory), as
+    // the server names it from the login directory.
+    std::string folder()
+    {
+        const std::string name = "scratch/" + uniqueName("sftp");
+        std::filesystem::create_directory(Sftp::home() + "/" + name);
+        std::filesystem::permissions(Sftp::home() + "/" + name, std::filesystem::perms::all);
+        return name;
+    }
+
+    SshServer server{GetParam()};
+    PrivateHome home{PrivateHome::KnownHosts::None};
+};
+
+TEST_P(FTPSftpServers, ChangeDirectoryEntersFoldersAndRefusesAFileOrAMissingName)
+{
+    SftpConnection c(server.url());
+    c.ftp.ChangeDirectory("sub");
+    EXPECT_EQ(c.ftp.CurrentDirectory(), Sftp::home() + "/sub");
+    c.ftp.ChangeDirectory("inner/../inner");
+    EXPECT_EQ(c.ftp.CurrentDirectory(), Sftp::home() + "/sub/inner");
+    c.ftp.ChangeDirectory("/");
+    EXPECT_EQ(c.ftp.CurrentDirectory(), "/");
+    c.ftp.ChangeDirectory(Sftp::home() + "/empty");
+    EXPECT_EQ(c.ftp.CurrentDirectory(), Sftp::home() + "/empty");
+    c.ftp.ChangeDirectory("..");
+    for (const std::string name : {"eight.bin", "zero.bin", "missing"}) {
+        SCOPED_TRACE(name);
+        const auto error = raisedBy([&] { c.ftp.ChangeDirectory(name); });
+        EXPECT_EQ(error.Number(), 12003);
+        EXPECT_EQ(error.Description().find("cd \"" + Sftp::home() + "/" + name + "\": "), 0u)
+            << error.Description();
+        EXPECT_EQ(c.ftp.CurrentDirectory(), Sftp::home());
+    }
+}
+
+TEST_P(FTPSftpServers, AResumedUploadOfMoreThanEightDigitsOfBytesEndsWhole)
+{
+    LocalFolder local;
+    SftpConnection c(server.url());
+    const std::string remote = folder() + "/big.bin";
+    const std::filesystem::path remotePath = Sftp::home() + "/" + remote;
+    // 100 MiB and a tail, sparse on both sides: the server's part holds all but the tail.
+    constexpr std::uintmax_t kPart = 104'857'600;
+    const std::string tail = "the last bytes\n";
+    writeFile(local / "big.bin", "");
+    std::filesystem::resize_file(local / "big.bin", kPart);
+    {
+        std::ofstream out(local / "big.bin", std::ios::binary | std::ios::app);
+        out << tail;
+    }
+    writeFile(remotePath, "");
+    std::filesystem::resize_file(remotePath, kPart);
+    std::filesystem::permissions(remotePath, std::filesystem::perms::all);
+
+    c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "big.bin", remote, false, 0, {},
+                 "All Files|*.*", {}, true);
+    EXPECT_EQ(std::filesystem::file_size(remotePath), kPart + tail.size());
+    std::ifstream in(remotePath, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(kPart));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), tail);
+}
+
+// An ASCII upload stores what an FTP server stores: a bare LF as CR LF, a CR LF as it is (also
+// when the CR ends one piece written and the LF begins the next), a lone CR as it is.
+TEST_P(FTPSftpServers, AnAsciiUploadTurnsABareLfIntoCrLfAndKeepsCrLf)
+{
+    LocalFolder local;
+    SftpConnection c(server.url());
+    const std::string remote = folder() + "/text.txt";
+    const std::string across = std::string(4095, 'a') + "\r\n" + std::string(4095, 'b') + "\n";
+    const struct {
+        std::string local;
+        std::string stored;
+    } cases[] = {
+        {"x\ny\r\nz\n", "x\r\ny\r\nz\r\n"},
+        {"\n\r\n\r\r\n\r", "\r\n\r\n\r\r\n\r"},
+        {across, replaced(across, "b\n", "b\r\n")},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(testing::PrintToString(t.local.substr(0, 16)));
+        writeFile(local / "text.txt", t.local);
+        c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_ASCII, local / "text.txt", remote, true);
+        EXPECT_TRUE(readFile(Sftp::home() + "/" + remote) == t.stored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FTPSftpServers, testing::Values("sshd", "dropbear"));

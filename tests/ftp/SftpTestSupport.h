@@ -1,6 +1,7 @@
-// What the SFTP tests share: the fixture's sshd and test account, a private HOME for each test
-// (its ~/.ssh with the fixture's known_hosts, plain or hashed, or none, and no SSH agent), an
-// FTP object logged in by password, and a folder of the test's own under scratch/.
+// What the SFTP tests share: the fixture's sshd and test account, the other SSH servers of the
+// same account, a private HOME for each test (its ~/.ssh with the fixture's known_hosts, plain
+// or hashed, or none, and no SSH agent), an FTP object logged in by password, and a folder of
+// the test's own under scratch/.
 #pragma once
 
 #include "FtpTestSupport.h"
@@ -36,6 +37,36 @@ struct Sftp {
     {
         const std::string publicKey = readFile(value("client_unknown_key") + ".pub");
         return knownName() + " " + publicKey.substr(0, publicKey.find(' ', 12)) + "\n";
+    }
+};
+
+// One of the SSH servers of the fixture ssh_servers (tests/servers/ssh/README.md), for the
+// same account: "sshd_default", "sshd_rsa_only" or "dropbear"; "sshd" for the secure servers'.
+struct SshServer {
+    static constexpr const char* kEnv = "SKIFFLINE_SSH_ENV";
+
+    std::string name;
+
+    bool secure() const { return name == "sshd"; }
+    std::uint16_t port() const { return secure() ? Sftp::port() : envPort(kEnv, name + "_port"); }
+    std::string url() const { return "sftp://127.0.0.1:" + std::to_string(port()); }
+    std::string knownName() const { return "[127.0.0.1]:" + std::to_string(port()); }
+    // Its host key of this kind (ed25519, ecdsa, rsa) as "TYPE BASE64".
+    std::string hostKey(const std::string& kind) const
+    {
+        return secure() ? Sftp::value("sftp_host_" + kind)
+                        : envValue(kEnv, name + "_host_" + kind);
+    }
+    // The known_hosts line of that key.
+    std::string knownLine(const std::string& kind) const
+    {
+        return knownName() + " " + hostKey(kind) + "\n";
+    }
+    // Lines of all its keys, the RSA one first.
+    std::string knownHosts() const
+    {
+        return secure() ? Sftp::file("known_hosts")
+                        : readFile(envDirectory(kEnv) + "/" + name + "_known_hosts");
     }
 };
 
@@ -84,10 +115,10 @@ private:
 // An FTP object logged in to the sshd by password, errors raised.
 class SftpConnection {
 public:
-    SftpConnection()
+    explicit SftpConnection(const std::string& url = Sftp::url())
     {
         ftp.RaiseInternetAPIErrors(true);
-        ftp.Connect(Sftp::url(), false, Sftp::user(), Sftp::password());
+        ftp.Connect(url, false, Sftp::user(), Sftp::password());
         ftp.SetEventSink(&progress);
     }
     ~SftpConnection() { ftp.InternetStop(); }

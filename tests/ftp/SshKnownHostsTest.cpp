@@ -1,6 +1,7 @@
 // How known_hosts lines name a server and record its key: patterns, hashed names, markers and
-// lines that cannot be read.
+// lines that cannot be read; and the host key types offered a server from them.
 #include "../support/LocalFiles.h"
+#include "inet/ftp/SshHostKeyOffer.h"
 #include "inet/ftp/SshKnownHosts.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,48 @@ TEST(SshKnownHosts, AddedKeysAreReadBackAndNameThePortOnlyWhenNot22)
     EXPECT_EQ(checkHostKey(path, "example.org", 2222, kKey), HostKeyStatus::Known);
     EXPECT_EQ(checkHostKey(path, "::1", 22, kOther), HostKeyStatus::Known);
     EXPECT_EQ(checkHostKey(path, "::1", 22, kKey), HostKeyStatus::Changed);
+}
+
+// libcurl asks for the type of the first line for the server in the file it reads: the offer's
+// file holds one known key at a time, a type each, strongest first whatever the user's order.
+TEST(SshKnownHosts, TheOfferHoldsEachTypeKnownForTheServerInTurnStrongestFirst)
+{
+    const HostKey rsa{"ssh-rsa", sshString("ssh-rsa") + sshString("an RSA key")};
+    const HostKey ecdsa{"ecdsa-sha2-nistp256",
+                        sshString("ecdsa-sha2-nistp256") + sshString("an ECDSA key")};
+    const HostKey revoked{"ssh-ed25519", sshString("ssh-ed25519") + sshString("revoked")};
+    const auto line = [](const HostKey& key) { return knownHostsLine("example.org", 2222, key); };
+    LocalFolder folder;
+    writeFile(folder / "known_hosts",
+              line(rsa) + "@revoked " + line(revoked) + knownHostsLine("other.org", 2222, kOther) +
+                  line(ecdsa) + line(rsa) + line(kKey) + line(kOther));
+    const auto known = knownKeys(folder / "known_hosts", "example.org", 2222);
+    ASSERT_EQ(known.size(), 4u); // each once, the revoked and the other server's not
+    EXPECT_EQ(known[0].blob, rsa.blob);
+    EXPECT_EQ(known[3].blob, kOther.blob);
+
+    HostKeyOffer offer(known, "example.org", 2222);
+    ASSERT_FALSE(offer.path().empty());
+    for (const auto* key : {&kKey, &ecdsa, &rsa}) {
+        SCOPED_TRACE(key->type);
+        EXPECT_EQ(readFile(offer.path()), line(*key));
+        EXPECT_EQ(offer.next(), key != &rsa);
+    }
+    std::string rsaTypes;
+    for (const auto& type : HostKeyOffer::offeredTypes("ssh-rsa"))
+        rsaTypes += ", " + type;
+    const auto text = offer.disagreement("[example.org]:2222", "FILE", "KEX failed");
+    EXPECT_NE(text.find("Offered: ssh-ed25519, ecdsa-sha2-nistp256" + rsaTypes + ";"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("in FILE: ssh-ed25519, ecdsa-sha2-nistp256, ssh-rsa."), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("SHA-1") != std::string::npos, !HostKeyOffer::hasRsaSha2()) << text;
+
+    // A server the file does not know is offered every type libssh2 has: the file is empty.
+    HostKeyOffer none({}, "example.org", 2222);
+    EXPECT_EQ(readFile(none.path()), "");
+    EXPECT_FALSE(none.next());
 }
 
 } // namespace

@@ -75,7 +75,7 @@ public:
     /// system code (2: missing, 5: access denied) whatever RaiseInternetAPIErrors says, before
     /// anything goes to the server.
     /// With ResumeIfPresent an upload that ended early goes on: the server's copy keeps its N
-    /// bytes (its size: SIZE, or over SFTP its listing entry) and the rest of the local file
+    /// bytes (its size: SIZE, or over SFTP its size attribute) and the rest of the local file
     /// follows them (REST and STOR, or APPE where the server refuses that REST; SFTP appends);
     /// FileProgress counts the whole file. A server without the file gets all of it. A copy
     /// longer than the local file is left alone (Error SKL_ERROR_CANNOT_RESUME), as is a result

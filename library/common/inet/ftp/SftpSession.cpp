@@ -7,6 +7,7 @@
 #include "../LastError.h"
 #include "../UrlBuilder.h"
 #include "ListingParser.h"
+#include "SshHostKeyOffer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +31,10 @@ constexpr std::size_t kMaxListingLines = 1'000'000;
 constexpr std::size_t kMaxHeaderText = 64 * 1024;
 // The raw piece a text download reads at a time.
 constexpr std::size_t kTextPiece = 16 * 1024;
+
+// How libcurl's message begins in a listing when the server refused to read an opened folder
+// (it says "Could not open directory" when the folder could not be opened).
+constexpr std::string_view kReadFolderFailed = "Could not open remote file for reading";
 
 // SFTP's status codes of a refusal, with the texts libcurl reports them by in its message.
 struct SftpStatus {
@@ -168,8 +173,7 @@ std::unique_ptr<SftpSession> SftpSession::open(std::string_view server, std::uin
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 365L * 24 * 3600);
-    // The paths are made absolute and normalised here; libcurl keeps them as they are (a
-    // directory is checked as "dir/.").
+    // The paths are made absolute and normalised here; libcurl keeps them as they are.
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, session->m_errorText);
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &SftpSession::onOpenSocket);
@@ -181,9 +185,15 @@ std::unique_ptr<SftpSession> SftpSession::open(std::string_view server, std::uin
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &SftpSession::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, session.get());
-    // libcurl reads the file too, and prefers the key type recorded for the server; the
-    // decision on the key is this session's (onHostKey), which records keys itself.
-    curl_easy_setopt(easy, CURLOPT_SSH_KNOWNHOSTS, session->m_knownHosts.c_str());
+    // libcurl reads a known_hosts file too, only to ask for the key type its first line for the
+    // server holds: it is given the offer's, one type at a time. The decision on the key is
+    // this session's (onHostKey), against the user's file, where it records keys itself.
+    session->m_hostKeyOffer = std::make_unique<ssh::HostKeyOffer>(
+        ssh::knownKeys(session->m_knownHosts, session->m_host, session->m_port),
+        session->m_host, session->m_port);
+    const std::string& offerFile = session->m_hostKeyOffer->path();
+    curl_easy_setopt(easy, CURLOPT_SSH_KNOWNHOSTS,
+                     (offerFile.empty() ? session->m_knownHosts : offerFile).c_str());
     curl_easy_setopt(easy, CURLOPT_SSH_KEYFUNCTION, &SftpSession::onHostKey);
     curl_easy_setopt(easy, CURLOPT_SSH_KEYDATA, session.get());
 
@@ -263,8 +273,21 @@ void SftpSession::useLogIn(const LogIn& way)
 
 bool SftpSession::logIn()
 {
-    if (!commands({"pwd"}, "log in"))
-        return false;
+    // A server that agrees to none of the host key types offered ends the log-in before
+    // anything else; each type known for it is offered in turn, the one agreed kept.
+    while (!commands({"pwd"}, "log in")) {
+        const std::string_view message = m_errorText;
+        const bool disagreed = GetLastError() == kSecurityChannelError &&
+                               message.find("Unable to exchange encryption keys") !=
+                                   std::string_view::npos;
+        if (!disagreed)
+            return false;
+        if (!m_hostKeyOffer->next()) {
+            return failWithReply(0, m_hostKeyOffer->disagreement(
+                                        ssh::knownHostsName(m_host, m_port), m_knownHosts,
+                                        message));
+        }
+    }
     // libcurl answers "pwd" as an FTP server would: 257 "/home/user/" is current directory.
     const auto open = m_headers.find("257 \"");
     const auto close = m_headers.rfind("\" is current directory");
@@ -326,10 +349,28 @@ bool SftpSession::runWithoutBody()
 
 bool SftpSession::isDirectory(const std::string& path)
 {
-    // Without a body libcurl only opens the path: "dir/." opens for a folder, and for anything
-    // else fails as missing.
-    prepare(path == "/" ? "/." : path + "/.", {}, "cd " + quoted(path));
-    return runWithoutBody();
+    // A folder is what the server opens as one: its listing is read to its end and dropped.
+    // (Only some servers open "dir/." as a file, and SFTP's stat is not one of libcurl's
+    // commands.)
+    auto transfer = beginTransfer(path == "/" ? "/" : path + "/", Exchange::Download,
+                                  "cd " + quoted(path), 0);
+    if (transfer) {
+        std::size_t length = 0;
+        char chunk[16 * 1024];
+        while (const auto n = transfer->read(chunk, sizeof chunk)) {
+            length += n;
+            if (length > kMaxListingLength) {
+                closeFile(std::move(transfer));
+                return fail(kInvalidServerResponse);
+            }
+        }
+        if (closeFile(std::move(transfer)))
+            return true;
+    }
+    // A server that opened the folder and then refused a part of its listing (some refuse it
+    // whole when an entry went away meanwhile) has shown a folder all the same.
+    return GetLastError() == kExtendedError &&
+           std::string_view(m_errorText).starts_with(kReadFolderFailed);
 }
 
 std::unique_ptr<TransferEngine> SftpSession::beginTransfer(const std::string& path,
@@ -422,18 +463,23 @@ bool SftpSession::currentDirectory(std::string& directory)
 
 bool SftpSession::changeDirectory(const std::string& directory)
 {
-    // Each folder the walk enters is checked; ".." goes back to one already passed or to a
-    // parent of the current directory.
-    std::string reached = directory.starts_with('/') ? "/" : m_directory;
+    // The folder the walk ends in is checked, and each one that a ".." leaves (the folders on
+    // the way are, as the server reaches the last one through them); ".." goes back to one
+    // already passed or to a parent of the current directory.
+    std::vector<std::string_view> steps;
     std::string_view rest = directory;
     while (!rest.empty()) {
         const auto slash = std::min(rest.find('/'), rest.size());
         const auto step = rest.substr(0, slash);
         rest.remove_prefix(std::min(slash + 1, rest.size()));
-        if (step.empty() || step == ".")
-            continue;
-        reached = joinedPath(reached, step);
-        if (step != ".." && !isDirectory(reached))
+        if (!step.empty() && step != ".")
+            steps.push_back(step);
+    }
+    std::string reached = directory.starts_with('/') ? "/" : m_directory;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        reached = joinedPath(reached, steps[i]);
+        const bool left = i + 1 == steps.size() || steps[i + 1] == "..";
+        if (steps[i] != ".." && left && !isDirectory(reached))
             return false;
     }
     m_directory = std::move(reached);
@@ -503,13 +549,24 @@ bool SftpSession::fileSize(const std::string& name, std::uint64_t& size)
     if (leaf.empty() || !listFolder(folder, entries))
         return leaf.empty() ? failWithReply(4, "size " + quoted(path) + ": Operation failed")
                             : false;
-    for (const auto& entry : entries) {
-        if (entry.name == leaf && !entry.isFolder()) {
-            size = entry.size;
-            return true;
-        }
-    }
-    return failWithReply(2, "size " + quoted(path) + ": No such file or directory");
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const ListedEntry& e) {
+        return e.name == leaf && !e.isFolder();
+    });
+    if (entry == entries.end())
+        return failWithReply(2, "size " + quoted(path) + ": No such file or directory");
+    // The long lines are text for people, and some servers cut a long size there: the size
+    // is the file's attribute, which libcurl asks for as it opens the file without a body
+    // (and reports as unknown for a file of 0 bytes or a server that sends none).
+    size = entry->size;
+    prepare(path, {}, "size " + quoted(path));
+    if (!runWithoutBody())
+        // A file that cannot be opened for reading is left at its listed size.
+        return GetLastError() == kExtendedError;
+    curl_off_t attribute = -1;
+    if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &attribute) == CURLE_OK &&
+        attribute >= 0)
+        size = static_cast<std::uint64_t>(attribute);
+    return true;
 }
 
 std::unique_ptr<TransferEngine> SftpSession::openFile(const std::string& name, Body body,
@@ -522,6 +579,7 @@ std::unique_ptr<TransferEngine> SftpSession::openFile(const std::string& name, B
     if (transfer) {
         m_text = ascii;
         m_heldCr = false;
+        m_lastCr = false;
         m_textEnded = false;
         m_textOut.clear();
         m_textHead = 0;
@@ -594,9 +652,10 @@ bool SftpSession::writeFile(TransferEngine& transfer, const char* data, std::siz
     std::string text;
     text.reserve(size + size / 8);
     for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n')
+        if (data[i] == '\n' && !m_lastCr)
             text += '\r';
         text += data[i];
+        m_lastCr = data[i] == '\r';
     }
     return transfer.push(text.data(), text.size());
 }

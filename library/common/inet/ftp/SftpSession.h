@@ -14,8 +14,9 @@
 // 'rm "/home/u/a.txt": No such file or directory' (the reply's code: the status's number).
 //
 // Text transfers: SFTP moves bytes only. Downloaded, a text body has every CR LF turned into
-// LF; uploaded, every LF into CR LF (the two are inverse, so a text goes up and comes back as
-// it was). A CR at the end of one read waits for the next.
+// LF; uploaded, every LF that no CR comes before into CR LF, a CR LF staying as it is (as an
+// FTP server stores a text), so that a text with LF line ends goes up and comes back as it
+// was. A CR at the end of one read waits for the next.
 //
 // An exchange that the engine gives up on (a cancel, a stall) loses its connection: libcurl
 // would first close the SFTP file and the SSH session with the server, waiting for answers
@@ -26,7 +27,9 @@
 // key goes on; a key other than those recorded for the server (of any type), or a revoked one,
 // ends the connection before anything else is sent, with no way to accept it. An unknown key
 // ends the first log-in there too; the user is asked through the prompts outside libcurl, and
-// a trusted key is recorded in the file as OpenSSH records it and the log-in made again.
+// a trusted key is recorded in the file as OpenSSH records it and the log-in made again. The
+// server is offered the types of the keys the file records for it, strongest first, each in a
+// log-in of its own until it agrees to one (SshHostKeyOffer).
 #pragma once
 
 #include "../CancelToken.h"
@@ -46,6 +49,10 @@
 
 namespace Skiffline::inet {
 
+namespace ssh {
+class HostKeyOffer;
+}
+
 class SftpSession final : public FileSession {
 public:
     // Connects and logs in as userName (the local user when null or empty); port 0 means 22.
@@ -54,7 +61,8 @@ public:
     // log-in of its own, as OpenSSH's client tries them.
     // Null with the last error: 12015 when every way of logging in was refused (or there was
     // none); 12003 with a text naming the server when its host key was refused (changed,
-    // revoked, or unknown and not trusted); 12029 refused, 12007 unknown host, 12002 no answer
+    // revoked, or unknown and not trusted) or no host key type could be agreed with it (the
+    // text names the types offered and known); 12029 refused, 12007 unknown host, 12002 no answer
     // in time, 12017 cancelled through the token.
     static std::unique_ptr<SftpSession> open(std::string_view server, std::uint16_t port,
                                              const char* userName, const char* password,
@@ -71,7 +79,8 @@ public:
     bool renameFile(const std::string& existing, const std::string& newName) override;
     // The entries of the current directory but "." and "..".
     bool list(ListedEntries& entries) override;
-    // From the entry of the file's folder listing.
+    // Of a file that its folder's listing names: its size attribute, as the server sends it when
+    // the file is opened (the listed size when it cannot be opened or sends none).
     bool fileSize(const std::string& name, std::uint64_t& size) override;
     // From an offset: a download reads from there; an upload opens the file for appending.
     std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body, bool ascii,
@@ -108,7 +117,8 @@ private:
     bool runWithoutBody();
     // Runs quote commands in one exchange without a body; false with the last error.
     bool commands(const std::vector<std::string>& quotes, std::string what);
-    // Whether path is a folder; false with the last error when it is not or cannot be seen.
+    // Whether path is a folder (the server lists it); false with the last error when it is not
+    // or cannot be listed.
     bool isDirectory(const std::string& path);
     // Begins a body exchange of path (a file, or with a trailing "/" a listing), from offset.
     std::unique_ptr<TransferEngine> beginTransfer(const std::string& path, Exchange exchange,
@@ -149,6 +159,7 @@ private:
 
     // Host keys.
     std::string m_knownHosts;
+    std::unique_ptr<ssh::HostKeyOffer> m_hostKeyOffer; // the key types offered the server
     std::string m_sessionKey;     // the blob of the key this session went on with
     bool m_mayAsk = false;        // an unknown key may be shown to the user (the first log-in)
     std::optional<ssh::HostKey> m_unknownKey; // the unknown key that ended a log-in
@@ -157,6 +168,7 @@ private:
     // The text transfer under way.
     bool m_text = false;
     bool m_heldCr = false; // a CR that ended the last piece read
+    bool m_lastCr = false; // a CR that ended the last piece written
     bool m_textEnded = false;
     std::string m_textOut; // converted bytes not yet handed over
     std::size_t m_textHead = 0;

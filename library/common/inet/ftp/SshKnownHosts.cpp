@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -264,6 +265,28 @@ std::string knownHostsFile()
     return userSshFolder() + "/known_hosts";
 }
 
+std::vector<HostKey> knownKeys(const std::string& path, std::string_view host,
+                               std::uint16_t port)
+{
+    const std::string name = knownHostsName(host, port);
+    std::vector<HostKey> keys;
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    while (std::getline(in, text)) {
+        if (text.size() > kMaxLineLength)
+            continue;
+        const auto line = parseLine(text);
+        if (!line || line->marker != Marker::None || !namesHost(line->hosts, name))
+            continue;
+        const bool seen = std::any_of(keys.begin(), keys.end(),
+                                      [&](const HostKey& key) { return key.blob == line->blob; });
+        if (!seen)
+            if (auto key = hostKeyFromBlob(line->blob))
+                keys.push_back(std::move(*key));
+    }
+    return keys;
+}
+
 HostKeyStatus checkHostKey(const std::string& path, std::string_view host, std::uint16_t port,
                            const HostKey& key)
 {
@@ -293,6 +316,11 @@ HostKeyStatus checkHostKey(const std::string& path, std::string_view host, std::
     return named ? HostKeyStatus::Changed : HostKeyStatus::Unknown;
 }
 
+std::string knownHostsLine(std::string_view host, std::uint16_t port, const HostKey& key)
+{
+    return knownHostsName(host, port) + " " + key.type + " " + base64(key.blob) + "\n";
+}
+
 bool addHostKey(const std::string& path, std::string_view host, std::uint16_t port,
                 const HostKey& key)
 {
@@ -306,7 +334,7 @@ bool addHostKey(const std::string& path, std::string_view host, std::uint16_t po
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    std::string line = knownHostsName(host, port) + " " + key.type + " " + base64(key.blob) + "\n";
+    std::string line = knownHostsLine(host, port, key);
     // A last line without its line end would run into the new one.
     struct stat status {};
     char last = '\n';

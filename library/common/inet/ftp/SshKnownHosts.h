@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Skiffline::inet::ssh {
 
@@ -43,11 +44,19 @@ enum class HostKeyStatus {
     Revoked, // a "@revoked" line for the server holds this key
 };
 
+// The keys that the file's lines for the server record (revoked ones not), each once, in the
+// order of the file.
+std::vector<HostKey> knownKeys(const std::string& path, std::string_view host,
+                               std::uint16_t port);
+
 // What the file at path (missing or unreadable: empty) says of the server's key.
 HostKeyStatus checkHostKey(const std::string& path, std::string_view host, std::uint16_t port,
                            const HostKey& key);
 
-// Appends "name type base64" for the server to the file, as OpenSSH records a key the user
+// The line "name type base64" (with its line end) that records key for the server.
+std::string knownHostsLine(std::string_view host, std::uint16_t port, const HostKey& key);
+
+// Appends knownHostsLine for the server to the file, as OpenSSH records a key the user
 // accepted, creating the file (0600) and its folder (0700) when they are missing. False when
 // the line could not be written.
 bool addHostKey(const std::string& path, std::string_view host, std::uint16_t port,
