@@ -8,7 +8,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/../secure/SecureServers.cmake)
 set(SKIFFLINE_SSH_ENV_DIR ${CMAKE_BINARY_DIR}/test-env/ssh)
 include_guard(GLOBAL)
 
-set(_skiffline_ssh_script ${CMAKE_CURRENT_LIST_DIR}/ssh_servers.py)
+set(_skiffline_ssh_script_dir ${CMAKE_CURRENT_LIST_DIR})
+set(_skiffline_ssh_script ${_skiffline_ssh_script_dir}/ssh_servers.py)
 
 add_test(NAME ssh_servers_start
   COMMAND /usr/bin/python3 ${_skiffline_ssh_script} start ${SKIFFLINE_SSH_ENV_DIR}
@@ -25,3 +26,12 @@ set_tests_properties(ssh_servers_stop PROPERTIES
   FIXTURES_CLEANUP ssh_servers
   LABELS integration
   TIMEOUT 60)
+
+# Each server answers the curl tool as the tests expect.
+add_test(NAME ssh_servers_smoke
+  COMMAND /usr/bin/python3 ${_skiffline_ssh_script_dir}/ssh_smoke.py)
+set_tests_properties(ssh_servers_smoke PROPERTIES
+  FIXTURES_REQUIRED "secure_servers;ssh_servers"
+  ENVIRONMENT "SKIFFLINE_SECURE_ENV=${SKIFFLINE_SECURE_ENV_DIR};SKIFFLINE_SSH_ENV=${SKIFFLINE_SSH_ENV_DIR}"
+  LABELS integration
+  TIMEOUT 120)
