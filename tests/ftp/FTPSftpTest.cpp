@@ -1,5 +1,7 @@
 // The FTP class over SFTP ("sftp://") against the fixture's sshd: every member, the log-ins,
-// and the host keys checked against a private HOME's ~/.ssh/known_hosts.
+// and the host keys checked against a private HOME's ~/.ssh/known_hosts; the host key types
+// offered to OpenSSH's sshd as it ships and to dropbear; and the members that depend on the
+// server, on sshd and on dropbear with gesftpserver.
 #include "SftpTestSupport.h"
 
 #include "../support/ScriptedDialogBackend.h"
