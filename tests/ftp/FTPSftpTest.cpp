@@ -466,11 +466,11 @@ TEST_F(FTPSftp, EveryHostKeyTypeKnownForTheServerIsOfferedStrongestFirst)
         {"dropbear, RSA line first", dropbear, dropbear.knownHosts(), {}},
         {"the secure sshd, RSA line only", secure, secure.knownLine("rsa"), {}},
         {"OpenSSH, RSA line only", openSsh, openSsh.knownLine("rsa"),
-         {"No host key type could be agreed with " + openSsh.knownName(), "Offered: ssh-rsa",
-          "known_hosts: ssh-rsa", "SHA-1"}},
+         {"No SSH key exchange could be agreed with " + openSsh.knownName(),
+          "Host key types offered: ssh-rsa;", "known_hosts: ssh-rsa.", "SHA-1"}},
         {"OpenSSH with an RSA key only, a stale ed25519 line first", rsaOnly,
          rsaOnly.knownName() + " " + openSsh.hostKey("ed25519") + "\n" + rsaOnly.knownLine("rsa"),
-         {"Offered: ssh-ed25519, ssh-rsa", "known_hosts: ssh-ed25519, ssh-rsa",
+         {"Host key types offered: ssh-ed25519, ssh-rsa;", "known_hosts: ssh-ed25519, ssh-rsa.",
           "an RSA key cannot be reached"}},
     };
     for (const auto& t : cases) {

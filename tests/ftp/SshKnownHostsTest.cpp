@@ -107,7 +107,7 @@ TEST(SshKnownHosts, TheOfferHoldsEachTypeKnownForTheServerInTurnStrongestFirst)
     for (const auto& type : HostKeyOffer::offeredTypes("ssh-rsa"))
         rsaTypes += ", " + type;
     const auto text = offer.disagreement("[example.org]:2222", "FILE", "KEX failed");
-    EXPECT_NE(text.find("Offered: ssh-ed25519, ecdsa-sha2-nistp256" + rsaTypes + ";"),
+    EXPECT_NE(text.find("types offered: ssh-ed25519, ecdsa-sha2-nistp256" + rsaTypes + ";"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("in FILE: ssh-ed25519, ecdsa-sha2-nistp256, ssh-rsa."), std::string::npos)

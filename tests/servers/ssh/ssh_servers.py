@@ -38,7 +38,7 @@ START_TIMEOUT = 20.0
 ALL_KINDS = ("ed25519", "ecdsa", "rsa")
 
 # OpenSSH's defaults for what is offered; nothing here widens them.
-SSHD_CONFIG = """# An SFTP test server with OpenSSH's own choice of algorithms: loopback, the test account.
+SSHD_CONFIG = """# An SFTP test server with OpenSSH's own algorithms: loopback, the test account.
 ListenAddress 127.0.0.1
 Port {port}
 {host_keys}

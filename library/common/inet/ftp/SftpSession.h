@@ -61,7 +61,7 @@ public:
     // log-in of its own, as OpenSSH's client tries them.
     // Null with the last error: 12015 when every way of logging in was refused (or there was
     // none); 12003 with a text naming the server when its host key was refused (changed,
-    // revoked, or unknown and not trusted) or no host key type could be agreed with it (the
+    // revoked, or unknown and not trusted) or no key exchange could be agreed with it (the
     // text names the types offered and known); 12029 refused, 12007 unknown host, 12002 no answer
     // in time, 12017 cancelled through the token.
     static std::unique_ptr<SftpSession> open(std::string_view server, std::uint16_t port,

@@ -101,12 +101,14 @@ std::string HostKeyOffer::disagreement(const std::string& server,
                                        const std::string& knownHostsFile,
                                        std::string_view libsshMessage) const
 {
-    std::string text = "No host key type could be agreed with " + server + " (" +
+    // libssh2 does not say which of the algorithms found no match: the host key's is the one
+    // the user can do something about.
+    std::string text = "No SSH key exchange could be agreed with " + server + " (" +
                        std::string(libsshMessage) + "). ";
     bool rsa = false;
     if (m_keys.empty()) {
-        text += knownHostsFile + " records no key for it, so every type this client knows was "
-                "offered.";
+        text += knownHostsFile + " records no key for it, so every host key type this client "
+                "knows was offered.";
     } else {
         std::vector<std::string> offered;
         std::vector<std::string> known;
@@ -116,8 +118,9 @@ std::string HostKeyOffer::disagreement(const std::string& server,
             known.push_back(key.type);
             rsa = rsa || key.type == "ssh-rsa";
         }
-        text += "Offered: " + joined(offered) + "; the types of the keys recorded for it in " +
-                knownHostsFile + ": " + joined(known) + ".";
+        text += "Host key types offered: " + joined(offered) +
+                "; the types of the keys recorded for it in " + knownHostsFile + ": " +
+                joined(known) + ".";
     }
     if ((rsa || m_keys.empty()) && !hasRsaSha2())
         text += " This client's libssh2 signs RSA host keys with SHA-1 only (ssh-rsa), which "

@@ -30,7 +30,7 @@ public:
     const std::string& path() const { return m_path; }
     // Offers the next type; false when every one was offered.
     bool next();
-    // Why no host key could be agreed with server: the types offered, those known in
+    // Why no key exchange could be agreed with server: the host key types offered, those known in
     // knownHostsFile, what libssh2 said, and that an RSA key needs a libssh2 with SHA-2
     // signatures when this one has none.
     std::string disagreement(const std::string& server, const std::string& knownHostsFile,
