@@ -3,10 +3,12 @@
 #include "SystemErrors.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Skiffline {
@@ -35,14 +37,20 @@ bool LocalFile::exists(const std::string& path)
     return !path.empty() && !holdsNul(path) && ::lstat(path.c_str(), &info) == 0;
 }
 
-bool LocalFile::create(const std::string& path, std::int32_t& error)
+bool LocalFile::mayDownloadTo(const std::string& path, bool overwrite, bool resume)
+{
+    return overwrite || !exists(path) || (resume && lengthOf(path) >= 0);
+}
+
+bool LocalFile::create(const std::string& path, std::int32_t& error, bool replace)
 {
     close(error);
     if (holdsNul(path)) {
         error = kInvalidName;
         return false;
     }
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_EXCL also refuses a symbolic link at the name, one that leads nowhere too.
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | (replace ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         error = systemErrorFromErrno(errno, true);
         return false;
@@ -75,6 +83,50 @@ std::int64_t LocalFile::lengthOf(const std::string& path)
         !S_ISREG(info.st_mode))
         return -1;
     return info.st_size;
+}
+
+bool LocalFile::readAt(const std::string& path, std::int64_t offset, std::size_t size,
+                       std::string& out, std::int32_t& error)
+{
+    LocalFile file;
+    if (!file.openForReading(path, error))
+        return false;
+    out.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const auto n = ::pread(file.m_fd, out.data() + got, size - got,
+                               static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = systemErrorFromErrno(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+
+std::string LocalFile::recordedRemoteTime(const std::string& path)
+{
+    if (path.empty() || holdsNul(path))
+        return {};
+    std::array<char, 64> value{};
+    const auto n = ::getxattr(path.c_str(), kRemoteTimeAttribute, value.data(), value.size());
+    return n > 0 ? std::string(value.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+void LocalFile::recordRemoteTime(const std::string& time)
+{
+    if (m_fd < 0)
+        return;
+    if (time.empty())
+        ::fremovexattr(m_fd, kRemoteTimeAttribute);
+    else
+        ::fsetxattr(m_fd, kRemoteTimeAttribute, time.data(), time.size(), 0);
 }
 
 bool LocalFile::seek(std::int64_t offset, std::int32_t& error)

@@ -784,10 +784,12 @@ TEST(FTPResumeRefusals, WithoutSizeADownloadGoesOnByRestAlone)
     EXPECT_TRUE(readFile(target) == data) << readFile(target).size() << " bytes";
     EXPECT_EQ(server.listener.factors, Factors{0.0f}); // no listing gave the size
 
+    // (Longer by more than the bytes before the part's end that are fetched again to compare.)
     const auto longer = local.path() / "longer.bin";
-    writeFile(longer, data + "more");
+    const std::string more = data + std::string(5000, 'm');
+    writeFile(longer, more);
     EXPECT_EQ(raisedBy([&] { download(server.ftp, "data.bin", longer, true); }).Number(), 12003);
-    EXPECT_TRUE(readFile(longer) == data + "more") << readFile(longer).size() << " bytes";
+    EXPECT_TRUE(readFile(longer) == more) << readFile(longer).size() << " bytes";
 }
 
 // --- a log-in cancelled -------------------------------------------------------------------------
