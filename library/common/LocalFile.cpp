@@ -1,6 +1,6 @@
 #include "LocalFile.h"
 
-#include "SystemErrors.h"
+#include "inet/SystemErrors.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +52,7 @@ bool LocalFile::create(const std::string& path, std::int32_t& error, bool replac
     // O_EXCL also refuses a symbolic link at the name, one that leads nowhere too.
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | (replace ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
     if (m_fd < 0) {
-        error = systemErrorFromErrno(errno, true);
+        error = inet::systemErrorFromErrno(errno, true);
         return false;
     }
     m_written = true;
@@ -68,7 +68,7 @@ bool LocalFile::openForAppending(const std::string& path, std::int32_t& error)
     }
     m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (m_fd < 0) {
-        error = systemErrorFromErrno(errno, true);
+        error = inet::systemErrorFromErrno(errno, true);
         return false;
     }
     m_written = true;
@@ -99,7 +99,7 @@ bool LocalFile::readAt(const std::string& path, std::int64_t offset, std::size_t
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            error = systemErrorFromErrno(errno);
+            error = inet::systemErrorFromErrno(errno);
             return false;
         }
         if (n == 0)
@@ -132,7 +132,7 @@ void LocalFile::recordRemoteTime(const std::string& time)
 bool LocalFile::seek(std::int64_t offset, std::int32_t& error)
 {
     if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        error = systemErrorFromErrno(errno);
+        error = inet::systemErrorFromErrno(errno);
         return false;
     }
     return true;
@@ -147,7 +147,7 @@ bool LocalFile::openForReading(const std::string& path, std::int32_t& error)
     }
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
-        error = systemErrorFromErrno(errno);
+        error = inet::systemErrorFromErrno(errno);
         return false;
     }
     struct stat info{};
@@ -194,7 +194,7 @@ bool LocalFile::writeBehind(std::int32_t& error)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = systemErrorFromErrno(errno);
+            error = inet::systemErrorFromErrno(errno);
             ok = false;
             break;
         }
@@ -226,11 +226,11 @@ bool LocalFile::close(std::int32_t& error)
         return true;
     bool ok = m_behindSize == 0 || writeBehind(error);
     if (m_written && ::fsync(m_fd) != 0 && ok) {
-        error = systemErrorFromErrno(errno);
+        error = inet::systemErrorFromErrno(errno);
         ok = false;
     }
     if (::close(m_fd) != 0 && ok) {
-        error = systemErrorFromErrno(errno);
+        error = inet::systemErrorFromErrno(errno);
         ok = false;
     }
     m_fd = -1;

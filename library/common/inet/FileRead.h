@@ -1,8 +1,8 @@
 // Reading the bytes of a local file that a transfer sends.
 #pragma once
 
-#include "../SystemErrors.h"
 #include "ErrorCodes.h"
+#include "SystemErrors.h"
 
 #include <cerrno>
 #include <cstddef>
