@@ -1,12 +1,14 @@
 #include "LocalFile.h"
 
-#include "SystemErrors.h"
+#include "inet/SystemErrors.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Skiffline {
@@ -35,16 +37,22 @@ bool LocalFile::exists(const std::string& path)
     return !path.empty() && !holdsNul(path) && ::lstat(path.c_str(), &info) == 0;
 }
 
-bool LocalFile::create(const std::string& path, std::int32_t& error)
+bool LocalFile::mayDownloadTo(const std::string& path, bool overwrite, bool resume)
+{
+    return overwrite || !exists(path) || (resume && lengthOf(path) >= 0);
+}
+
+bool LocalFile::create(const std::string& path, std::int32_t& error, bool replace)
 {
     close(error);
     if (holdsNul(path)) {
         error = kInvalidName;
         return false;
     }
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_EXCL also refuses a symbolic link at the name, one that leads nowhere too.
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | (replace ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
     if (m_fd < 0) {
-        error = systemErrorFromErrno(errno, true);
+        error = inet::systemErrorFromErrno(errno, true);
         return false;
     }
     m_written = true;
@@ -60,7 +68,7 @@ bool LocalFile::openForAppending(const std::string& path, std::int32_t& error)
     }
     m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (m_fd < 0) {
-        error = systemErrorFromErrno(errno, true);
+        error = inet::systemErrorFromErrno(errno, true);
         return false;
     }
     m_written = true;
@@ -77,10 +85,54 @@ std::int64_t LocalFile::lengthOf(const std::string& path)
     return info.st_size;
 }
 
+bool LocalFile::readAt(const std::string& path, std::int64_t offset, std::size_t size,
+                       std::string& out, std::int32_t& error)
+{
+    LocalFile file;
+    if (!file.openForReading(path, error))
+        return false;
+    out.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const auto n = ::pread(file.m_fd, out.data() + got, size - got,
+                               static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = inet::systemErrorFromErrno(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+
+std::string LocalFile::recordedRemoteTime(const std::string& path)
+{
+    if (path.empty() || holdsNul(path))
+        return {};
+    std::array<char, 64> value{};
+    const auto n = ::getxattr(path.c_str(), kRemoteTimeAttribute, value.data(), value.size());
+    return n > 0 ? std::string(value.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+void LocalFile::recordRemoteTime(const std::string& time)
+{
+    if (m_fd < 0)
+        return;
+    if (time.empty())
+        ::fremovexattr(m_fd, kRemoteTimeAttribute);
+    else
+        ::fsetxattr(m_fd, kRemoteTimeAttribute, time.data(), time.size(), 0);
+}
+
 bool LocalFile::seek(std::int64_t offset, std::int32_t& error)
 {
     if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        error = systemErrorFromErrno(errno);
+        error = inet::systemErrorFromErrno(errno);
         return false;
     }
     return true;
@@ -95,7 +147,7 @@ bool LocalFile::openForReading(const std::string& path, std::int32_t& error)
     }
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
-        error = systemErrorFromErrno(errno);
+        error = inet::systemErrorFromErrno(errno);
         return false;
     }
     struct stat info{};
@@ -142,7 +194,7 @@ bool LocalFile::writeBehind(std::int32_t& error)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = systemErrorFromErrno(errno);
+            error = inet::systemErrorFromErrno(errno);
             ok = false;
             break;
         }
@@ -174,11 +226,11 @@ bool LocalFile::close(std::int32_t& error)
         return true;
     bool ok = m_behindSize == 0 || writeBehind(error);
     if (m_written && ::fsync(m_fd) != 0 && ok) {
-        error = systemErrorFromErrno(errno);
+        error = inet::systemErrorFromErrno(errno);
         ok = false;
     }
     if (::close(m_fd) != 0 && ok) {
-        error = systemErrorFromErrno(errno);
+        error = inet::systemErrorFromErrno(errno);
         ok = false;
     }
     m_fd = -1;

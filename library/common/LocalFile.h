@@ -20,10 +20,16 @@ public:
     // Whether a file or folder of exactly that name exists.
     static bool exists(const std::string& path);
 
-    // Creates path for reading and writing, emptying a file that exists. On failure returns
-    // false with the system code in error (3 for a missing folder, 5 for access denied, 123 for
-    // a name holding a NUL, ...).
-    bool create(const std::string& path, std::int32_t& error);
+    // Whether a download may write to path: what is at the name (a dangling symbolic link
+    // too) is replaced only with overwrite, and gone on with (resume) only when it is a regular
+    // file or a link to one; a name where nothing is may always be created.
+    static bool mayDownloadTo(const std::string& path, bool overwrite, bool resume);
+
+    // Creates path for reading and writing, emptying a file that exists; with replace false
+    // only a new file, through no symbolic link (80 when anything is at the name). On failure
+    // returns false with the system code in error (3 for a missing folder, 5 for access
+    // denied, 123 for a name holding a NUL, ...).
+    bool create(const std::string& path, std::int32_t& error, bool replace = true);
     // Opens an existing file for writing after its last byte, keeping what it holds; false
     // with the system code.
     bool openForAppending(const std::string& path, std::int32_t& error);
@@ -33,6 +39,21 @@ public:
     bool seek(std::int64_t offset, std::int32_t& error);
     // The length of the regular file at path; -1 when there is none.
     static std::int64_t lengthOf(const std::string& path);
+    // The size bytes of the file at path from byte offset on, in out (fewer where it ends
+    // first); false with the system code.
+    static bool readAt(const std::string& path, std::int64_t offset, std::size_t size,
+                       std::string& out, std::int32_t& error);
+
+    // The time of the remote file, as its server wrote it, that a download recorded with the
+    // file at path when it created it; empty when there is none. The record is an extended
+    // attribute of the file (kRemoteTimeAttribute): it goes where the file goes and goes with
+    // it, and no other file stands beside it in the user's folder.
+    static std::string recordedRemoteTime(const std::string& path);
+    // Records time with the open file, or with an empty time removes a record (which the
+    // emptying of an existing file would keep). Only a help for going on later: on a file
+    // system without extended attributes nothing is recorded, and nothing fails.
+    void recordRemoteTime(const std::string& time);
+    static constexpr const char* kRemoteTimeAttribute = "user.skiffline.remote-time";
 
     bool isOpen() const noexcept { return m_fd >= 0; }
     // The open file's descriptor (-1 when not open): an upload's transfer reads the file

@@ -58,10 +58,14 @@ public:
     // other operation of the object called) forgets a cancel asked before it began, and a
     // cancel that ends it is raised as Error 12017 with its own source (ownSource, for an
     // operation whose errors name it otherwise), whatever the switch says: the client asked
-    // for it.
+    // for it. An operation that a client's event handler starts while one of the object's
+    // operations is under way is refused with 12026, whatever the switch says, and changes
+    // nothing: it would take the running operation's handles from under it.
     template <class Work>
     decltype(auto) run(const char* operation, Work&& work, const char* ownSource = nullptr)
     {
+        if (m_inEvents > 0)
+            refuseWhileRunning(operation);
         const bool outermost = m_depth == 0;
         if (outermost) {
             m_outerSource = ownSource ? std::string(ownSource) : m_prefix + operation;
@@ -102,6 +106,15 @@ public:
         return failedQuietly(true, source);
     }
 
+    // Raises an event to the client through raiseTo (the handler's own exceptions pass); the
+    // operations the handler calls on this object meanwhile are refused (see run).
+    template <class Raise>
+    void raiseEvent(Raise&& raiseTo) const
+    {
+        const Depth inEvent(m_inEvents);
+        std::forward<Raise>(raiseTo)();
+    }
+
     bool raise;
     std::string source;
     // The object's cancel token, handed to every session it opens; never replaced, so that
@@ -114,6 +127,14 @@ protected:
     virtual void cancelled() {}
 
 private:
+    [[noreturn]] void refuseWhileRunning(const char* operation) const
+    {
+        raiseError(static_cast<std::int32_t>(inet::kRequestPending), m_prefix + operation,
+                   "The object's " + m_outerSource.substr(m_outerSource.find_last_of(": ") + 1) +
+                       " is under way: no other operation of the object can start until it "
+                       "ends (an event handler may call only Cancel meanwhile).");
+    }
+
     // Counts the operations under way on the object, for as long as one runs.
     class Depth {
     public:
@@ -129,6 +150,7 @@ private:
     std::string m_prefix;
     std::string m_outerSource; // the source of the outermost operation under way
     int m_depth = 0;
+    mutable int m_inEvents = 0; // the client's event handlers running
 };
 
 // The Internet handles a class holds: its session, the sessions that a later start replaced

@@ -24,6 +24,8 @@ namespace Skiffline {
 namespace {
 
 constexpr std::size_t kChunk = 4096;
+// The bytes before the end of a local part that a download going on fetches again, to compare.
+constexpr std::int64_t kResumeOverlap = 4096;
 constexpr std::uint32_t kInvalidParameter = SKL_ERROR_INVALID_PARAMETER;
 constexpr std::uint32_t kCurrentDirectoryBuffer = 260;
 
@@ -149,7 +151,7 @@ struct FTP::State : OperationFrame, ClassHandles {
     void progress(float factor) const
     {
         if (sink)
-            sink->FileProgress(factor);
+            raiseEvent([&] { sink->FileProgress(factor); });
     }
 
     // The size of a file of the current list, 0 when no list has it.
@@ -479,7 +481,9 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
     d->run("Download", [&] {
         std::string localName = LocalFileName;
         if (!localName.empty()) {
-            if (LocalFile::exists(localName) && !OverWriteIfPresent && !ResumeIfPresent)
+            // Going on takes a regular file only: a name that holds anything else (a dangling
+            // link) is refused as it is without going on.
+            if (!LocalFile::mayDownloadTo(localName, OverWriteIfPresent, ResumeIfPresent))
                 raiseError(SKL_ERROR_FILE_ALREADY_EXISTS, kDownloadSource,
                            "The file specified, '" + localName + "', already exists.\r\n"
                            "Either delete the file before calling the 'Download' method, or set "
@@ -493,42 +497,87 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
 
         d->refuseUnsendable(URL);
         // Going on, the bytes of the local file stay and the rest is fetched after them.
-        const std::int64_t offset =
+        const std::int64_t held =
             ResumeIfPresent ? std::max<std::int64_t>(LocalFile::lengthOf(localName), 0) : 0;
-        if (offset > 0)
+        if (held > 0)
             d->refuseTextResume(TransferType, "is here");
+        const std::string kept = "The local file '" + localName + "' was left as it is.";
+        // The remote file's time, where the server gives one: recorded with a new file, and
+        // compared with the record of a part that goes on.
+        std::string remoteTime;
+        d->check(!inet::FtpQueryFileTime(d->connection, URL.c_str(), &remoteTime));
+        std::string overlap;
+        if (held > 0) {
+            const std::string recorded = LocalFile::recordedRemoteTime(localName);
+            if (!recorded.empty() && !remoteTime.empty() && recorded != remoteTime)
+                d->cannotResume("The remote file '" + URL + "' changed since the local part "
+                                "was saved (modified at " + remoteTime + ", the part is of the "
+                                "version of " + recorded + "). " + kept);
+            // The transfer begins a little before the end of the part, and the bytes both
+            // sides hold there must agree: a server that sends another file, or sends from
+            // elsewhere than asked, is found before anything is appended.
+            const auto size = static_cast<std::size_t>(std::min(held, kResumeOverlap));
+            std::int32_t error = 0;
+            if (!LocalFile::readAt(localName, held - static_cast<std::int64_t>(size), size,
+                                   overlap, error))
+                d->raiseLocal(error);
+            if (overlap.size() != size)
+                d->raiseLocal(static_cast<std::int32_t>(inet::kEndOfFile));
+        }
+        const std::int64_t offset = held - static_cast<std::int64_t>(overlap.size());
         HandleCloser closeTransfer(d->transfer);
         const auto retrieveFlags =
             static_cast<std::uint32_t>(TransferType | SKL_INTERNET_FLAG_NO_CACHE_WRITE);
         d->transfer = inet::FtpOpenFileAt(d->connection, URL.c_str(), inet::kGenericRead,
                                           retrieveFlags, static_cast<std::uint64_t>(offset), 0);
+        const std::string longer = "The local file '" + localName + "' holds " +
+                                   std::to_string(held) + " bytes, more than the remote file '" +
+                                   URL + "'. It was left as it is.";
         if (!d->transfer && inet::GetLastError() == inet::kOffsetPastEnd)
-            d->cannotResume("The local file '" + localName + "' holds " + std::to_string(offset) +
-                            " bytes, more than the remote file '" + URL +
-                            "'. It was left as it is.");
+            d->cannotResume(longer);
         d->check(d->transfer == nullptr);
         const std::int64_t transferSize = d->remoteFileSize(URL);
 
         LocalFile file;
         std::int32_t error = 0;
-        if (!(offset > 0 ? file.openForAppending(localName, error)
-                         : file.create(localName, error)))
+        if (!(held > 0 ? file.openForAppending(localName, error)
+                       : file.create(localName, error,
+                                     OverWriteIfPresent || LocalFile::lengthOf(localName) >= 0)))
             d->checkLocal(error);
+        if (held == 0)
+            file.recordRemoteTime(remoteTime);
 
-        // FileProgress counts the whole file, the bytes already here included.
-        std::int64_t total = offset;
+        // FileProgress counts the whole file, the bytes already here included; the bytes of
+        // the overlap are compared, not written.
+        std::int64_t total = held;
+        std::size_t compared = 0;
         for (;;) {
             std::array<char, kChunk> buffer{};
             std::uint32_t got = 0;
             d->check(!inet::InternetReadFile(d->transfer, buffer.data(), kChunk, &got));
             if (got == 0)
                 break;
+            std::string_view piece(buffer.data(), got);
+            if (compared < overlap.size()) {
+                const std::size_t n = std::min(piece.size(), overlap.size() - compared);
+                if (piece.substr(0, n) != std::string_view(overlap).substr(compared, n))
+                    d->cannotResume("The remote file '" + URL + "' holds other bytes than the "
+                                    "local part before byte " + std::to_string(held) + ": it "
+                                    "changed since the part was saved, or the server did not "
+                                    "send from where it was asked to. " + kept);
+                compared += n;
+                piece.remove_prefix(n);
+                if (piece.empty())
+                    continue;
+            }
             std::size_t written = 0;
-            if (!file.write(buffer.data(), got, written, error))
+            if (!file.write(piece.data(), piece.size(), written, error))
                 d->checkLocal(error);
             total += static_cast<std::int64_t>(written);
             d->progress(transferSize > 0 ? roundedFactor(total, transferSize) : 0.0f);
         }
+        if (compared < overlap.size())
+            d->cannotResume(longer);
 
         // A file that cannot be flushed to disk is not downloaded.
         if (!file.close(error))
@@ -538,7 +587,7 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
         d->transfer = nullptr;
         d->check(!closed);
         // A file that was already whole moved nothing: it is complete.
-        if (offset > 0 && total == offset)
+        if (held > 0 && total == held)
             d->progress(100.0f);
     });
 }

@@ -124,21 +124,23 @@ struct HTTP::State : OperationFrame, ClassHandles {
     void statusChanged(const std::string& status) const
     {
         if (sink)
-            sink->StatusChanged(status);
+            raiseEvent([&] { sink->StatusChanged(status); });
     }
     void fileProgress(float factor) const
     {
         if (sink)
-            sink->FileProgress(factor);
+            raiseEvent([&] { sink->FileProgress(factor); });
     }
     void redirect(const std::string& location) const
     {
         if (!sink)
             return;
         bool cancel = false;
-        sink->Redirect(
-            maskUrlPassword(composeUrl(secure, url.hostName, port, url.urlPath + url.extraInfo)),
-            maskUrlPassword(location), cancel);
+        raiseEvent([&] {
+            sink->Redirect(maskUrlPassword(
+                               composeUrl(secure, url.hostName, port, url.urlPath + url.extraInfo)),
+                           maskUrlPassword(location), cancel);
+        });
     }
 
     std::uint32_t sendSecureRequest(HTTP& self);
@@ -582,7 +584,9 @@ std::string HTTP::Download(const std::string& FileName, const std::string& Initi
                                        StartInDirectory, false);
         if (fileName.empty())
             quietStop();
-        if (LocalFile::exists(fileName) && !OverWriteIfPresent && !ResumeIfPresent)
+        // Going on takes a regular file only: a name that holds anything else (a dangling
+        // link) is refused as it is without going on.
+        if (!LocalFile::mayDownloadTo(fileName, OverWriteIfPresent, ResumeIfPresent))
             raiseError(SKL_ERROR_FILE_ALREADY_EXISTS, d->source,
                        "The file specified, '" + fileName + "'\r\n"
                        "already exists. Either delete the file before calling the 'Download' "
@@ -590,7 +594,8 @@ std::string HTTP::Download(const std::string& FileName, const std::string& Initi
                        "True.");
         LocalFile file;
         std::int32_t fileError = 0;
-        if (!file.create(fileName, fileError))
+        if (!file.create(fileName, fileError,
+                         OverWriteIfPresent || LocalFile::lengthOf(fileName) >= 0))
             raiseError(fileError, d->source, fSystemErrorText(fileError));
         d->sendWithEnteredCredentials();
         d->keepValidator(*this);

@@ -4,8 +4,10 @@
 // another thread ends with 12017 whatever the error switch says and leaves the object in the
 // directory it was in; the download or the upload then goes on where it ended, and the result
 // is exact. Also: the edges of going on (an empty, a whole or a longer file on either side, a
-// text), a stalled listing and log-ins cancelled, downloads broken off by the fault proxy and
-// resumed, and the misbehaving server's refusals of SIZE and of REST.
+// text, a part of another version), an upload of a file that shrinks or grows meanwhile, a
+// stalled listing and log-ins cancelled, downloads broken off by the fault proxy and resumed,
+// and the misbehaving server's refusals of SIZE and of REST, its SIZE that is not a number and
+// its RETR that ignores REST.
 #include "SftpTestSupport.h"
 
 #include "../faults/FaultProxy.h"
@@ -21,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -250,11 +253,14 @@ public:
         }
         if (pace.count() > 0)
             std::this_thread::sleep_for(pace);
+        if (then)
+            std::exchange(then, nullptr)();
     }
 
     Factors factors;
     std::optional<float> cancelAt;
     std::chrono::microseconds pace{0};
+    std::function<void()> then; // called once, at the next factor
     std::atomic<float> latest{0.0f}; // read by another thread
 
 private:
@@ -455,6 +461,85 @@ TEST_P(FTPResume, EmptyWholeLongerAndTextFilesAtEitherEnd)
     EXPECT_EQ(patternDiff(remote.value() / "long.bin", kSize + 1), "");
 
     EXPECT_EQ(ftp.CurrentDirectory(), remote->directory);
+}
+
+// A part of another version of the remote file does not go on, and stays as it was: one that
+// differs in the bytes before the part's end, on every transport; one whose remote file is
+// the same but has another modification time than when the part was begun, where the server
+// tells the time (MDTM on FTP; SFTP then goes on, the bytes being the same).
+TEST_P(FTPResume, APartOfAnotherVersionIsRefusedAndKept)
+{
+    constexpr std::uint64_t kSize = 300000;
+    constexpr std::uint64_t kHeld = 100000;
+    const auto source = remote.value() / "versions.bin";
+    writePattern(source, kSize);
+    const auto saved = std::filesystem::last_write_time(source) - std::chrono::hours(48);
+    std::filesystem::last_write_time(source, saved);
+    const auto target = local.path() / "versions.bin";
+    download(ftp, "versions.bin", target, true); // begun where the record is kept
+    std::filesystem::resize_file(target, kHeld);
+
+    // Other bytes 1,000 before the part's end, the time as it was.
+    {
+        std::fstream change(source, std::ios::binary | std::ios::in | std::ios::out);
+        change.seekp(kHeld - 1000);
+        change.write("changed", 7);
+    }
+    std::filesystem::last_write_time(source, saved);
+    listener.factors.clear();
+    auto error = raisedBy([&] { download(ftp, "versions.bin", target, true); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_CANNOT_RESUME) << error.Description();
+    EXPECT_EQ(error.Source(), "FTP -- Download");
+    EXPECT_EQ(patternDiff(target, kHeld), "");
+    EXPECT_TRUE(listener.factors.empty());
+
+    // The same bytes, a day later.
+    writePattern(source, kSize);
+    std::filesystem::last_write_time(source, saved + std::chrono::hours(24));
+    if (GetParam().kind == Kind::Ssh) {
+        download(ftp, "versions.bin", target, true);
+        EXPECT_EQ(patternDiff(target, kSize), "");
+        return;
+    }
+    error = raisedBy([&] { download(ftp, "versions.bin", target, true); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_CANNOT_RESUME) << error.Description();
+    EXPECT_NE(error.Description().find("changed since the local part was saved"),
+              std::string::npos)
+        << error.Description();
+    EXPECT_EQ(patternDiff(target, kHeld), "");
+    // Back at its time, it goes on.
+    std::filesystem::last_write_time(source, saved);
+    download(ftp, "versions.bin", target, true);
+    EXPECT_EQ(patternDiff(target, kSize), "");
+}
+
+// --- an upload sends what the file holds, or fails ----------------------------------------------
+
+// A local file cut short while it is sent (a log rotated) ends the upload with the system's
+// "reached the end of the file" (38), whatever it had sent; one that grows meanwhile is sent
+// up to the length it had when the upload began.
+TEST_P(FTPResume, AnUploadOfAFileThatShrinksFailsAndOneThatGrowsSendsItsFirstLength)
+{
+    constexpr std::uint64_t kSize = 4 << 20;
+    constexpr std::uint64_t kCut = 100000;
+    const auto source = local.path() / "log.bin";
+    writePattern(source, kSize);
+    listener.then = [&] { std::filesystem::resize_file(source, kCut); };
+    const auto error = raisedBy([&] { upload(ftp, source, "shrunk.bin", false); });
+    EXPECT_EQ(error.Number(), 38) << error.Description();
+    EXPECT_EQ(error.Source(), "FTP -- Upload");
+    EXPECT_EQ(error.Description(), "Reached the end of the file.");
+    const auto sent = std::filesystem::file_size(remote.value() / "shrunk.bin");
+    EXPECT_LE(sent, kCut);
+    EXPECT_EQ(patternDiff(remote.value() / "shrunk.bin", sent), "");
+    EXPECT_EQ(ftp.CurrentDirectory(), remote->directory);
+
+    writePattern(source, kSize);
+    listener.then = [&] {
+        std::ofstream(source, std::ios::binary | std::ios::app) << std::string(kCut, 'x');
+    };
+    upload(ftp, source, "grown.bin", false);
+    EXPECT_EQ(patternDiff(remote.value() / "grown.bin", kSize), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, FTPResume, kEveryTransport, transportName);
@@ -784,10 +869,61 @@ TEST(FTPResumeRefusals, WithoutSizeADownloadGoesOnByRestAlone)
     EXPECT_TRUE(readFile(target) == data) << readFile(target).size() << " bytes";
     EXPECT_EQ(server.listener.factors, Factors{0.0f}); // no listing gave the size
 
+    // (Longer by more than the bytes before the part's end that are fetched again to compare.)
     const auto longer = local.path() / "longer.bin";
-    writeFile(longer, data + "more");
+    const std::string more = data + std::string(5000, 'm');
+    writeFile(longer, more);
     EXPECT_EQ(raisedBy([&] { download(server.ftp, "data.bin", longer, true); }).Number(), 12003);
-    EXPECT_TRUE(readFile(longer) == data + "more") << readFile(longer).size() << " bytes";
+    EXPECT_TRUE(readFile(longer) == more) << readFile(longer).size() << " bytes";
+}
+
+// The server answers REST with 350 and then sends the file from its first byte: the bytes
+// fetched again before the part's end are not the part's, and nothing is appended.
+TEST(FTPResumeRefusals, AServerThatSendsFromTheStartAfterRestLeavesThePartAsItWas)
+{
+    constexpr std::uint64_t kSize = 100000;
+    constexpr std::uint64_t kHeld = 40000;
+    const Watchdog watchdog("a resume on a server that ignores REST", kBound);
+    FaultyServer server("restzero");
+    const LocalFolder local("ftp-resume");
+    const auto target = local.path() / "big.bin";
+    writePattern(target, kHeld);
+    const auto error = raisedBy([&] { download(server.ftp, "big.bin", target, true); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_CANNOT_RESUME) << error.Description();
+    EXPECT_EQ(error.Source(), "FTP -- Download");
+    EXPECT_EQ(patternDiff(target, kHeld), "");
+    EXPECT_TRUE(server.listener.factors.empty());
+    // The same server's whole file is fine.
+    download(server.ftp, "big.bin", target, false, true);
+    EXPECT_EQ(patternDiff(target, kSize), "");
+}
+
+// A SIZE reply that is not a plain decimal number is no size: going on with an upload or a
+// download is refused with 12152 before REST from it, STOR or RETR goes out; both files stay.
+TEST(FTPResumeRefusals, ASizeThatIsNotADecimalNumberIsRefusedBeforeAnythingIsSent)
+{
+    const Watchdog watchdog("sizes that are not numbers", kBound);
+    const LocalFolder local("ftp-resume");
+    const auto part = local.path() / "part.bin";
+    for (const char* fault : {"badsize-neg", "badsize-plus", "badsize-hex", "badsize-frac"}) {
+        SCOPED_TRACE(fault);
+        const std::string before = readFile(envDirectory(kFtpEnv) + "/pyftpdlib_bad.log");
+        FaultyServer server(fault);
+        writePattern(part, 50000);
+        auto error = raisedBy([&] { upload(server.ftp, part, "data.bin", true); });
+        EXPECT_EQ(error.Number(), 12152) << error.Description();
+        error = raisedBy([&] { download(server.ftp, "data.bin", part, true); });
+        EXPECT_EQ(error.Number(), 12152) << error.Description();
+        EXPECT_EQ(patternDiff(part, 50000), "");
+        EXPECT_TRUE(server.listener.factors.empty());
+        // (The sizing itself asks whether the server takes REST, with REST 0.)
+        std::string after = readFile(envDirectory(kFtpEnv) + "/pyftpdlib_bad.log");
+        after.erase(0, before.size());
+        for (auto at = after.find("badsize: REST 0\n"); at != std::string::npos;
+             at = after.find("badsize: REST 0\n"))
+            after.erase(at, 16);
+        EXPECT_EQ(after.find("badsize: "), std::string::npos) << after;
+    }
 }
 
 // --- a log-in cancelled -------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 using namespace SkifflineTest;
 using Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY;
@@ -121,6 +122,83 @@ TEST_P(FTPTransfer, AnExistingLocalFileIsKeptUnlessOverwritingIsAsked)
 
     c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin", true, target);
     EXPECT_EQ(readFile(target), patternBytes(10000));
+
+    // A symbolic link that leads nowhere is a file that exists, going on or not: nothing is
+    // created through it.
+    const std::string link = local / "dangling.bin";
+    const std::string nowhere = local / "nowhere.bin";
+    std::filesystem::create_symlink(nowhere, link);
+    for (const bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "ResumeIfPresent" : "without ResumeIfPresent");
+        const auto refused = raisedBy([&] {
+            c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "ten000.bin", false, link, 0, {}, {},
+                           {}, resume);
+        });
+        EXPECT_EQ(refused.Number(), Skiffline::SKL_ERROR_FILE_ALREADY_EXISTS);
+        EXPECT_FALSE(std::filesystem::exists(nowhere));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+}
+
+// A handler that starts another operation of the object while its Download runs: the call is
+// refused with 12026, whatever the switch says, and the download goes on to the whole file; a
+// handler that lets that error through ends the download with it. Only Cancel may be called.
+TEST_P(FTPTransfer, AnOperationStartedFromAHandlerIsRefusedAndTheDownloadStaysWhole)
+{
+    const ScratchFolder scratch(c.ftp, GetParam().server);
+    const std::string bytes = patternBytes(614400);
+    writeFile(scratch.local / "big.bin", bytes);
+    writeFile(local / "up.bin", "up");
+    struct Reentering : Skiffline::FTPEvents {
+        std::function<void()> call;
+        std::vector<Skiffline::Error> refusals;
+        bool letThrough = false;
+        void FileProgress(float) override
+        {
+            if (!call)
+                return;
+            const auto once = std::exchange(call, nullptr);
+            if (letThrough)
+                once();
+            else
+                refusals.push_back(raisedBy(once));
+        }
+    } listener;
+    c.ftp.SetEventSink(&listener);
+    c.ftp.RaiseInternetAPIErrors(false);
+    const std::string target = local / "got.bin";
+    const std::pair<const char*, std::function<void()>> kCalls[] = {
+        {"Download", [&] { c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "big.bin", true, target); }},
+        {"Upload", [&] { c.ftp.Upload(SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "up.bin", "up.bin"); }},
+        {"ChangeDirectory", [&] { c.ftp.ChangeDirectory("/"); }},
+        {"EnumerateFolder", [&] { c.ftp.EnumerateFolder(); }},
+        {"Connect", [&] { c.ftp.Connect(GetParam().server.address(), true); }},
+    };
+    for (const auto& [name, call] : kCalls) {
+        SCOPED_TRACE(name);
+        listener.refusals.clear();
+        listener.call = call;
+        c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "big.bin", true, target);
+        EXPECT_TRUE(readFile(target) == bytes) << readFile(target).size() << " bytes";
+        ASSERT_EQ(listener.refusals.size(), 1u);
+        EXPECT_EQ(listener.refusals[0].Number(), 12026);
+        EXPECT_EQ(listener.refusals[0].Source(), std::string("FTP -- ") + name);
+        EXPECT_NE(listener.refusals[0].Description().find("Download is under way"),
+                  std::string::npos)
+            << listener.refusals[0].Description();
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.local / "up.bin"));
+
+    listener.letThrough = true;
+    listener.call = kCalls[0].second;
+    const auto error = raisedBy(
+        [&] { c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "big.bin", true, target); });
+    EXPECT_EQ(error.Number(), 12026);
+    // The object goes on where it was.
+    c.ftp.RaiseInternetAPIErrors(true);
+    EXPECT_EQ(c.ftp.CurrentDirectory(), "/" + scratch.relative);
+    c.ftp.Download(SKL_INTERNET_FLAG_TRANSFER_BINARY, "big.bin", true, target);
+    EXPECT_TRUE(readFile(target) == bytes);
 }
 
 TEST_P(FTPTransfer, DialogsNameTheLocalFileAndACancelEndsQuietly)

@@ -190,6 +190,21 @@ TEST_F(HttpResumeTest, TheLocalFileDecidesWhatIsFetched)
     EXPECT_EQ(error.Number(), SKL_ERROR_CANNOT_RESUME);
     EXPECT_EQ(error.Source(), "HTTP -- Download");
     EXPECT_TRUE(readFile(local) == longer);
+
+    // A symbolic link that leads nowhere is a file that exists, going on or not: refused, and
+    // nothing is created through it.
+    const auto link = scratch / "dangling.bin";
+    const auto nowhere = scratch / "nowhere.bin";
+    std::filesystem::create_symlink(nowhere, link);
+    for (const bool going : {false, true}) {
+        SCOPED_TRACE(going ? "ResumeIfPresent" : "without ResumeIfPresent");
+        open(url);
+        const auto refused = errorOf(
+            [&] { http->Download(link.string(), {}, false, {}, 0, "All Files|*.*", {}, going); });
+        EXPECT_EQ(refused.Number(), SKL_ERROR_FILE_ALREADY_EXISTS);
+        EXPECT_FALSE(std::filesystem::exists(nowhere));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
 }
 
 // Servers that do not answer the range as asked: one that ignores it (the whole body again,

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 using namespace Skiffline;
 using namespace SkifflineTest;
 
@@ -602,6 +604,47 @@ TEST_F(HttpTest, PostUploadSendsTheExactBytesAndReturnsTheWholeAnswer)
     EXPECT_NE(answer.find("\r\nContent-Length: 1401\r\n"), std::string::npos) << answer;
     EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), body);
     EXPECT_EQ(answers[1], answers[0]);
+}
+
+// A local file cut short while it is sent (a log rotated) ends the upload with the system's
+// "reached the end of the file" (38), by PUT or POST; one that grows meanwhile is sent up to
+// the length it had when the upload began.
+TEST_F(HttpTest, UploadOfAFileThatShrinksFailsAndOneThatGrowsSendsItsFirstLength)
+{
+    constexpr std::size_t kSize = 4 * 1024 * 1024;
+    constexpr std::size_t kCut = 100000;
+    const auto source = scratch / "log.bin";
+    struct Case {
+        std::string url;
+        sklHttpRequestType verb;
+    };
+    for (const Case& c : {Case{nginxUrl("/dav/shrunk.bin"), SKL_HTTP_REQUEST_TYPE_PUT},
+                          Case{scriptUrl("/echo"), SKL_HTTP_REQUEST_TYPE_POST}}) {
+        SCOPED_TRACE(c.url);
+        writeFile(source, patternBytes(kSize));
+        bool cut = false;
+        events.onProgress = [&](float) {
+            if (!std::exchange(cut, true))
+                std::filesystem::resize_file(source, kCut);
+        };
+        open(c.url, c.verb);
+        const auto error = errorOf([&] { http->Upload(source.string()); });
+        EXPECT_EQ(error.Number(), 38) << error.Description();
+        EXPECT_EQ(error.Source(), "HTTP -- Upload");
+        EXPECT_EQ(error.Description(), "Reached the end of the file.");
+        EXPECT_FALSE(isOpenInProcess(source));
+    }
+
+    writeFile(source, patternBytes(kSize));
+    bool grown = false;
+    events.onProgress = [&](float) {
+        if (!std::exchange(grown, true))
+            std::ofstream(source, std::ios::binary | std::ios::app) << std::string(kCut, 'x');
+    };
+    open(nginxUrl("/dav/grown.bin"), SKL_HTTP_REQUEST_TYPE_PUT);
+    EXPECT_EQ(http->Upload(source.string()), "");
+    EXPECT_TRUE(readFile(docroot() / "dav" / "grown.bin") == patternBytes(kSize));
+    events.onProgress = nullptr;
 }
 
 TEST_F(HttpTest, UploadAsksForTheFileAndACancelSendsNothing)

@@ -224,3 +224,29 @@ def test_objects_dropped_without_disconnect_close_their_connections(server):
     assert len(connections()) >= before  # the listing's data connections are closed anyway
     gc.collect()
     assert wait_until(lambda: len(connections()) == before, 10), connections()
+
+
+def test_an_operation_started_from_a_handler_is_refused_and_the_download_stays_whole(ftp, tmp_path):
+    target = tmp_path / "ten.bin"
+    refused = []
+
+    def handler(factor):
+        if not refused:
+            try:
+                ftp.Download(URL="eight.bin", LocalFileName=str(tmp_path / "inner.bin"))
+            except skiffline.Error as error:
+                refused.append(error)
+
+    ftp.FileProgress = handler
+    ftp.Download(URL="ten000.bin", LocalFileName=str(target))
+    assert target.read_bytes() == pattern_bytes(10000)
+    assert not (tmp_path / "inner.bin").exists()
+    assert [(e.Number, e.Source) for e in refused] == [(12026, "FTP -- Download")]
+    assert "under way" in str(refused[0])
+    # Let through, the refusal ends the outer download; the object goes on.
+    ftp.FileProgress = lambda factor: ftp.EnumerateFolder()
+    with pytest.raises(skiffline.Error) as raised:
+        ftp.Download(URL="ten000.bin", LocalFileName=str(target), OverWriteIfPresent=True)
+    assert raised.value.Number == 12026
+    ftp.FileProgress = None
+    assert ftp.CurrentDirectory() == "/"

@@ -7,8 +7,8 @@ namespace Skiffline::inet {
 
 inline constexpr std::uint32_t kInvalidHandle = 6;             // a closed or unknown handle
 inline constexpr std::uint32_t kNoMoreFiles = 18;              // the end of a listing
-inline constexpr std::uint32_t kReadFault = 30;                // a local file could not be read
 inline constexpr std::uint32_t kOffsetPastEnd = 38;            // a resumed file is longer than the remote one
+inline constexpr std::uint32_t kEndOfFile = 38;                // a local file ended before the length read at the start
 inline constexpr std::uint32_t kNotEnoughMemory = 8;
 inline constexpr std::uint32_t kInvalidParameter = 87;         // an argument the call cannot take
 inline constexpr std::uint32_t kInsufficientBuffer = 122;      // the caller's buffer is too small
@@ -26,6 +26,7 @@ inline constexpr std::uint32_t kLoginFailure = 12015;
 inline constexpr std::uint32_t kOperationCancelled = 12017;    // the client asked the transfer to stop
 inline constexpr std::uint32_t kIncorrectHandleType = 12018;
 inline constexpr std::uint32_t kIncorrectHandleState = 12019;
+inline constexpr std::uint32_t kRequestPending = 12026;         // the object's operation is under way
 inline constexpr std::uint32_t kCannotConnect = 12029;
 inline constexpr std::uint32_t kConnectionAborted = 12030;
 inline constexpr std::uint32_t kConnectionReset = 12031;

@@ -1,16 +1,21 @@
 // Reading the bytes of a local file that a transfer sends.
 #pragma once
 
+#include "ErrorCodes.h"
+#include "SystemErrors.h"
+
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <unistd.h>
 
 namespace Skiffline::inet {
 
-// Reads size bytes of the open file fd from its offset into out; past the end of a file that
-// ended early the rest is zeros. False (errno set) when the file cannot be read.
-inline bool readFilled(int fd, char* out, std::size_t size)
+// Reads exactly size bytes of the open file fd from its offset into out: bytes of the length
+// the transfer read at its start. 0 when they all came; else the system code of what stopped
+// it: 38 when the file ended first (it shrank since: a log rotated, say), or the code of the
+// read that failed. A file that grew since is read up to that length all the same.
+inline std::uint32_t readExactly(int fd, char* out, std::size_t size)
 {
     std::size_t got = 0;
     while (got < size) {
@@ -18,14 +23,12 @@ inline bool readFilled(int fd, char* out, std::size_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return false;
-        if (n == 0) {
-            std::memset(out + got, 0, size - got);
-            break;
-        }
+            return static_cast<std::uint32_t>(systemErrorFromErrno(errno));
+        if (n == 0)
+            return kEndOfFile;
         got += static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
 }
 
 } // namespace Skiffline::inet

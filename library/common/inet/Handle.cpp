@@ -27,10 +27,10 @@ bool Handle::write(const void*, std::uint32_t, std::uint32_t* written)
 bool Handle::writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written)
 {
     std::vector<char> bytes(toWrite);
-    if (!readFilled(fd, bytes.data(), bytes.size())) {
+    if (const auto error = readExactly(fd, bytes.data(), bytes.size())) {
         if (written)
             *written = 0;
-        return fail(kReadFault);
+        return fail(error);
     }
     return write(bytes.data(), toWrite, written);
 }

@@ -221,6 +221,10 @@ HINTERNET FtpOpenFileAt(HINTERNET connection, const char* fileName, std::uint32_
 // The size in bytes of a remote file (SIZE; over SFTP its entry in its folder's listing);
 // false with the last error, 12003 with the server's reply when it refused or has no such file.
 bool FtpQueryFileSize(HINTERNET connection, const char* fileName, std::uint64_t* size);
+// The time a remote file was last modified, as the server writes it (MDTM's
+// "YYYYMMDDHHMMSS[.sss]", UTC), in *time; empty where the server offers no MDTM, or has no such
+// file (the transfer then says so). False with the last error when the exchange failed.
+bool FtpQueryFileTime(HINTERNET connection, const char* fileName, std::string* time);
 // Lists the current directory; the first entry goes to *findData. A null handle with 18 means
 // the directory is empty.
 HINTERNET FtpFindFirstFile(HINTERNET connection, const char* searchFile, FindData* findData,

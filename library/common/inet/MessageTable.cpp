@@ -106,6 +106,7 @@ constexpr Message kSystemMessages[] = {
     {29, "The system cannot write to the specified device."},
     {30, "The system cannot read from the specified device."},
     {32, "The process cannot access the file because it is being used by another process."},
+    {38, "Reached the end of the file."},
     {39, "The disk is full."},
     {53, "The network path was not found."},
     {80, "The file exists."},

@@ -432,8 +432,8 @@ bool TransferEngine::sendQueued()
 std::size_t TransferEngine::readQueuedFile(char* buffer, std::size_t room)
 {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(room, m_fdQueued));
-    if (!readFilled(m_fd, buffer, n)) {
-        stopWith(kReadFault);
+    if (const auto error = readExactly(m_fd, buffer, n)) {
+        stopWith(error);
         return 0;
     }
     m_fdQueued -= n;

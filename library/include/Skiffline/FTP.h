@@ -24,7 +24,10 @@ namespace Skiffline {
 /// Threads: an object is used from one thread, the one that made it, and raises its events on
 /// that thread from inside the call that runs. Its handles are closed only from that thread and
 /// never under a running transfer. Cancel is the one member that another thread may call:
-/// every wait of a transfer, a connect or a log-in heeds it.
+/// every wait of a transfer, a connect or a log-in heeds it. It is also the one member that an
+/// event handler may call on the object whose operation raised the event: any other operation
+/// it starts there is refused with Error 12026, whatever RaiseInternetAPIErrors says, and the
+/// running operation goes on.
 ///
 /// Downloads write through a write-behind block of up to 64 KiB (one write per block, not per
 /// 4,096-byte chunk); a failed write is still reported, at the latest when the file is closed.
@@ -73,7 +76,9 @@ public:
     /// without LocalFileName an open dialog asks (cancelled: nothing happens).
     /// OverWriteIfPresentOnServer is not consulted. A local file that cannot be read raises its
     /// system code (2: missing, 5: access denied) whatever RaiseInternetAPIErrors says, before
-    /// anything goes to the server.
+    /// anything goes to the server. A local file that ends before the length it had when the
+    /// upload began (cut short meanwhile) ends the upload with its system code 38 (the end of
+    /// the file), under RaiseInternetAPIErrors; one that grew is sent up to that length.
     /// With ResumeIfPresent an upload that ended early goes on: the server's copy keeps its N
     /// bytes (its size: SIZE, or over SFTP its size attribute) and the rest of the local file
     /// follows them (REST and STOR, or APPE where the server refuses that REST; SFTP appends);
@@ -91,14 +96,19 @@ public:
     ///
     /// The remote file URL is fetched (RETR) in 4,096-byte chunks; without LocalFileName a save
     /// dialog asks (cancelled: nothing happens). An existing local file is replaced only with
-    /// OverWriteIfPresent. The FileProgress after each chunk is the share of the size the last
+    /// OverWriteIfPresent, and a name that holds anything but a regular file (a symbolic link
+    /// that leads nowhere) counts as existing, also with ResumeIfPresent. The FileProgress after each chunk is the share of the size the last
     /// listing gave for URL (looked up as a bare name); when no listing gives it, every factor
     /// is 0. A failed or cancelled download leaves what was written closed on disk.
     /// With ResumeIfPresent (which wins over OverWriteIfPresent) a local file of N bytes is
     /// continued: REST N before RETR (SFTP reads from N) and the rest appended; FileProgress
-    /// counts the N bytes too, and a file that was already whole gets one factor of 100. A local
-    /// file longer than the remote one is left alone (Error SKL_ERROR_CANNOT_RESUME), as is a
-    /// local part of an ASCII download.
+    /// counts the N bytes too, and a file that was already whole gets one factor of 100. The
+    /// transfer begins 4,096 bytes before N (REST N-4096), and those bytes must be the part's;
+    /// where the server offers MDTM, the remote file's time must also be the one recorded with
+    /// the local file (its extended attribute user.skiffline.remote-time) when its download
+    /// began. A part of another version of the file, or a server that sends from elsewhere than
+    /// asked, is left alone (Error SKL_ERROR_CANNOT_RESUME), as is a local file longer than the
+    /// remote one, and a local part of an ASCII download.
     void Download(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
                   const std::string& URL = {}, bool OverWriteIfPresent = false,
                   const std::string& LocalFileName = {}, std::int32_t hWnd = 0,

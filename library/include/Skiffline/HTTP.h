@@ -23,7 +23,10 @@ namespace Skiffline {
 /// Threads: an object is used from one thread, the one that made it, and raises its events on
 /// that thread from inside the call that runs. Its handles are closed only from that thread and
 /// never under a running transfer. Cancel is the one member that another thread may call:
-/// every wait of a transfer, a connect or a log-in heeds it.
+/// every wait of a transfer, a connect or a log-in heeds it. It is also the one member that an
+/// event handler may call on the object whose operation raised the event: any other operation
+/// it starts there is refused with Error 12026, whatever RaiseInternetAPIErrors says, and the
+/// running operation goes on.
 ///
 /// Downloads write through a write-behind block of up to 64 KiB (one write per block, not per
 /// 4,096-byte chunk); a failed write is still reported, at the latest when the file is closed.
@@ -73,7 +76,10 @@ public:
     ///
     /// The file is the body of the open request, sent in 4,096-byte chunks.
     /// Returns the answer to a POST; empty for a PUT, a cancelled dialog, or a server that
-    /// demanded a retry (announced by StatusChanged). Without FileName an open dialog asks.
+    /// demanded a retry (announced by StatusChanged). Without FileName an open dialog asks. A
+    /// local file that ends before the length it had when the upload began (cut short
+    /// meanwhile) ends the upload with its system code 38 (the end of the file), under
+    /// RaiseInternetAPIErrors; one that grew is sent up to that length.
     std::string Upload(const std::string& FileName = {}, bool ReplaceFileOnServerIfExists = false,
                        const std::string& DialogTitle = {}, std::int32_t hWnd = 0,
                        const std::string& Filter = "All Files|*.*",
@@ -83,7 +89,8 @@ public:
     ///
     /// The body of the current request goes to a local file, whose path is returned; without
     /// FileName a save dialog asks (empty when cancelled). An existing file is replaced only
-    /// with OverWriteIfPresent. The body is streamed, never held whole; a failed transfer leaves
+    /// with OverWriteIfPresent; a name that holds anything but a regular file (a symbolic link
+    /// that leads nowhere) counts as existing, also with ResumeIfPresent. The body is streamed, never held whole; a failed transfer leaves
     /// what was written closed on disk. FileProgress follows each piece, rounded to two places;
     /// without a Content-Length it is the estimate of HTML until the end, which reports 100.
     /// With ResumeIfPresent (which wins over OverWriteIfPresent) a local file of N bytes is

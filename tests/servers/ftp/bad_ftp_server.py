@@ -52,6 +52,12 @@ The user name chosen at login picks the fault for that control connection:
   ffpwd      PWD replies with a path that holds the bytes 0xFF 0xF4 0xFF 0xF2; CWD refuses
              with 550 a path that holds the byte 0xFF, and after any other the server hangs
              up when the connection is idle for half a second
+  restzero   SIZE, REST and RETR of "big.bin" (100,000 bytes, each 8-byte word its own index,
+             little-endian): REST is answered 350 and the RETR after it sends the file from
+             byte 0 all the same
+  badsize-neg, badsize-plus, badsize-hex, badsize-frac
+             SIZE replies "213 -40000", "213 +40000", "213 0x9C40" or "213 40000.5"; every REST,
+             RETR, STOR and APPE is logged ("badsize: COMMAND ARGUMENT") and answered as usual
 any other    a plain server with the file "data.bin" of 1,000 bytes and a short listing; CWD
              and PWD keep track of a current directory (no folder is ever missing); REST N
              makes the next RETR begin at byte N (554 when N is past the end)
@@ -71,6 +77,9 @@ LISTING = (
     b"drwxr-xr-x    2 0        0            4096 Jan 02  2020 folder\r\n"
 )
 STALL_SECONDS = 60
+BIG = b"".join(i.to_bytes(8, "little") for i in range(100000 // 8))
+BAD_SIZES = {"badsize-neg": "-40000", "badsize-plus": "+40000", "badsize-hex": "0x9C40",
+             "badsize-frac": "40000.5"}
 # The files that the connections of the fault "norest" stored, by name.
 STORED = {}
 STORED_LOCK = threading.Lock()
@@ -124,6 +133,14 @@ def other_listing(fault, cwd):
 
 def other_command(session, command, argument):
     """Answers a command the way the faults above do; False when they answer it as usual."""
+    if session.fault in BAD_SIZES:
+        if command in ("REST", "RETR", "STOR", "APPE") and LOG_FILE:
+            with open(LOG_FILE, "a") as log:
+                log.write(f"badsize: {command} {argument}\n")
+        if command == "SIZE":
+            session.reply("213 " + BAD_SIZES[session.fault])
+            return True
+        return False
     if session.fault != "ffpwd":
         return False
     if command == "PWD":
@@ -249,6 +266,8 @@ class Session(socketserver.StreamRequestHandler):
             self.reply("550 SIZE not allowed here")
         elif self.fault == "echotype":
             self.reply(f"213 {len(self.type)}")
+        elif self.fault == "restzero":
+            self.reply(f"213 {len(BIG)}" if argument == "big.bin" else "550 No such file")
         else:
             self.reply("213 100" if self.fault == "short" else f"213 {len(DATA)}")
 
@@ -384,6 +403,9 @@ class Session(socketserver.StreamRequestHandler):
                 self.reply("226 Transfer complete")
             return
         payload = DATA
+        if self.fault == "restzero":
+            self.rest = 0  # taken with 350, and then forgotten
+            payload = BIG
         if self.fault == "norest":
             with STORED_LOCK:
                 payload = STORED.get(argument)

@@ -34,6 +34,14 @@ public:
     // The size in bytes of one file of the current directory (or of an absolute path); false
     // with the last error (12003 with the server's reply when it refused or has no such file).
     virtual bool fileSize(const std::string& name, std::uint64_t& size) = 0;
+    // The time one file was last modified, as FTP's MDTM gives it ("YYYYMMDDHHMMSS[.sss]");
+    // empty where the protocol or the server has none for it, or no such file. False with
+    // the last error when the exchange failed.
+    virtual bool fileTime(const std::string&, std::string& time)
+    {
+        time.clear();
+        return true;
+    }
     // Begins the transfer of one file of the current directory (or of an absolute path), from
     // byte offset on: a download skips the first offset bytes (38 when the file is shorter;
     // a file of exactly offset bytes gives an empty body); an upload writes after the first

@@ -22,6 +22,28 @@ namespace Skiffline::inet {
 namespace {
 
 constexpr std::uint16_t kDefaultPort = 21;
+
+std::string_view trimmedEnd(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// What a one-line reply says after its code and the space.
+std::string_view afterCode(std::string_view reply)
+{
+    return reply.size() > 4 ? reply.substr(4) : std::string_view();
+}
+
+// The text of a size as RFC 3659 writes it: decimal digits alone (as many as a 63-bit number
+// holds), maybe followed by spaces.
+bool plainDecimal(std::string_view text)
+{
+    text = trimmedEnd(text);
+    return !text.empty() && text.size() <= 18 &&
+           text.find_first_not_of("0123456789") == std::string_view::npos;
+}
 constexpr std::uint16_t kDefaultImplicitTlsPort = 990;
 // libcurl's delivery size for a binary body: fewer callbacks per buffer filled.
 constexpr long kReceiveChunk = 128 * 1024;
@@ -413,21 +435,29 @@ bool FtpCommandSession::renameFile(const std::string& existing, const std::strin
     return command("RNFR " + existing, 3) && command("RNTO " + newName, 2);
 }
 
-bool FtpCommandSession::offersMlsd(bool& ok)
+bool FtpCommandSession::readFeatures()
 {
-    ok = true;
     if (m_mlsd >= 0)
-        return m_mlsd == 1;
+        return true;
     std::vector<FtpReply> replies;
-    if (!commands({"FEAT"}, replies)) {
-        ok = false;
+    if (!commands({"FEAT"}, replies))
         return false;
-    }
     // RFC 3659: a server that offers MLST offers MLSD too.
     const auto& text = replies.front().text;
-    m_mlsd = replies.front().code == 211 && (text.find("\r\n MLST") != std::string::npos ||
-                                             text.find("\r\n MLSD") != std::string::npos);
-    if (m_mlsd) {
+    const bool listed = replies.front().code == 211;
+    m_mlsd = listed && (text.find("\r\n MLST") != std::string::npos ||
+                        text.find("\r\n MLSD") != std::string::npos);
+    m_mdtm = listed && text.find("\r\n MDTM") != std::string::npos;
+    return true;
+}
+
+bool FtpCommandSession::offersMlsd(bool& ok)
+{
+    const bool asked = m_mlsd >= 0;
+    ok = readFeatures();
+    if (!ok)
+        return false;
+    if (!asked && m_mlsd) {
         // Ask for the facts the listing uses; a server that knows fewer keeps to those.
         std::vector<FtpReply> ignored;
         commands({"OPTS MLST type;size;sizd;modify;create;perm;unix.mode;"}, ignored);
@@ -481,9 +511,41 @@ std::unique_ptr<TransferEngine> FtpCommandSession::probeFile(std::string_view na
     // Without a body libcurl asks for the size of a file it names (TYPE I, SIZE) and whether
     // the server takes REST (REST 0), the last command.
     auto probed = exchangeWithoutBody(fileUrl(name), {});
-    if (probed && m_replies.last().code >= 400)
+    if (!probed)
+        return nullptr;
+    // libcurl reads "213 -40000" as 40000: a size in any other form than digits is no size,
+    // and nothing is sent from it.
+    for (const auto& reply : m_replies.replies()) {
+        if (reply.code == 213 && !plainDecimal(afterCode(reply.text))) {
+            fail(kInvalidServerResponse);
+            return nullptr;
+        }
+    }
+    if (m_replies.last().code >= 400)
         m_restRefused = m_replies.last();
     return probed;
+}
+
+bool FtpCommandSession::fileTime(const std::string& name, std::string& time)
+{
+    time.clear();
+    if (!readFeatures())
+        return false;
+    if (!m_mdtm)
+        return true;
+    std::vector<FtpReply> replies;
+    if (!commands({"MDTM " + name}, replies))
+        return false;
+    // A refusal (no such file) leaves it to the transfer to say so.
+    const auto& reply = replies.front();
+    const std::string_view value = trimmedEnd(afterCode(reply.text));
+    if (reply.code != 213)
+        return true;
+    if (value.size() < 14 || value.size() > 32 ||
+        value.find_first_not_of("0123456789.") != std::string_view::npos)
+        return fail(kInvalidServerResponse);
+    time = value;
+    return true;
 }
 
 bool FtpCommandSession::fileSize(const std::string& name, std::uint64_t& size)

@@ -61,8 +61,11 @@ public:
     bool renameFile(const std::string& existing, const std::string& newName) override;
     // MLSD where the server offers it (asked with FEAT once), else LIST.
     bool list(ListedEntries& entries) override;
-    // SIZE, after TYPE I.
+    // SIZE, after TYPE I. A size that is not a plain decimal number ("213 -40000") is
+    // 12152: a length read from it would be another's.
     bool fileSize(const std::string& name, std::uint64_t& size) override;
+    // MDTM, where FEAT lists it.
+    bool fileTime(const std::string& name, std::string& time) override;
     // A download from an offset is sized first (SIZE and REST 0, on the control connection
     // alone): one that is already whole opens no data connection and gives an empty body, one
     // past the end fails with 38, one from a server that refuses REST with its reply, and the
@@ -89,7 +92,8 @@ private:
     // The URL of a file of the current directory (or of an absolute path).
     std::string fileUrl(std::string_view name) const;
     // The exchange without a body on a file, which sizes it and tries REST 0 (a refusal is
-    // kept in m_restRefused); the ended exchange, or null with the last error.
+    // kept in m_restRefused); the ended exchange, or null with the last error (12152 for a
+    // size that is not a plain decimal number).
     std::unique_ptr<TransferEngine> probeFile(std::string_view name);
     // The size the last exchange without a body reported for its file; -1 for none.
     curl_off_t reportedSize() const;
@@ -108,6 +112,8 @@ private:
                                                   std::uint64_t offset, From from);
     std::unique_ptr<TransferEngine> startExchange(Exchange exchange, bool ascii);
     void prepare(const std::string& url, const std::vector<std::string>& quotes);
+    // FEAT, asked once: whether the server offers MLSD (MLST) and MDTM.
+    bool readFeatures();
     bool offersMlsd(bool& ok);
     // One listing of the current directory (see list).
     bool listOnce(ListedEntries& entries);
@@ -133,6 +139,7 @@ private:
     bool m_newControl = false; // this exchange found the control connection gone
     bool m_dropControl = false; // the next exchange opens a new control connection
     int m_mlsd = -1;           // -1 not asked yet, 0 no, 1 yes
+    bool m_mdtm = false;       // FEAT lists MDTM (known once m_mlsd is)
     // The server's refusal of REST, once a file's sizing met one: a transfer from an offset
     // then opens no data connection that the refusal would leave unused (on FTPS, one that
     // took up the TLS session that the next data connection must resume).

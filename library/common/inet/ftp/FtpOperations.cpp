@@ -124,6 +124,14 @@ bool FtpQueryFileSize(HINTERNET connection, const char* fileName, std::uint64_t*
     return ftp && ftp->fileSize(fileName, *size);
 }
 
+bool FtpQueryFileTime(HINTERNET connection, const char* fileName, std::string* time)
+{
+    if (!safeArgument(fileName) || !*fileName || !time)
+        return fail(kInvalidParameter);
+    auto* ftp = freeSession(connection);
+    return ftp && ftp->fileTime(fileName, *time);
+}
+
 HINTERNET FtpOpenFileAt(HINTERNET connection, const char* fileName, std::uint32_t access,
                         std::uint32_t flags, std::uint64_t offset, std::uintptr_t)
 {

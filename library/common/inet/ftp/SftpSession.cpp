@@ -640,8 +640,8 @@ bool SftpSession::writeFileFrom(TransferEngine& transfer, int fd, std::size_t si
     if (!m_text || &transfer != m_active)
         return transfer.pushFrom(fd, size);
     std::string bytes(size, '\0');
-    if (!readFilled(fd, bytes.data(), size))
-        return fail(kReadFault);
+    if (const auto error = readExactly(fd, bytes.data(), size))
+        return fail(error);
     return writeFile(transfer, bytes.data(), size);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace Skiffline {
+namespace Skiffline::inet {
 
 std::int32_t systemErrorFromErrno(int error, bool creating) noexcept
 {
@@ -41,4 +41,4 @@ std::int32_t systemErrorFromErrno(int error, bool creating) noexcept
     }
 }
 
-} // namespace Skiffline
+} // namespace Skiffline::inet
