@@ -502,10 +502,13 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
         if (held > 0)
             d->refuseTextResume(TransferType, "is here");
         const std::string kept = "The local file '" + localName + "' was left as it is.";
-        // The remote file's time, where the server gives one: recorded with a new file, and
-        // compared with the record of a part that goes on.
+        // A download that may go on asks the remote file's time, where the server gives one:
+        // recorded with a new file, and compared with the record of a part that goes on. (A
+        // download that may not go on spares the round trip; a part it leaves is checked by
+        // its overlap alone.)
         std::string remoteTime;
-        d->check(!inet::FtpQueryFileTime(d->connection, URL.c_str(), &remoteTime));
+        if (ResumeIfPresent)
+            d->check(!inet::FtpQueryFileTime(d->connection, URL.c_str(), &remoteTime));
         std::string overlap;
         if (held > 0) {
             const std::string recorded = LocalFile::recordedRemoteTime(localName);

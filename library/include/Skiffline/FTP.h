@@ -106,7 +106,7 @@ public:
     /// transfer begins 4,096 bytes before N (REST N-4096), and those bytes must be the part's;
     /// where the server offers MDTM, the remote file's time must also be the one recorded with
     /// the local file (its extended attribute user.skiffline.remote-time) when its download
-    /// began. A part of another version of the file, or a server that sends from elsewhere than
+    /// began with ResumeIfPresent (a download without it asks no time and records none). A part of another version of the file, or a server that sends from elsewhere than
     /// asked, is left alone (Error SKL_ERROR_CANNOT_RESUME), as is a local file longer than the
     /// remote one, and a local part of an ASCII download.
     void Download(sklTransferFlags TransferType = SKL_INTERNET_FLAG_TRANSFER_BINARY,
