@@ -18,6 +18,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
   nginx vsftpd python3-pyftpdlib openssl ca-certificates
+  lighttpd apache2
   openssh-server openssh-client dropbear-bin gesftpserver
   xvfb xauth fonts-liberation xdg-utils
   clang libclang-rt-14-dev time

@@ -207,6 +207,18 @@ bool LocalFile::writeBehind(std::int32_t& error)
     return ok;
 }
 
+bool LocalFile::truncate(std::int64_t length, std::int32_t& error)
+{
+    m_behindSize = 0;
+    m_dirtyFrom = std::min(m_dirtyFrom, static_cast<std::uint64_t>(length));
+    m_dirty = 0;
+    if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0) {
+        error = inet::systemErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
 void LocalFile::startWriteBack(std::size_t written)
 {
     // The disk starts on what was written while the transfer goes on, so that the flush at the

@@ -67,6 +67,9 @@ public:
     // pieces do not cost a system call each; close writes out the rest. False with the system
     // code (112 for a full disk) when a block cannot be written out.
     bool write(const void* data, std::size_t size, std::size_t& written, std::int32_t& error);
+    // Cuts the file to length bytes, dropping what was written past them and the bytes of the
+    // block not yet written out; false with the system code.
+    bool truncate(std::int64_t length, std::int32_t& error);
     // Writes out the rest of the last block, flushes what was written to disk (fsync) and
     // closes, also when one of them fails; false with the code of the first failure. Harmless
     // when not open.

@@ -15,6 +15,8 @@ namespace {
 constexpr std::size_t kInPlaceLimit = std::size_t{1} << 20;
 // The pieces in which the pages move into the text; a multiple of any page size.
 constexpr std::size_t kSlice = std::size_t{1} << 20;
+// The most that a body's announced length reserves before its bytes arrive.
+constexpr std::size_t kMaxReserved = std::size_t{64} << 20;
 
 std::size_t roundedToPages(std::size_t size)
 {
@@ -26,9 +28,10 @@ std::size_t roundedToPages(std::size_t size)
 
 BodyText::BodyText(std::int64_t expected)
 {
-    // The length is the server's word: one that cannot be reserved (beyond the memory or the
-    // address space) leaves the text to grow as the bytes arrive.
-    if (expected <= 0)
+    // The length is the server's word. One above kMaxReserved is taken as unknown: that body
+    // is gathered in pages, which cost only the bytes that arrive. One that cannot be reserved
+    // (beyond the memory) leaves the text to grow as the bytes arrive too.
+    if (expected <= 0 || static_cast<std::uint64_t>(expected) > kMaxReserved)
         return;
     try {
         m_text.reserve(static_cast<std::size_t>(expected));

@@ -1,7 +1,8 @@
 // The text of a response body as HTML gathers it, holding about the body's size at its peak:
-// a body of known length is read into text reserved for it; any other is gathered in pages
-// that grow in place and is moved into the text at the end a slice at a time, each slice's
-// pages given back once it is copied.
+// a body whose known length is at most 64 MiB is read into text reserved for it; any other
+// (a length beyond that is the server's word alone) is gathered in pages that grow in place
+// and is moved into the text at the end a slice at a time, each slice's pages given back once
+// it is copied.
 #pragma once
 
 #include <cstddef>

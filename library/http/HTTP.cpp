@@ -151,9 +151,14 @@ struct HTTP::State : OperationFrame, ClassHandles {
         return composeUrl(secure, url.hostName, port, target);
     }
     void keepValidator(HTTP& self);
+    bool answerHasValidator(HTTP& self, const std::string& validator);
+    std::int64_t writeBody(LocalFile& file, std::int64_t total, std::int64_t length,
+                           std::int64_t end);
     void saveBody(LocalFile& file, std::int64_t total, std::int64_t length);
-    bool sendRanged(HTTP& self, std::int64_t offset);
+    bool sendResuming(HTTP& self, const std::string& lines);
     std::string resumeDownload(HTTP& self, const std::string& fileName, std::int64_t offset);
+    void appendPart(HTTP& self, const std::string& fileName, std::int64_t offset,
+                    const std::optional<ContentRange>& range, const std::string& kept);
     // Raised whatever the switch says, in the name of Download (whose queries ran before).
     [[noreturn]] void cannotResume(const std::string& description)
     {
@@ -377,6 +382,10 @@ bool HTTP::SendRequest(const std::optional<std::string>& OptionalData)
             if (inet::InternetErrorDlg(kNoWindow, d->request, kCredentialsErrorSend,
                                        kErrorDialogFlags, nullptr) == inet::kForceRetry) {
                 OpenRequest(static_cast<sklHttpRequestType>(d->verbType), 0);
+                // The send counts as made, for the fresh request too: a query reads it unsent
+                // (12019), as after a query's own send met the challenge, until the client
+                // sends it.
+                d->requestSent = true;
                 d->credentialsPending = true;
             }
             break;
@@ -516,6 +525,9 @@ std::string HTTP::HTML()
         }
         if (!d->post)
             SendRequest();
+        // Credentials entered at that send's prompt: the answer to them is the one whose type
+        // and length are read.
+        d->sendWithEnteredCredentials();
         const std::string contentType = QueryInfo(SKL_HTTP_QUERY_CONTENT_TYPE, "").ToText();
         if (!contentType.empty() && !inet::ascii::containsIgnoringCase(contentType, "text/")) {
             const std::string saved = Download({}, lastPathPart(d->url.urlPath), false, {}, 0,
@@ -605,8 +617,11 @@ std::string HTTP::Download(const std::string& FileName, const std::string& Initi
 }
 
 // Reads the body into file, which holds total bytes of the length-byte resource already
-// (length 0: unknown), with a FileProgress after each piece, and closes the file.
-void HTTP::State::saveBody(LocalFile& file, std::int64_t total, std::int64_t length)
+// (length 0: unknown), with a FileProgress after each piece; the file's length at the end.
+// With end >= 0 nothing is written past byte end: the first byte beyond stops the read, and
+// end + 1 is returned.
+std::int64_t HTTP::State::writeBody(LocalFile& file, std::int64_t total, std::int64_t length,
+                                    std::int64_t end)
 {
     std::int32_t fileError = 0;
     std::vector<char> buffer(kChunkSize);
@@ -615,18 +630,29 @@ void HTTP::State::saveBody(LocalFile& file, std::int64_t total, std::int64_t len
         std::uint32_t read = 0;
         const bool ok = inet::InternetReadFile(request, buffer.data(), kChunkSize, &read);
         check(!ok);
+        const bool beyond = end >= 0 && read > end - total;
+        const auto taken = beyond ? static_cast<std::size_t>(end - total) : read;
         std::size_t written = 0;
-        if (!file.write(buffer.data(), read, written, fileError))
+        if (!file.write(buffer.data(), taken, written, fileError))
             localFailedQuietly(fileError);
         total += static_cast<std::int64_t>(written);
+        if (beyond)
+            return end + 1;
         const bool ended = ok && read == 0;
         if (length > 0)
             fileProgress(roundedFactor(total, length));
         else
             fileProgress(ended ? 100.0f : estimatedFactor(total));
         if (!ok || ended)
-            break;
+            return total;
     }
+}
+
+// writeBody of the whole body, then the file closes.
+void HTTP::State::saveBody(LocalFile& file, std::int64_t total, std::int64_t length)
+{
+    writeBody(file, total, length, -1);
+    std::int32_t fileError = 0;
     if (!file.close(fileError))
         localFailedQuietly(fileError);
 }
@@ -646,25 +672,34 @@ void HTTP::State::keepValidator(HTTP& self)
         validators[requestUrl()] = std::move(validator);
 }
 
-// Sends the request for the bytes from offset on, with If-Range holding the validator kept
-// for its URL, and again with the credentials entered at its prompt; false when it could not
-// be sent without raising.
-bool HTTP::State::sendRanged(HTTP& self, std::int64_t offset)
+// Whether the answer just received carries validator (kept by keepValidator): as its ETag
+// when it is one (quoted), else as its Last-Modified date.
+bool HTTP::State::answerHasValidator(HTTP& self, const std::string& validator)
 {
-    const auto kept = validators.find(requestUrl());
-    const std::string lines = "Range: bytes=" + std::to_string(offset) + "-\r\nIf-Range: " +
-                              (kept == validators.end() ? std::string() : kept->second) + "\r\n";
-    const auto addRange = [&] {
+    const auto level = validator.starts_with('"') ? SKL_HTTP_QUERY_ETAG : SKL_HTTP_QUERY_LAST_MODIFIED;
+    return self.QueryInfo(level, "").ToText() == validator;
+}
+
+// Sends the request of a resumed download as HTTP/1.1 (a server may ignore a range asked
+// for in HTTP/1.0), with the header lines given (an empty value removes a header), and again
+// with the credentials entered at its prompt; false when it could not be sent without raising.
+bool HTTP::State::sendResuming(HTTP& self, const std::string& lines)
+{
+    const inet::InternetVersionInfo http11{1, 1};
+    const auto prepare = [&] {
         return inet::HttpAddRequestHeaders(
-            request, lines.c_str(), static_cast<std::uint32_t>(lines.size()),
-            static_cast<std::uint32_t>(SKL_HTTP_ADDREQ_FLAG_REPLACE | SKL_HTTP_ADDREQ_FLAG_ADD));
+                   request, lines.c_str(), static_cast<std::uint32_t>(lines.size()),
+                   static_cast<std::uint32_t>(SKL_HTTP_ADDREQ_FLAG_REPLACE |
+                                              SKL_HTTP_ADDREQ_FLAG_ADD)) &&
+               inet::InternetSetOption(request, inet::kOptionHttpVersion, &http11,
+                                       sizeof http11);
     };
-    if (check(!addRange()))
+    if (check(!prepare()))
         return false;
     self.SendRequest();
     begin("Download");
     if (credentialsPending) {
-        if (check(!addRange()))
+        if (check(!prepare()))
             return false;
         sendWithEnteredCredentials();
         begin("Download");
@@ -677,42 +712,44 @@ std::string HTTP::State::resumeDownload(HTTP& self, const std::string& fileName,
 {
     if (!hasRequestHandles())
         cannotStart(std::string(kNotInitialized) + " " + kUseConnectThenOpenRequest);
-    if (!sendRanged(self, offset))
+    const auto known = validators.find(requestUrl());
+    const std::string validator = known == validators.end() ? std::string() : known->second;
+    if (!sendResuming(self, "Range: bytes=" + std::to_string(offset) + "-\r\nIf-Range: " +
+                                validator + "\r\n"))
         return fileName;
-    const auto status = numberOf(self.QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, 0), 0);
+    const std::string kept = "; the local file '" + fileName + "' was left as it is.";
+    auto status = numberOf(self.QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, 0), 0);
+    if (status == SKL_HTTP_STATUS_PARTIAL_CONTENT && !validator.empty() &&
+        !answerHasValidator(self, validator)) {
+        // A part of another version than the one the local part is of (a server or cache
+        // that ignores If-Range): the whole resource is asked for again, as If-Range asks.
+        if (!sendResuming(self, "Range:\r\nIf-Range:\r\n"))
+            return fileName;
+        status = numberOf(self.QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, 0), 0);
+        if (status == SKL_HTTP_STATUS_PARTIAL_CONTENT)
+            cannotResume("The server sent a part of another version of the resource, and a "
+                         "part again when asked for all of it" + kept);
+    }
     const auto range =
         ContentRange::parse(self.QueryInfo(SKL_HTTP_QUERY_CONTENT_RANGE, "").ToText());
     const auto held = static_cast<std::uint64_t>(offset);
-    const std::string kept = "; the local file '" + fileName + "' was left as it is.";
-    LocalFile file;
-    std::int32_t fileError = 0;
     switch (status) {
     case SKL_HTTP_STATUS_OK: {
         // The server sends the whole resource (it ignores ranges, or it changed since the
         // part was saved): the file is written again from its start.
         const std::int64_t length = bodyLength(self, 0);
         size = length == 0 ? 100 : sizeOf(length);
+        LocalFile file;
+        std::int32_t fileError = 0;
         if (!file.create(fileName, fileError))
             raiseError(fileError, source, fSystemErrorText(fileError));
         keepValidator(self);
         saveBody(file, 0, length);
         return fileName;
     }
-    case SKL_HTTP_STATUS_PARTIAL_CONTENT: {
-        if (!range || !range->first || *range->first != held)
-            cannotResume("The server sent a part of the resource that does not begin at byte " +
-                         std::to_string(offset) + kept);
-        const std::int64_t rest = bodyLength(self, -1);
-        const std::int64_t length =
-            range->total ? static_cast<std::int64_t>(*range->total)
-                         : (rest >= 0 ? offset + rest : 0);
-        size = length == 0 ? 100 : sizeOf(length);
-        if (!file.openForAppending(fileName, fileError))
-            raiseError(fileError, source, fSystemErrorText(fileError));
-        keepValidator(self);
-        saveBody(file, offset, length);
+    case SKL_HTTP_STATUS_PARTIAL_CONTENT:
+        appendPart(self, fileName, offset, range, kept);
         return fileName;
-    }
     case kRangeNotSatisfiable:
         // Nothing lies past the bytes the file holds: it is whole when they are all there is.
         if (range && range->total && *range->total == held) {
@@ -730,6 +767,48 @@ std::string HTTP::State::resumeDownload(HTTP& self, const std::string& fileName,
     }
     cannotResume("The server answered " + std::to_string(status) +
                  " to the request for the bytes from " + std::to_string(offset) + " on" + kept);
+}
+
+// Appends the 206 answer's part to the local file of offset bytes. The part must be the rest
+// of the resource, from byte offset to the last byte of the total it names, and its body (by
+// its Content-Length, and as it arrives) exactly that range; else nothing is appended, or
+// what was is taken back. A body that ends early leaves the bytes that came, as a cut
+// download does, for the next resume.
+void HTTP::State::appendPart(HTTP& self, const std::string& fileName, std::int64_t offset,
+                             const std::optional<ContentRange>& range, const std::string& kept)
+{
+    const std::string from = std::to_string(offset);
+    if (!range || !range->first || *range->first != static_cast<std::uint64_t>(offset))
+        cannotResume("The server sent a part of the resource that does not begin at byte " +
+                     from + kept);
+    if (!range->total)
+        cannotResume("The server sent a part of a resource whose length it does not name" + kept);
+    const std::string part = "bytes " + from + " to " + std::to_string(*range->last) + " of " +
+                             std::to_string(*range->total);
+    if (*range->last + 1 != *range->total)
+        cannotResume("The server sent " + part + ", which does not end with the resource" + kept);
+    const auto total = static_cast<std::int64_t>(*range->total);
+    if (const std::int64_t carried = bodyLength(self, -1); carried >= 0 && carried != total - offset)
+        cannotResume("The server sent " + part + " in a body of " + std::to_string(carried) +
+                     " bytes" + kept);
+    size = sizeOf(total);
+    LocalFile file;
+    std::int32_t fileError = 0;
+    if (!file.openForAppending(fileName, fileError))
+        raiseError(fileError, source, fSystemErrorText(fileError));
+    const std::int64_t saved = writeBody(file, offset, total, total);
+    if (saved > total) {
+        if (!file.truncate(offset, fileError) || !file.close(fileError))
+            raiseError(fileError, source, fSystemErrorText(fileError));
+        cannotResume("The server sent more than the " + part + " it named" + kept);
+    }
+    if (!file.close(fileError))
+        localFailedQuietly(fileError);
+    if (saved < total)
+        cannotResume("The server's " + part + " ended after byte " + std::to_string(saved - 1) +
+                     "; the local file '" + fileName + "' holds the " + std::to_string(saved) +
+                     " bytes that came.");
+    keepValidator(self);
 }
 
 // --- Upload ----------------------------------------------------------------------------------

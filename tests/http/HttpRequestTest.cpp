@@ -390,10 +390,21 @@ TEST_P(HttpCredentialsTest, EnteredCredentialsAreSentWithTheFreshRequest)
     EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
 }
 
-TEST_P(HttpCredentialsTest, AQueryOfTheFreshRequestSendsItWithTheCredentials)
+// A send that met the challenge counts as made, for the fresh request it leaves too: a query
+// after it reads that request unsent (12019) and asks nothing, as after a query's own send
+// met the challenge, until the client sends it. Deliberately so: a query used to send the
+// fresh request itself.
+TEST_P(HttpCredentialsTest, AQueryAfterASendThatMetTheChallengeReadsTheFreshRequestUnsent)
 {
     dialogs->credentialAnswers.push_back(Credentials{"skipper", "s3cret"});
+    dialogs->credentialAnswers.push_back(Credentials{"skipper", "s3cret"});
     open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
+    EXPECT_TRUE(http->SendRequest());
+    const auto error = errorOf([&] { http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    EXPECT_EQ(error.Source(), "HTTP -- QueryInfo");
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "none"), Variant("none"));
+    EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
     EXPECT_TRUE(http->SendRequest());
     EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("200"));
     EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
@@ -435,10 +446,12 @@ TEST_P(HttpCredentialsTest, WrongCredentialsAreAskedForAgainByTheNextSendOnly)
     dialogs->credentialAnswers.push_back(Credentials{"skipper", "wrong"});
     dialogs->credentialAnswers.push_back(Credentials{"skipper", "wrong again"});
     open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
-    // The client's send asks; the query sends the fresh request once, carrying the wrong
-    // credentials, is refused and asks again; what it reads is the request that left, unsent.
+    // The client's send asks; a query reads the fresh request unsent and asks nothing. The
+    // next send carries the wrong credentials, is refused and asks again.
     EXPECT_TRUE(http->SendRequest());
     EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "none"), Variant("none"));
+    EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
+    EXPECT_TRUE(http->SendRequest());
     EXPECT_EQ(dialogs->credentialRequests.size(), 2u);
     EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE, "none"), Variant("none"));
     EXPECT_EQ(dialogs->credentialRequests.size(), 2u);

@@ -26,9 +26,11 @@ void SetLastError(std::uint32_t code) noexcept;
 inline constexpr std::uint32_t kServiceFtp = 1;
 inline constexpr std::uint32_t kServiceHttp = 3;
 
-// Option numbers the layer knows.
+// Option numbers the layer knows. The HTTP version of a request (an InternetVersionInfo, 1.0
+// or 1.1; 1.0 when it was not set) is an option of the request handle.
 inline constexpr std::uint32_t kOptionSecurityFlags = 31;
 inline constexpr std::uint32_t kOptionVersion = 40;
+inline constexpr std::uint32_t kOptionHttpVersion = 59;
 
 // Query-info modifiers: deliver the value as a 32-bit number; query the request's headers.
 inline constexpr std::uint32_t kQueryFlagNumber = 0x20000000;
@@ -56,7 +58,7 @@ struct InternetBuffers {
     std::uint64_t bufferTotal = 0; // the body's length, sent as Content-Length
 };
 
-// Version record of option 40.
+// Version record of options 40 and 59.
 struct InternetVersionInfo {
     std::uint32_t major = 0;
     std::uint32_t minor = 0;
@@ -182,8 +184,9 @@ bool InternetCanonicalizeUrl(const char* url, char* buffer, std::uint32_t* buffe
 
 // --- HTTP ------------------------------------------------------------------------------------
 
-// Opens a request on an HTTP connection. verb null means GET; version is not read (every request
-// goes as HTTP/1.0); acceptTypes is a null-terminated list or null. flags: sklConnectFlags.
+// Opens a request on an HTTP connection. verb null means GET; version is not read (a request
+// goes as HTTP/1.0 unless option 59 says 1.1); acceptTypes is a null-terminated list or null.
+// flags: sklConnectFlags.
 HINTERNET HttpOpenRequest(HINTERNET connection, const char* verb, std::string_view objectName,
                           const char* version, const char* referrer, const char* const* acceptTypes,
                           std::uint32_t flags, std::uintptr_t context);

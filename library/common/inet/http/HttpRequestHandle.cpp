@@ -136,6 +136,7 @@ bool HttpRequestHandle::startHop(const std::string& method, bool hasBody, std::u
     HttpTransfer::Setup setup;
     setup.url = m_current.url();
     setup.method = method;
+    setup.http11 = m_http11;
     setup.headers = headerLinesFor(m_current);
     setup.userAgent = agent;
     if (m_current.sameOrigin(m_origin)) {
@@ -242,7 +243,8 @@ bool HttpRequestHandle::followRedirects(std::string method, bool bodyStreamed)
         noteChallenge();
         const auto& response = m_transfer->response();
         const long status = response.statusCode();
-        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307;
+        const bool redirect =
+            status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         const auto location = response.value("Location", 0);
         if (!redirect || (m_flags & kFlagNoAutoRedirect) || !location)
             return true;
@@ -258,8 +260,8 @@ bool HttpRequestHandle::followRedirects(std::string method, bool bodyStreamed)
             return failExchange(kHttpToHttpsOnRedirect);
         if (m_current.secure && !next.secure && !(m_securityFlags & kAllowRedirectToHttp))
             return failExchange(kHttpsToHttpOnRedirect);
-        // 303, and 301/302 after a POST, continue as GET without the body; the others repeat
-        // the request, which a body already streamed cannot be.
+        // 303, and 301/302 after a POST, continue as GET without the body; the others (307 and
+        // 308 always) repeat the request, which a body already streamed cannot be.
         const bool asGet = status == 303 || ((status == 301 || status == 302) && method == "POST");
         if (asGet && method != "HEAD")
             method = "GET";
@@ -454,6 +456,10 @@ bool HttpRequestHandle::queryOption(std::uint32_t option, void* buffer, std::uin
     bool result = false;
     if (m_timeouts.query(option, buffer, bufferLength, result))
         return result;
+    if (option == kOptionHttpVersion) {
+        const InternetVersionInfo version{1, m_http11 ? 1u : 0u};
+        return deliverBinary(&version, sizeof version, buffer, bufferLength);
+    }
     if (option != kOptionSecurityFlags)
         return Handle::queryOption(option, buffer, bufferLength);
     if (!buffer || *bufferLength < sizeof(std::uint32_t)) {
@@ -471,6 +477,16 @@ bool HttpRequestHandle::setOption(std::uint32_t option, const void* buffer,
     bool result = false;
     if (m_timeouts.set(option, buffer, bufferLength, result))
         return result;
+    if (option == kOptionHttpVersion) {
+        if (!buffer || bufferLength != sizeof(InternetVersionInfo))
+            return fail(kBadOptionLength);
+        InternetVersionInfo version;
+        std::memcpy(&version, buffer, sizeof version);
+        if (version.major != 1 || version.minor > 1)
+            return fail(kInvalidParameter);
+        m_http11 = version.minor == 1;
+        return true;
+    }
     if (option != kOptionSecurityFlags)
         return Handle::setOption(option, buffer, bufferLength);
     if (!buffer || bufferLength != sizeof(std::uint32_t))

@@ -64,7 +64,7 @@ public:
     bool read(void* buffer, std::uint32_t toRead, std::uint32_t* read) override;
     bool write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written) override;
     bool writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written) override;
-    // Option 31 (security flags) and the time-outs 2 and 6.
+    // Option 31 (security flags), 59 (the HTTP version: 1.0 or 1.1) and the time-outs 2 and 6.
     bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength) override;
     bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength) override;
     bool close() override;
@@ -86,6 +86,7 @@ private:
     std::string m_referrer;
     std::uint32_t m_flags;
     std::uint32_t m_securityFlags;
+    bool m_http11 = false;
     TimeoutOptions m_timeouts;
     HttpHeaderList m_headers;
     HttpLocation m_origin;  // where the request was opened

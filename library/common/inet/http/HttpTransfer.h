@@ -29,6 +29,7 @@ public:
     struct Setup {
         std::string url;                  // built by HttpLocation: scheme, host, port, target
         std::string method = "GET";
+        bool http11 = false;              // HTTP/1.1 rather than HTTP/1.0
         std::vector<std::string> headers; // "Name: value" lines besides the engine's own
         std::string userAgent;            // empty: no User-Agent
         std::optional<Credentials> server;
