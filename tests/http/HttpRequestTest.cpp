@@ -328,6 +328,20 @@ TEST_F(HttpTest, TemporaryRedirectRaisesNoRedirectEvent)
     EXPECT_TRUE(events.redirects.empty());
 }
 
+// Apache's "308 Permanent Redirect" is followed as a 307 is: HTML reads the page it leads to,
+// and a form POST reaches its target (a CGI that echoes the method and the body) whole.
+TEST_F(HttpTest, ApachesPermanentRedirectIsFollowedWithTheMethodAndTheBody)
+{
+    open(apacheUrl("/moved/page.html"));
+    EXPECT_NE(http->HTML().find("Hello from the test server."), std::string::npos);
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("200"));
+
+    open(apacheUrl("/moved/cgi/echo"), SKL_HTTP_REQUEST_TYPE_POST);
+    EXPECT_TRUE(http->AddHeaders(http->HTTPPostHeaders(), SKL_HTTP_ADDREQ_FLAG_ADD));
+    EXPECT_TRUE(http->SendRequest(std::string("name=skiff&size=10")));
+    EXPECT_EQ(http->HTML(), "POST name=skiff&size=10");
+}
+
 // A redirect that the layer cannot follow (to another scheme, to a malformed Location, one
 // past the hop limit) is the response itself: SendRequest sees its status and raises the
 // event, and its Location can be read. Deliberately so: the send used to fail with 12156.
@@ -438,6 +452,17 @@ TEST_P(HttpCredentialsTest, ADownloadThatMetTheChallengeSavesTheAnswerToTheCrede
     const auto target = scratch / "authorized.txt";
     EXPECT_EQ(http->Download(target.string()), target.string());
     EXPECT_EQ(readFile(target), "authorized");
+    EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
+}
+
+// HTML sends the entered credentials before it reads the answer's type and length: a
+// protected text is read as text, its length known.
+TEST_P(HttpCredentialsTest, HtmlThatMetTheChallengeReadsTheAnswerToTheCredentials)
+{
+    dialogs->credentialAnswers.push_back(Credentials{"skipper", "s3cret"});
+    open(scriptUrl(std::string(GetParam()) + "?user=skipper&pass=s3cret"));
+    EXPECT_EQ(http->HTML(), "authorized");
+    EXPECT_EQ(http->Size(), 10);
     EXPECT_EQ(dialogs->credentialRequests.size(), 1u);
 }
 

@@ -269,3 +269,92 @@ TEST_F(HttpResumeTest, ACancelFromAnotherThreadEndsADownload)
     EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_OPERATION_CANCELLED);
     EXPECT_LT(took, std::chrono::seconds(8)); // the whole body takes ten
 }
+
+// A 206 that does not finish the file never ends as done. The scripted server answers the
+// range of a resource of 100,000 bytes, resumed from a part of 40,000, with a part bent as
+// each row says: what its header names is refused before a byte is appended, a body longer
+// than its range is taken back, and a body that ends early leaves the bytes that came.
+TEST_F(HttpResumeTest, APartThatDoesNotFinishTheFileNeverEndsAsDone)
+{
+    struct Case {
+        const char* bend;     // the query that bends the scripted server's part
+        std::int32_t error;   // what Download raises
+        std::size_t left;     // the local file's length afterwards
+    };
+    const Case cases[] = {
+        {"&last=40009", SKL_ERROR_CANNOT_RESUME, 40000},      // bytes 40000-40009/100000
+        {"&total=999999999", SKL_ERROR_CANNOT_RESUME, 40000}, // ends before the total it names
+        {"&total=*", SKL_ERROR_CANNOT_RESUME, 40000},         // names no total
+        {"&carry=70000", SKL_ERROR_CANNOT_RESUME, 40000},     // Content-Length 70000 for 60000
+        {"&carry=70000&length=none", SKL_ERROR_CANNOT_RESUME, 40000}, // more than its range
+        {"&carry=30000&length=none", SKL_ERROR_CANNOT_RESUME, 70000}, // ends early, cleanly
+        {"&carry=30000&length=60000", SKL_ERROR_INTERNET_CONNECTION_RESET, 70000}, // cut short
+    };
+    const std::string local = (scratch / "part.bin").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bend);
+        writeFile(local, patternBytes(40000));
+        const std::string url = scriptUrl(std::string("/part?size=100000") + c.bend);
+        const auto error = errorOf([&] { resume(url, local); });
+        EXPECT_EQ(error.Number(), c.error);
+        if (c.error == SKL_ERROR_CANNOT_RESUME)
+            EXPECT_EQ(error.Source(), "HTTP -- Download");
+        EXPECT_TRUE(readFile(local) == patternBytes(c.left));
+    }
+    // The part as asked for finishes the file.
+    writeFile(local, patternBytes(40000));
+    resume(scriptUrl("/part?size=100000"), local);
+    EXPECT_TRUE(readFile(local) == patternBytes(100000));
+    EXPECT_EQ(http->Size(), 100000);
+    EXPECT_EQ(events.factors.back(), 100.0f);
+}
+
+// A server or cache that ignores If-Range sends a part of another version than the one the
+// local part is of: the whole new version is fetched again, never spliced onto the old part,
+// whether the validator kept is an ETag or a Last-Modified date.
+TEST_F(HttpResumeTest, APartOfAnotherVersionFetchesTheWholeFileAgain)
+{
+    std::string second(100000, '\0');
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i] = static_cast<char>((i + 100) % 251);
+    for (const char* validator : {"etag", "date"}) {
+        SCOPED_TRACE(validator);
+        const std::string url = scriptUrl("/versions?size=100000&validator=" +
+                                          std::string(validator) + "&key=" + uniqueName("v"));
+        const auto local = scratch / (std::string(validator) + ".bin");
+        open(url);
+        http->Download(local.string());
+        ASSERT_TRUE(readFile(local) == patternBytes(100000));
+        std::filesystem::resize_file(local, 40000); // as a cut download leaves it
+
+        EXPECT_EQ(resume(url, local.string()), local.string());
+        EXPECT_TRUE(readFile(local) == second);
+        ASSERT_FALSE(events.factors.empty());
+        EXPECT_LT(events.factors.front(), 40.0f); // written again from its start
+    }
+}
+
+// A resumed download asks for its range in HTTP/1.1, which a server may require to honour
+// it: the request line as it arrived, and lighttpd (which ignores a Range in HTTP/1.0) and
+// Apache resuming a part of a third of a file from where it ends.
+TEST_F(HttpResumeTest, AResumedDownloadAsksForItsRangeInHttp11)
+{
+    const std::string echoed = (scratch / "echo.txt").string();
+    writeFile(echoed, "12345");
+    resume(scriptUrl("/echo"), echoed);
+    const std::string wire = readFile(echoed);
+    EXPECT_EQ(wire.rfind("GET /echo HTTP/1.1\r\n", 0), 0u) << wire;
+    EXPECT_NE(wire.find("\r\nRange: bytes=5-\r\n"), std::string::npos) << wire;
+
+    const ServedFile served(3000000, 7);
+    for (const auto& url : {lighttpdUrl(served.target()), apacheUrl(served.target())}) {
+        SCOPED_TRACE(url);
+        const std::string local = (scratch / "third.bin").string();
+        writeFile(local, served.bytes().substr(0, 1000000));
+        EXPECT_EQ(resume(url, local), local);
+        EXPECT_TRUE(readFile(local) == served.bytes());
+        ASSERT_FALSE(events.factors.empty());
+        EXPECT_GE(events.factors.front(), 33.0f); // the first piece follows the part's third
+        EXPECT_EQ(events.factors.back(), 100.0f);
+    }
+}

@@ -82,6 +82,14 @@ inline std::string nginxUrl(const std::string& target)
 {
     return "http://127.0.0.1:" + env("nginx_port") + target;
 }
+inline std::string lighttpdUrl(const std::string& target)
+{
+    return "http://127.0.0.1:" + env("lighttpd_port") + target;
+}
+inline std::string apacheUrl(const std::string& target)
+{
+    return "http://127.0.0.1:" + env("apache_port") + target;
+}
 inline std::string tlsUrl(const std::string& target)
 {
     return "https://localhost:" + env("nginx_tls_port") + target;

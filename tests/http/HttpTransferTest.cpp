@@ -214,6 +214,29 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeTextCase{"Chunked", "/chunkedlength?size="}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A Content-Length is the server's word: a body that announces 8 GiB or 1 TiB and brings 100
+// bytes reserves no more than a bounded amount of address space before they arrive (each
+// case runs in a process of its own, so the peak is that case's).
+class HttpAnnouncedLengthTest : public HttpTest,
+                                public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(HttpAnnouncedLengthTest, HtmlReservesABoundedAmountForIt)
+{
+    constexpr long kBoundKiB = 256 * 1024;
+    open(nginxUrl("/text10000.txt")); // the engine's own set-up before the baseline
+    EXPECT_EQ(http->HTML().size(), 10000u);
+    const long before = statusKiB("VmPeak");
+    ASSERT_GT(before, 0);
+    open(scriptUrl("/lengths?type=text/plain&size=100&values=" + std::to_string(GetParam())));
+    const auto error = errorOf([&] { http->HTML(); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_CONNECTION_RESET); // the body ends short
+    EXPECT_LT(statusKiB("VmPeak") - before, kBoundKiB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, HttpAnnouncedLengthTest,
+                         ::testing::Values(std::int64_t{1} << 33, std::int64_t{1} << 40),
+                         [](const auto& info) { return std::to_string(info.param >> 30) + "GiB"; });
+
 TEST_F(HttpTest, HtmlSavesAResourceThatIsNotTextThroughTheSaveDialog)
 {
     const auto target = scratch / "saved.zip";

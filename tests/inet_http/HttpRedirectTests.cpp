@@ -39,6 +39,8 @@ TEST_F(HttpRedirectTest, EachStatusKeepsOrDropsMethodAndBody)
         {302, "POST", "GET /echo HTTP/1.0", false},
         {303, "PUT", "GET /echo HTTP/1.0", false},
         {307, "POST", "POST /echo HTTP/1.0", true},
+        {308, "POST", "POST /echo HTTP/1.0", true},
+        {308, "PUT", "PUT /echo HTTP/1.0", true},
         {301, "PUT", "PUT /echo HTTP/1.0", true},
     };
     HINTERNET connection = connect(scriptPort());

@@ -1,13 +1,17 @@
 #!/usr/bin/python3
-"""Starts and stops the HTTP test servers: nginx (HTTP, three HTTPS ports, WebDAV PUT) and the
-scripted server, all on 127.0.0.1 with free ports, run as the current user.
+"""Starts and stops the HTTP test servers: nginx (HTTP, three HTTPS ports, WebDAV PUT), the
+scripted server, lighttpd and Apache (WebDAV PUT below /apache-dav/, a CGI that echoes a
+request's method and body at /cgi/echo, and 308 redirects from below /moved/), all on
+127.0.0.1 with free ports and one document root, run as the current user (Apache's children,
+which refuse to serve as root, as www-data when that is root).
 
 Usage: http_servers.py start|stop <state directory>
 
 The state directory gets one file per value (nginx_port, nginx_tls_port,
 nginx_tls_wrongname_port, nginx_tls_expired_port, script_port, script_other_port (the scripted
-server's second origin), ca.pem, docroot), the generated nginx configuration, the pid files and
-the logs. start first stops what an earlier start left.
+server's second origin), lighttpd_port, apache_port, ca.pem, docroot), the generated
+configurations, the pid files and the logs (the access logs of lighttpd and Apache show the
+Range a request asked for). start first stops what an earlier start left.
 """
 
 import os
@@ -81,6 +85,9 @@ def make_docroot(state):
     with zipfile.ZipFile(os.path.join(docroot, "archive.zip"), "w", zipfile.ZIP_STORED) as archive:
         archive.writestr("readme.txt", text[:4000])
     open(os.path.join(docroot, "empty.txt"), "wb").close()
+    # Apache's PUT target, written by its children (www-data when the tests run as root).
+    os.makedirs(os.path.join(docroot, "apache-dav"))
+    os.chmod(os.path.join(docroot, "apache-dav"), 0o777)
     with open(os.path.join(docroot, "big.bin"), "wb") as out:
         out.truncate(1 << 30)
     return docroot
@@ -177,6 +184,119 @@ def start_nginx(state, docroot, pki):
     raise RuntimeError("nginx did not start:\n" + last_error)
 
 
+# --- lighttpd and Apache ------------------------------------------------------------------------
+
+MIME_TYPES = (("txt", "text/plain"), ("html", "text/html"), ("zip", "application/zip"),
+              ("bin", "application/octet-stream"))
+
+LIGHTTPD_CONFIG = """server.document-root = "{docroot}"
+server.bind = "127.0.0.1"
+server.port = {port}
+server.pid-file = "{state}/lighttpd.pid"
+server.errorlog = "{state}/lighttpd-error.log"
+server.upload-dirs = ("{state}/tmp/lighttpd")
+server.modules = ("mod_accesslog")
+accesslog.filename = "{state}/lighttpd-access.log"
+accesslog.format = "%h \\"%r\\" %>s %b range=\\"%{{Range}}i\\""
+mimetype.assign = ({types})
+"""
+
+APACHE_CONFIG = """ServerRoot "{state}/apache"
+ServerName localhost
+Listen 127.0.0.1:{port}
+PidFile "{state}/apache.pid"
+DefaultRuntimeDir "{state}/apache"
+Mutex file:{state}/apache default
+ErrorLog "{state}/apache-error.log"
+LogLevel warn
+LogFormat "%h \\"%r\\" %>s %b range=\\"%{{Range}}i\\"" range
+CustomLog "{state}/apache-access.log" range
+{user}
+LoadModule mpm_prefork_module {modules}/mod_mpm_prefork.so
+LoadModule authz_core_module {modules}/mod_authz_core.so
+LoadModule mime_module {modules}/mod_mime.so
+LoadModule alias_module {modules}/mod_alias.so
+LoadModule cgi_module {modules}/mod_cgi.so
+LoadModule dav_module {modules}/mod_dav.so
+LoadModule dav_fs_module {modules}/mod_dav_fs.so
+StartServers 2
+MinSpareServers 2
+MaxSpareServers 8
+MaxRequestWorkers 32
+KeepAliveTimeout 15
+{types}
+DocumentRoot "{docroot}"
+<Directory />
+    Require all granted
+</Directory>
+DavLockDB "{state}/apache-lock/dav"
+<Location /apache-dav/>
+    Dav On
+</Location>
+ScriptAlias /cgi/ "{state}/cgi/"
+Redirect 308 /moved/ /
+"""
+
+ECHO_CGI = """#!/usr/bin/python3
+import os
+import sys
+body = sys.stdin.buffer.read(int(os.environ.get("CONTENT_LENGTH") or 0))
+sys.stdout.buffer.write(b"Content-Type: text/plain\\r\\n\\r\\n" +
+                        os.environ["REQUEST_METHOD"].encode() + b" " + body)
+"""
+
+
+def start_server(state, name, make_command):
+    """Starts a server on a free port (make_command(port) gives its command line, after
+    writing its configuration); its port. Tries again on another port when one was taken."""
+    last_error = ""
+    for _ in range(5):
+        port = free_ports(1)[0]
+        with open(os.path.join(state, name + "-stderr.log"), "ab") as log:
+            process = subprocess.Popen(make_command(port), stdin=subprocess.DEVNULL, stdout=log,
+                                       stderr=log, start_new_session=True)
+        if wait_for_ports([port], process):
+            write_value(state, name + ".pid.started", process.pid)
+            return port
+        last_error = tail(os.path.join(state, name + "-stderr.log")) + tail(
+            os.path.join(state, name + "-error.log"))
+        stop_process(process.pid)
+    raise RuntimeError("%s did not start:\n%s" % (name, last_error))
+
+
+def start_lighttpd(state, docroot):
+    os.makedirs(os.path.join(state, "tmp", "lighttpd"), exist_ok=True)
+    config = os.path.join(state, "lighttpd.conf")
+    types = ", ".join('".%s" => "%s"' % pair for pair in MIME_TYPES)
+
+    def command(port):
+        with open(config, "w") as out:
+            out.write(LIGHTTPD_CONFIG.format(state=state, docroot=docroot, port=port, types=types))
+        return ["lighttpd", "-D", "-f", config]
+    return start_server(state, "lighttpd", command)
+
+
+def start_apache(state, docroot):
+    for directory in ("apache", "apache-lock", "cgi"):
+        os.makedirs(os.path.join(state, directory), exist_ok=True)
+    os.chmod(os.path.join(state, "apache-lock"), 0o777)
+    open(os.path.join(state, "apache", "mime.types"), "w").close()  # the types are AddType's
+    script = os.path.join(state, "cgi", "echo")
+    with open(script, "w") as out:
+        out.write(ECHO_CGI)
+    os.chmod(script, 0o755)
+    config = os.path.join(state, "apache.conf")
+    user = "User www-data\nGroup www-data" if os.geteuid() == 0 else ""
+    types = "\n".join("AddType %s .%s" % (kind, extension) for extension, kind in MIME_TYPES)
+
+    def command(port):
+        with open(config, "w") as out:
+            out.write(APACHE_CONFIG.format(state=state, docroot=docroot, port=port, user=user,
+                                           types=types, modules="/usr/lib/apache2/modules"))
+        return ["/usr/sbin/apache2", "-f", config, "-DFOREGROUND"]
+    return start_server(state, "apache", command)
+
+
 def start_script_server(state):
     port_file = os.path.join(state, "script_port")
     with open(os.path.join(state, "script-server.log"), "ab") as log:
@@ -271,7 +391,7 @@ def ours(pid, state):
 
 
 def stop(state):
-    for name in ("nginx.pid.started", "script.pid"):
+    for name in ("nginx.pid.started", "script.pid", "lighttpd.pid.started", "apache.pid.started"):
         path = os.path.join(state, name)
         if os.path.exists(path):
             try:
@@ -294,6 +414,8 @@ def start(state):
         write_value(state, "docroot", docroot)
         http, tls, wrongname, expired = start_nginx(state, docroot, pki)
         start_script_server(state)
+        lighttpd = start_lighttpd(state, docroot)
+        apache = start_apache(state, docroot)
     except Exception:
         stop(state)
         raise
@@ -301,6 +423,8 @@ def start(state):
     write_value(state, "nginx_tls_port", tls)
     write_value(state, "nginx_tls_wrongname_port", wrongname)
     write_value(state, "nginx_tls_expired_port", expired)
+    write_value(state, "lighttpd_port", lighttpd)
+    write_value(state, "apache_port", apache)
     print("HTTP test servers running; state in %s" % state)
 
 

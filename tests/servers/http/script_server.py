@@ -28,6 +28,10 @@ REALM = "skiffline"
 
 PATTERN = bytes(i % 251 for i in range(251 * 1024))  # 251 KiB of byte(i % 251)
 
+# The answers of /versions so far, by key.
+VERSIONS_SERVED = {}
+VERSIONS_LOCK = threading.Lock()
+
 
 class Request:
     def __init__(self, raw_head, method, target, headers):
@@ -58,15 +62,16 @@ class Request:
 def status_text(code):
     return {
         200: "OK", 301: "Moved Permanently", 302: "Found", 303: "See Other",
-        307: "Temporary Redirect", 400: "Bad Request", 401: "Unauthorized",
+        307: "Temporary Redirect", 308: "Permanent Redirect", 206: "Partial Content",
+        400: "Bad Request", 401: "Unauthorized",
         404: "Not Found", 407: "Proxy Authentication Required",
     }.get(code, "Status")
 
 
-def pattern_chunks(size, start=0):
-    """Yields size bytes of byte(i % 251) from position start, in large pieces."""
-    position = start
-    end = start + size
+def pattern_chunks(size, start=0, shift=0):
+    """Yields size bytes of byte((i + shift) % 251) from position start, in large pieces."""
+    position = start + shift
+    end = position + size
     while position < end:
         offset = position % 251
         take = min(end - position, len(PATTERN) - offset)
@@ -175,6 +180,8 @@ class Handler(socketserver.BaseRequestHandler):
                 "/realm": self.realm,
                 "/chunkedlength": self.chunkedlength,
                 "/badrange": self.badrange,
+                "/part": self.part,
+                "/versions": self.versions,
             }.get(request.path)
             # The request line as it arrived, for any path below /echo/ as well: the escapes
             # of a path reach it untouched.
@@ -371,7 +378,8 @@ class Handler(socketserver.BaseRequestHandler):
 
     def lengths(self, request):
         """A Content-Length header per value of ?values=5,10 (with &list=1 one header listing
-        them all), then a body of ?size= bytes (the largest value by default)."""
+        them all), then a body of ?size= bytes (the largest value by default), of the content
+        type ?type= (application/octet-stream by default)."""
         self.drain_body(request)
         values = [value.strip() for value in request.query.get("values", "0").split(",")]
         size = int(request.query["size"]) if "size" in request.query else max(map(int, values))
@@ -379,7 +387,9 @@ class Handler(socketserver.BaseRequestHandler):
             head = [("Content-Length", ", ".join(values))]
         else:
             head = [("Content-Length", value) for value in values]
-        self.send_head(200, head + [("Content-Type", "application/octet-stream")])
+        if self.content_type(request):
+            head.append(("Content-Type", self.content_type(request)))
+        self.send_head(200, head)
         for chunk in pattern_chunks(size):
             self.request.sendall(chunk)
 
@@ -462,6 +472,69 @@ class Handler(socketserver.BaseRequestHandler):
         self.drain_body(request)
         self.send(206, bytes(i % 251 for i in range(100)), "application/octet-stream",
                   [("Content-Range", "bytes 0-99/100")])
+
+    def range_start(self, request):
+        """The first byte of a "Range: bytes=N-" the request asks for, or None."""
+        value = (request.header("Range") or "").strip()
+        if not value.startswith("bytes=") or not value.endswith("-"):
+            return None
+        try:
+            return int(value[len("bytes="):-1])
+        except ValueError:
+            return None
+
+    def part(self, request):
+        """A resource of ?size= pattern bytes: the whole of it (200) without a range, else a
+        206 for "Range: bytes=N-" bent as the query says: ?last= the range's last byte (size - 1
+        by default), ?total= the length it names ("*": none; size by default), ?carry= the
+        bytes of the body (those of the range by default) and ?length= its Content-Length
+        ("none": no header; carry by default). The connection closes after the body."""
+        self.drain_body(request)
+        size = self.size_argument(request)
+        first = self.range_start(request)
+        if first is None:
+            self.send_head(200, [("Content-Type", "application/octet-stream"),
+                                 ("Content-Length", str(size))])
+            for chunk in pattern_chunks(size):
+                self.request.sendall(chunk)
+            return
+        last = int(request.query.get("last", size - 1))
+        total = request.query.get("total", str(size))
+        carry = int(request.query.get("carry", last - first + 1))
+        head = [("Content-Type", "application/octet-stream"),
+                ("Content-Range", "bytes %d-%d/%s" % (first, last, total))]
+        length = request.query.get("length", str(carry))
+        if length != "none":
+            head.append(("Content-Length", length))
+        self.send_head(206, head)
+        for chunk in pattern_chunks(carry, first):
+            self.request.sendall(chunk)
+
+    def versions(self, request):
+        """A resource of ?size= bytes that changes after its first answer for ?key=: version 1
+        first (the pattern), then version 2 (the pattern shifted by 100). Its validator is an
+        ETag ("v1", "v2") or with ?validator=date a Last-Modified date. A range is answered
+        with a 206 of the current version whatever If-Range says, as a cache that ignores it."""
+        self.drain_body(request)
+        size = self.size_argument(request)
+        with VERSIONS_LOCK:
+            served = VERSIONS_SERVED.get(request.query.get("key", ""), 0)
+            VERSIONS_SERVED[request.query.get("key", "")] = served + 1
+        version = 1 if served == 0 else 2
+        head = [("Content-Type", "application/octet-stream")]
+        if request.query.get("validator") == "date":
+            head.append(("Last-Modified", "Sat, 0%d Jan 2022 10:00:00 GMT" % version))
+        else:
+            head.append(("ETag", '"v%d"' % version))
+        first = self.range_start(request)
+        code = 200 if first is None else 206
+        first = first or 0
+        if code == 206:
+            head.append(("Content-Range", "bytes %d-%d/%d" % (first, size - 1, size)))
+        head.append(("Content-Length", str(size - first)))
+        self.send_head(code, head)
+        for chunk in pattern_chunks(size - first, first, 100 * (version - 1)):
+            self.request.sendall(chunk)
 
     def interim(self, request):
         """"100 Continue" every every milliseconds, count times, then a small answer."""
