@@ -617,9 +617,9 @@ std::string HTTP::Download(const std::string& FileName, const std::string& Initi
 }
 
 // Reads the body into file, which holds total bytes of the length-byte resource already
-// (length 0: unknown), with a FileProgress after each piece; the file's length at the end.
-// With end >= 0 nothing is written past byte end: the first byte beyond stops the read, and
-// end + 1 is returned.
+// (length 0: unknown), with a FileProgress after each piece; returns the bytes the file holds
+// then. With end >= 0 the file never grows past end bytes: the first byte beyond stops the
+// read, and end + 1 is returned.
 std::int64_t HTTP::State::writeBody(LocalFile& file, std::int64_t total, std::int64_t length,
                                     std::int64_t end)
 {
@@ -676,7 +676,8 @@ void HTTP::State::keepValidator(HTTP& self)
 // when it is one (quoted), else as its Last-Modified date.
 bool HTTP::State::answerHasValidator(HTTP& self, const std::string& validator)
 {
-    const auto level = validator.starts_with('"') ? SKL_HTTP_QUERY_ETAG : SKL_HTTP_QUERY_LAST_MODIFIED;
+    const auto level =
+        validator.starts_with('"') ? SKL_HTTP_QUERY_ETAG : SKL_HTTP_QUERY_LAST_MODIFIED;
     return self.QueryInfo(level, "").ToText() == validator;
 }
 
@@ -782,13 +783,15 @@ void HTTP::State::appendPart(HTTP& self, const std::string& fileName, std::int64
         cannotResume("The server sent a part of the resource that does not begin at byte " +
                      from + kept);
     if (!range->total)
-        cannotResume("The server sent a part of a resource whose length it does not name" + kept);
+        cannotResume("The server sent a part of a resource whose length it does not name" +
+                     kept);
     const std::string part = "bytes " + from + " to " + std::to_string(*range->last) + " of " +
                              std::to_string(*range->total);
     if (*range->last + 1 != *range->total)
         cannotResume("The server sent " + part + ", which does not end with the resource" + kept);
     const auto total = static_cast<std::int64_t>(*range->total);
-    if (const std::int64_t carried = bodyLength(self, -1); carried >= 0 && carried != total - offset)
+    const std::int64_t carried = bodyLength(self, -1);
+    if (carried >= 0 && carried != total - offset)
         cannotResume("The server sent " + part + " in a body of " + std::to_string(carried) +
                      " bytes" + kept);
     size = sizeOf(total);

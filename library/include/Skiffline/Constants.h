@@ -288,7 +288,8 @@ enum sklConnectFlags : std::int32_t {
     SKL_INTERNET_FLAG_NEED_FILE = 0x00000010,
     /// No automatic authentication; changes nothing here.
     SKL_INTERNET_FLAG_NO_AUTH = 0x00040000,
-    /// Redirects are not followed: a 301, 302, 303 or 307 is the response (see HTTP::SendRequest).
+    /// Redirects are not followed: a 301, 302, 303, 307 or 308 is the response (see
+    /// HTTP::SendRequest).
     SKL_INTERNET_FLAG_NO_AUTO_REDIRECT = 0x00200000,
     /// Adds nothing to the cache; changes nothing: the Internet layer keeps no cache.
     SKL_INTERNET_FLAG_NO_CACHE_WRITE = 0x04000000,

@@ -94,13 +94,23 @@ public:
     /// what was written closed on disk. FileProgress follows each piece, rounded to two places;
     /// without a Content-Length it is the estimate of HTML until the end, which reports 100.
     /// With ResumeIfPresent (which wins over OverWriteIfPresent) a local file of N bytes is
-    /// continued: the request is sent (again) with "Range: bytes=N-", and "If-Range" with the
-    /// strong ETag or the Last-Modified that the last Download of the URL on this object was
-    /// given. A 206 from byte N is appended; a 200 (the server ignores ranges, or the resource
-    /// changed) writes the file again from its start; a 416 for a resource of N bytes leaves the
-    /// whole file as it is (one FileProgress of 100). FileProgress counts the N bytes too. A
-    /// local file longer than the resource, or any other answer, leaves the file as it is
-    /// (Error SKL_ERROR_CANNOT_RESUME).
+    /// continued: the request is sent (again) as HTTP/1.1 (some servers ignore a range asked
+    /// for in HTTP/1.0) with "Range: bytes=N-", and "If-Range" with the strong ETag or the
+    /// Last-Modified that the last Download of the URL on this object was given. A 206 is
+    /// appended when it is the rest of the file: bytes N to the last byte of the total its
+    /// Content-Range names, in a body of that many bytes. A 206 that carries another ETag or
+    /// Last-Modified than the one sent (a server or cache that ignored If-Range) is of another
+    /// version: the whole resource is asked for again (without Range), and written as for a
+    /// 200. A 200 (the server ignores ranges, or the resource changed) writes the file again
+    /// from its start; a 416 for a resource of N bytes leaves the whole file as it is (one
+    /// FileProgress of 100). FileProgress counts the N bytes too. Error
+    /// SKL_ERROR_CANNOT_RESUME, raised whatever RaiseInternetAPIErrors says, leaves the file of
+    /// N bytes as it is for a local file longer than the resource, a 206 that is not the rest of
+    /// the file (another first or last byte, no total, a Content-Length of another size) and
+    /// any other answer; a 206 whose body brings more than its range has what it appended taken
+    /// back, with the same error. A 206 whose body ends early keeps the bytes that came, for the
+    /// next resume, as a cut download does: the short-body error (12031) when the server had
+    /// given its length and errors are raised, else SKL_ERROR_CANNOT_RESUME.
     std::string Download(const std::string& FileName = {}, const std::string& InitialFileName = {},
                          bool OverWriteIfPresent = false, const std::string& DialogTitle = {},
                          std::int32_t hWnd = 0, const std::string& Filter = "All Files|*.*",
@@ -142,10 +152,13 @@ public:
     ///
     /// There is no SendImmediately argument: every call sends the open request at once, with
     /// OptionalData as its body. It reports redirects and asks for credentials on 401/407 (then
-    /// a fresh request is opened, to be sent again). Redirects are followed unless the request
-    /// was opened with SKL_INTERNET_FLAG_NO_AUTO_REDIRECT; one that cannot be followed (to
-    /// another scheme, a malformed Location, past 20 hops) is the response, reported like one
-    /// that was not to be followed.
+    /// a fresh request is opened, to be sent again; the request counts as sent, so a QueryInfo
+    /// reads the fresh request, 12019, until the client sends it). Redirects (301, 302, 303, 307
+    /// and 308) are followed unless the request was opened with
+    /// SKL_INTERNET_FLAG_NO_AUTO_REDIRECT: a 303, and a 301 or 302 after a POST, go on as a GET
+    /// without the body; the others, 307 and 308 always, repeat the method and the body. One
+    /// that cannot be followed (to another scheme, a malformed Location, past 20 hops) is the
+    /// response, reported like one that was not to be followed.
     bool SendRequest(const std::optional<std::string>& OptionalData = std::nullopt);
 
     /// Opens a request channel to the specified WWW resource after a connection had been established by using the Connect method.

@@ -64,8 +64,8 @@ HttpTransfer::HttpTransfer(const Setup& setup)
     CURL* e = m_easy;
     curl_easy_setopt(e, CURLOPT_URL, setup.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(setup.http11 ? CURL_HTTP_VERSION_1_1
-                                                                            : CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION,
+                     static_cast<long>(setup.http11 ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
