@@ -590,18 +590,24 @@ void PrintTo(const UploadCase& c, std::ostream* os)
 
 class HttpUploadTest : public HttpTest, public ::testing::WithParamInterface<UploadCase> {};
 
+// To nginx's and to Apache's WebDAV folder.
 TEST_P(HttpUploadTest, PutSendsTheFileInChunksWithRoundedFactors)
 {
     const auto name = "up" + std::to_string(GetParam().size) + ".bin";
     const auto source = scratch / name;
     writeFile(source, patternBytes(GetParam().size));
-    open(nginxUrl("/dav/" + name), SKL_HTTP_REQUEST_TYPE_PUT);
-    EXPECT_EQ(http->Upload(source.string()), "");
-    EXPECT_EQ(events.factors, GetParam().factors);
-    // The status is that of the upload: the query does not send the request again.
-    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE).ToText(), "201");
-    EXPECT_EQ(readFile(docroot() / "dav" / name), patternBytes(GetParam().size));
-    EXPECT_FALSE(isOpenInProcess(source));
+    for (const auto& [url, folder] : {std::pair{nginxUrl("/dav/"), "dav"},
+                                      std::pair{apacheUrl("/apache-dav/"), "apache-dav"}}) {
+        SCOPED_TRACE(url);
+        events.factors.clear();
+        open(url + name, SKL_HTTP_REQUEST_TYPE_PUT);
+        EXPECT_EQ(http->Upload(source.string()), "");
+        EXPECT_EQ(events.factors, GetParam().factors);
+        // The status is that of the upload: the query does not send the request again.
+        EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE).ToText(), "201");
+        EXPECT_EQ(readFile(docroot() / folder / name), patternBytes(GetParam().size));
+        EXPECT_FALSE(isOpenInProcess(source));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HttpUploadTest,
