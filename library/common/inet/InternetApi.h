@@ -27,7 +27,7 @@ inline constexpr std::uint32_t kServiceFtp = 1;
 inline constexpr std::uint32_t kServiceHttp = 3;
 
 // Option numbers the layer knows. The HTTP version of a request (an InternetVersionInfo, 1.0
-// or 1.1; 1.0 when it was not set) is an option of the request handle.
+// or 1.1; 1.0 when it was not set) is an option of the request handle, which is set only.
 inline constexpr std::uint32_t kOptionSecurityFlags = 31;
 inline constexpr std::uint32_t kOptionVersion = 40;
 inline constexpr std::uint32_t kOptionHttpVersion = 59;

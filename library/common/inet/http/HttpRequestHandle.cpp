@@ -456,10 +456,6 @@ bool HttpRequestHandle::queryOption(std::uint32_t option, void* buffer, std::uin
     bool result = false;
     if (m_timeouts.query(option, buffer, bufferLength, result))
         return result;
-    if (option == kOptionHttpVersion) {
-        const InternetVersionInfo version{1, m_http11 ? 1u : 0u};
-        return deliverBinary(&version, sizeof version, buffer, bufferLength);
-    }
     if (option != kOptionSecurityFlags)
         return Handle::queryOption(option, buffer, bufferLength);
     if (!buffer || *bufferLength < sizeof(std::uint32_t)) {
