@@ -85,9 +85,10 @@ void PrintTo(Origin origin, std::ostream* out)
 
 class HttpHostileRedirect : public HttpLayerTest, public testing::WithParamInterface<Origin> {};
 
-// The connection's credentials answer its own server only: a redirect to another host
-// (localhost for 127.0.0.1) or another port of the same host leads to a challenge that
-// stays unanswered, and nothing of the credentials goes on the wire there.
+// The connection's credentials answer its own server only: a redirect (one that changes the
+// method or one that keeps it) to another host (localhost for 127.0.0.1) or another port of
+// the same host leads to a challenge that stays unanswered, and nothing of the credentials
+// goes on the wire there.
 TEST_P(HttpHostileRedirect, CredentialsNeverAnswerAnotherOrigin)
 {
     HINTERNET connection = connect(scriptPort(), "127.0.0.1", "user", "secret");
@@ -95,12 +96,16 @@ TEST_P(HttpHostileRedirect, CredentialsNeverAnswerAnotherOrigin)
                                    ? "http://localhost:" + std::to_string(scriptPort())
                                    : "http://127.0.0.1:" + std::to_string(port("script_other_port"));
     const std::string target = origin + "/basic?user=user%26pass=secret";
-    HINTERNET request = open(connection, "/redirect?code=302&to=" + target);
-    ASSERT_EQ(send(request), 0u);
-    EXPECT_EQ(status(request), 401u);
-    const std::string wire = query(request, kQueryFlagRequestHeaders | 22).value_or("");
-    EXPECT_NE(wire.find("GET /basic"), std::string::npos) << wire;
-    EXPECT_EQ(wire.find("Authorization"), std::string::npos) << wire;
+    for (const int code : {302, 308}) {
+        SCOPED_TRACE(code);
+        HINTERNET request =
+            open(connection, "/redirect?code=" + std::to_string(code) + "&to=" + target);
+        ASSERT_EQ(send(request), 0u);
+        EXPECT_EQ(status(request), 401u);
+        const std::string wire = query(request, kQueryFlagRequestHeaders | 22).value_or("");
+        EXPECT_NE(wire.find("GET /basic"), std::string::npos) << wire;
+        EXPECT_EQ(wire.find("Authorization"), std::string::npos) << wire;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Origins, HttpHostileRedirect,
