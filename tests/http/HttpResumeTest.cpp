@@ -1,6 +1,7 @@
 // Cancelling a running transfer and resuming a download where it ended, against nginx (which
-// answers ranges and If-Range), the scripted server (which ignores them, or sends a wrong
-// part) and the fault proxy (which cuts a body off).
+// answers ranges and If-Range), lighttpd and Apache, the scripted server (which ignores them,
+// or sends a wrong part, or a part of another version) and the fault proxy (which cuts a body
+// off).
 #include "HttpTestSupport.h"
 
 #include "../faults/FaultProxy.h"
