@@ -95,3 +95,11 @@ if ! { $sudo apt-get update -qq && \
   exit 1
 fi
 rm -f "$log"
+# The project runs its own lighttpd and Apache (tests/servers/http) on free ports: the system
+# services that those packages bring stay off after a reboot as well.
+for p in "${missing[@]}"; do
+  if [ "$p" = lighttpd ] || [ "$p" = apache2 ]; then
+    $sudo deb-systemd-helper disable "$p.service" >/dev/null 2>&1 || true
+    $sudo update-rc.d "$p" disable >/dev/null 2>&1 || true
+  fi
+done
