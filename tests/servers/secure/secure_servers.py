@@ -412,6 +412,8 @@ def prepare(link):
         raise SystemExit(f"an account the servers need is missing ({error}): "
                          "run scripts/install-deps.sh")
     release(link)  # servers left over from an earlier run that was not stopped
+    if link.is_dir():
+        shutil.rmtree(link)  # the logs of the last run
     for folder in [SERVED_PARENT, *SERVED_PARENT.parents]:
         if not folder.stat().st_mode & 0o001:
             raise SystemExit(f"{folder} is closed to other accounts: the test account could "
