@@ -47,33 +47,28 @@ CURLcode ControlTlsSession::onContext(CURL*, void* context, void* self)
     auto* tls = static_cast<SSL_CTX*>(context);
     if (SSL_CTX_set_ex_data(tls, contextIndex(), &kept) != 1)
         return CURLE_SSL_CONNECT_ERROR;
-    if (kept.m_controlPending) {
-        kept.m_controlPending = false;
-        kept.m_curlNewSession = SSL_CTX_sess_get_new_cb(tls);
-        SSL_CTX_sess_set_new_cb(tls, &ControlTlsSession::onNewSession);
-    } else {
-        SSL_CTX_set_info_callback(tls, &ControlTlsSession::onInfo);
-    }
+    const bool control = kept.m_controlPending;
+    kept.m_controlPending = false;
+    SSL_CTX_set_info_callback(tls, control ? &ControlTlsSession::onControlInfo
+                                           : &ControlTlsSession::onDataInfo);
     return CURLE_OK;
 }
 
-int ControlTlsSession::onNewSession(SSL* ssl, SSL_SESSION* session)
+void ControlTlsSession::onControlInfo(const SSL* ssl, int where, int)
 {
+    if (!(where & SSL_CB_HANDSHAKE_DONE))
+        return;
     if (auto* kept = of(ssl)) {
-        SSL_SESSION_up_ref(session);
         SSL_SESSION_free(kept->m_session);
-        kept->m_session = session;
-        if (kept->m_curlNewSession)
-            return kept->m_curlNewSession(ssl, session);
+        kept->m_session = SSL_get1_session(const_cast<SSL*>(ssl));
     }
-    return 0; // no reference to the session was kept beyond the one taken above
 }
 
-void ControlTlsSession::onInfo(const SSL* ssl, int where, int)
+void ControlTlsSession::onDataInfo(const SSL* ssl, int where, int)
 {
-    // Before the data connection's first handshake message is made: it offers the control
-    // connection's session, whatever libcurl chose.
-    if (!(where & SSL_CB_HANDSHAKE_START))
+    // Before the first handshake message is made, whatever session libcurl chose (and not at
+    // a renegotiation, which keeps to the connection's session).
+    if (!(where & SSL_CB_HANDSHAKE_START) || !SSL_in_before(ssl))
         return;
     const auto* kept = of(ssl);
     if (kept && kept->m_session)

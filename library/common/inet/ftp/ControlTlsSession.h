@@ -29,14 +29,14 @@ public:
 
 private:
     static CURLcode onContext(CURL* easy, void* context, void* self);
-    static int onNewSession(SSL* ssl, SSL_SESSION* session);
-    static void onInfo(const SSL* ssl, int where, int result);
+    // The control connection's handshake ended: its session, new or resumed, is kept.
+    static void onControlInfo(const SSL* ssl, int where, int result);
+    // A data connection's handshake begins: it offers the kept session.
+    static void onDataInfo(const SSL* ssl, int where, int result);
     static ControlTlsSession* of(const SSL* ssl);
 
-    SSL_SESSION* m_session = nullptr; // the control connection's, once its handshake gave it
+    SSL_SESSION* m_session = nullptr; // the control connection's, once its handshake ended
     bool m_controlPending = true;     // the next TLS set-up is that of a control connection
-    // libcurl's own record of a new session, which the control connection's passes on to.
-    int (*m_curlNewSession)(SSL*, SSL_SESSION*) = nullptr;
 };
 
 } // namespace Skiffline::inet
