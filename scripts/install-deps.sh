@@ -23,7 +23,7 @@ packages=(
   xvfb xauth fonts-liberation xdg-utils
   clang libclang-rt-14-dev time
   doxygen lintian dpkg-dev file
-  pybind11-dev python3-dev python3-pytest mypy python3-pyqt6
+  pybind11-dev python3-dev python3-pytest mypy python3-pyqt6 python3-twisted
   python3-pybind11 python3-venv python3-build python3-psutil python3-requests
   libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3 libsodium23 libcap2
 )

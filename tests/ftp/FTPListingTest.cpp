@@ -243,6 +243,8 @@ TEST_P(FTPListing, ItemAndTheDownloadsSizeFindAListedNameInAnyCaseOfAnyScript)
             EXPECT_EQ(files->Item(t.asked)->Name(), t.listed);
         else
             EXPECT_EQ(raisedBy([&] { files->Item(t.asked); }).Number(), 9);
+        if (!GetParam().server.unicodeNames)
+            continue;
 
         std::filesystem::rename(scratch.local / t.listed, scratch.local / t.asked);
         c.progress.factors.clear();

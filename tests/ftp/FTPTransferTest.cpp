@@ -331,7 +331,7 @@ TEST_P(FTPAsciiDownload, ALargeCrLfTextArrivesExactlyInEveryRun)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, FTPAsciiDownload, kEveryServer, serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, FTPAsciiDownload, kAsciiServers, serverName);
 
 TEST(FTPTransferFaults, ATransferTheServerReportsAsFailedIsNotASuccess)
 {

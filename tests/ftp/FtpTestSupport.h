@@ -27,7 +27,7 @@ inline constexpr const char* kFtpdEnv = "SKIFFLINE_FTPD_ENV";
 
 // One of the fixtures' servers.
 struct FtpServer {
-    std::string name; // "pyftpdlib", "vsftpd", "proftpd" or "pureftpd"
+    std::string name; // "pyftpdlib", "vsftpd", "proftpd", "pureftpd" or "twisted"
     bool hasUserLogin; // serves skiff/skiffpass besides anonymous
     const char* env = kFtpEnv; // the fixture's state directory
     // Its listing (MLSD) holds "." and ".." (type=cdir and type=pdir).
@@ -36,6 +36,8 @@ struct FtpServer {
     bool keepsWireText = true;
     // Its anonymous sessions may rename and delete.
     bool anonymousRenames = true;
+    // It finds a file by a name beyond ASCII (Twisted's finds none, as the curl tool sees too).
+    bool unicodeNames = true;
 
     std::uint16_t port() const { return envPort(env, name + "_port"); }
     std::filesystem::path root() const { return envValue(env, name + "_root"); }
@@ -47,6 +49,7 @@ inline const FtpServer kPyftpdlib{"pyftpdlib", true};
 inline const FtpServer kVsftpd{"vsftpd", false};
 inline const FtpServer kProftpd{"proftpd", false, kFtpdEnv, true, false};
 inline const FtpServer kPureftpd{"pureftpd", false, kFtpdEnv, true, false, false};
+inline const FtpServer kTwisted{"twisted", false, kFtpdEnv, false, true, true, false};
 
 // A server and whether the data connections are passive.
 struct FtpCase {
@@ -73,8 +76,13 @@ inline std::string serverName(const testing::TestParamInfo<FtpServer>& info)
 inline const auto kAllCases = testing::Values(
     FtpCase{kPyftpdlib, true}, FtpCase{kPyftpdlib, false}, FtpCase{kVsftpd, true},
     FtpCase{kVsftpd, false}, FtpCase{kProftpd, true}, FtpCase{kProftpd, false},
-    FtpCase{kPureftpd, true}, FtpCase{kPureftpd, false});
-inline const auto kEveryServer = testing::Values(kPyftpdlib, kVsftpd, kProftpd, kPureftpd);
+    FtpCase{kPureftpd, true}, FtpCase{kPureftpd, false}, FtpCase{kTwisted, true},
+    FtpCase{kTwisted, false});
+inline const auto kEveryServer =
+    testing::Values(kPyftpdlib, kVsftpd, kProftpd, kPureftpd, kTwisted);
+// Those that send a text in ASCII: Twisted's server fails at its first block (its text wrapper
+// mixes str and bytes) and never ends the transfer, which the client ends with 12002.
+inline const auto kAsciiServers = testing::Values(kPyftpdlib, kVsftpd, kProftpd, kPureftpd);
 
 // bytes of byte(i % 251), the pattern of the fixture's ten000.bin and eight.bin.
 inline std::string patternBytes(std::size_t size)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Starts and stops the FTP daemons that the project did not write its tests with, on 127.0.0.1:
-proftpd (plain, explicit TLS and implicit TLS, through mod_tls) and pure-ftpd (plain, and
-explicit TLS). Both packages conflict with vsftpd's, so they are not installed:
+"""Starts and stops the FTP servers that the project did not write its tests with, on 127.0.0.1:
+proftpd (plain, explicit TLS and implicit TLS, through mod_tls), pure-ftpd (plain, and explicit
+TLS) and Twisted's FTP server (plain). The first two packages conflict with vsftpd's, so they are not installed:
 scripts/install-deps.sh unpacks them into CACHE (SKIFFLINE_SERVER_CACHE, by default
 /var/cache/skiffline/servers), and they run from there with configurations of this script's
 own. Needs root (the daemons change to the ftp account for anonymous sessions).
@@ -38,6 +38,7 @@ CACHE = pathlib.Path(os.environ.get("SKIFFLINE_SERVER_CACHE", "/var/cache/skiffl
 PROFTPD = CACHE / "proftpd" / "usr" / "sbin" / "proftpd"
 PROFTPD_MODULES = CACHE / "proftpd" / "usr" / "lib" / "proftpd"
 PURE_FTPD = CACHE / "pure-ftpd" / "usr" / "sbin" / "pure-ftpd"
+PYTHON = "/usr/bin/python3"
 START_TIMEOUT = 20.0
 STOP_TIMEOUT = 10.0
 TEST_USER = "skiff"
@@ -182,6 +183,18 @@ def start_pure_ftpd(state, name, root, tls):
     raise SystemExit(f"{name} did not start; see {name}.log")
 
 
+def start_twisted(state, name, root):
+    port_file = state / f"{name}_port"
+    process = spawn(state, name, [PYTHON, str(HERE / "twisted_ftp_server.py"), str(root),
+                                  str(port_file)])
+    deadline = time.monotonic() + START_TIMEOUT
+    while time.monotonic() < deadline and process.poll() is None:
+        if port_file.exists() and greets(int(port_file.read_text())):
+            return
+        time.sleep(0.1)
+    raise SystemExit(f"{name} did not start; see {name}.log")
+
+
 def wait_ready(process, port, ready):
     deadline = time.monotonic() + START_TIMEOUT
     while time.monotonic() < deadline and process.poll() is None:
@@ -219,11 +232,14 @@ def remove_trees(state):
     trees.unlink()
 
 
-def ours(pid):
-    """True when the process still runs a daemon of the cache (not a reused pid): proftpd
-    rewrites its command line, so the program is what tells."""
+def ours(pid, state):
+    """True when the process still runs a daemon of the cache or a server of this state
+    directory (not a reused pid): proftpd rewrites its command line, so for the daemons the
+    program is what tells."""
     try:
-        return pathlib.Path(os.readlink(f"/proc/{pid}/exe")).is_relative_to(CACHE)
+        if pathlib.Path(os.readlink(f"/proc/{pid}/exe")).is_relative_to(CACHE):
+            return True
+        return str(state).encode() in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
     except OSError:
         return False
 
@@ -233,7 +249,7 @@ def stop(state):
     with its session processes), and removes the trees."""
     pids_file = state / "pids"
     if pids_file.exists():
-        pids = [int(p) for p in pids_file.read_text().split() if ours(int(p))]
+        pids = [int(p) for p in pids_file.read_text().split() if ours(int(p), state)]
         for sig in (signal.SIGTERM, signal.SIGKILL):
             for pid in pids:
                 try:
@@ -241,9 +257,9 @@ def stop(state):
                 except ProcessLookupError:
                     pass
             deadline = time.monotonic() + STOP_TIMEOUT
-            while time.monotonic() < deadline and any(ours(p) for p in pids):
+            while time.monotonic() < deadline and any(ours(p, state) for p in pids):
                 time.sleep(0.05)
-            pids = [p for p in pids if ours(p)]
+            pids = [p for p in pids if ours(p, state)]
             if not pids:
                 break
         pids_file.unlink()
@@ -277,6 +293,7 @@ def start(state):
             if tree not in trees:
                 trees[tree] = make_tree(state, tree)
             start_pure_ftpd(state, name, trees[tree], tls)
+        start_twisted(state, "twisted", make_tree(state, "twisted"))
     except BaseException:
         stop(state)
         raise
