@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // After a Cancel the session logs in again on a new control connection; the data connections
 // that follow resume that connection's TLS session, as these servers insist on, however many
-// (an upload reads no new TLS 1.3 ticket from its data connection), also after a second cancel.
+// (uploads, which read no new ticket from their data connections, among them), also after a
+// second cancel.
 class FTPSecureAfterCancel : public FTPSecure {};
 
 // Cancels the running operation at its first progress event once armed.
