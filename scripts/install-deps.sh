@@ -5,8 +5,8 @@ set -euo pipefail
 
 # libcurl (and the curl command the benchmarks compare with) come from Debian's
 # bookworm-backports suite: libcurl 8 starts TLS on an active FTPS data connection, which 7.88
-# never does (it hangs), and resumes the control connection's TLS 1.3 session on every data
-# connection, as servers that insist on it require.
+# never does (it hangs). (Which TLS session a data connection resumes is the library's choice:
+# inet/ftp/ControlTlsSession.h.)
 backports=(libcurl4 libcurl4-openssl-dev curl)
 backports_version=8
 # The build backend of the Python package (pyproject.toml), which Debian 12 itself lacks.
@@ -23,9 +23,22 @@ packages=(
   xvfb xauth fonts-liberation xdg-utils
   clang libclang-rt-14-dev time
   doxygen lintian dpkg-dev file
-  pybind11-dev python3-dev python3-pytest mypy python3-pyqt6
+  pybind11-dev python3-dev python3-pytest mypy python3-pyqt6 python3-twisted
   python3-pybind11 python3-venv python3-build python3-psutil python3-requests
+  libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3 libsodium23 libcap2
 )
+
+# FTP daemons that the tests also run (tests/servers/ftpd) but that conflict with the vsftpd
+# package: downloaded, and unpacked into a folder each under the cache, never installed (their
+# libraries are in the list above). folder:package,package...
+unpacked=(proftpd:proftpd-core,proftpd-mod-crypto pure-ftpd:pure-ftpd)
+server_cache="${SKIFFLINE_SERVER_CACHE:-/var/cache/skiffline/servers}"
+stale_unpacked=()
+for entry in "${unpacked[@]}"; do
+  if [ "$(cat "$server_cache/${entry%%:*}/.unpacked" 2>/dev/null)" != "${entry#*:}" ]; then
+    stale_unpacked+=("$entry")
+  fi
+done
 
 missing=()
 stale_backports=0
@@ -47,7 +60,7 @@ for p in "${python_backports[@]}"; do
   fi
 done
 [ ${#missing[@]} -eq 0 ] && [ $stale_backports -eq 0 ] && [ ${#missing_python_backports[@]} -eq 0 ] &&
-  exit 0
+  [ ${#stale_unpacked[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
@@ -55,7 +68,8 @@ else
   sudo=""
 fi
 
-echo "Installing: ${missing[*]} ${backports[*]} ${python_backports[*]} (the last from bookworm-backports)"
+echo "Installing: ${missing[*]} ${backports[*]} ${python_backports[*]} (the last from bookworm-backports)" \
+  "${stale_unpacked[*]:+; unpacking: ${stale_unpacked[*]}}"
 # The servers are started by the project's own scripts on free ports; keep the packages'
 # system services from starting on the well-known ones during the install.
 policy=/usr/sbin/policy-rc.d
@@ -102,4 +116,27 @@ for p in "${missing[@]}"; do
     $sudo deb-systemd-helper disable "$p.service" >/dev/null 2>&1 || true
     $sudo update-rc.d "$p" disable >/dev/null 2>&1 || true
   fi
+done
+
+# Each unpacked folder is made anew beside the old one and takes its place whole.
+for entry in "${stale_unpacked[@]}"; do
+  folder="$server_cache/${entry%%:*}"
+  work="$(mktemp -d)"
+  chmod 755 "$work"
+  IFS=, read -r -a names <<<"${entry#*:}"
+  if ! (cd "$work" && apt-get download -qq "${names[@]}" >"$log" 2>&1); then
+    cat "$log" >&2
+    rm -rf "$work" "$log"
+    exit 1
+  fi
+  rm -f "$log"
+  $sudo mkdir -p "$server_cache"
+  $sudo rm -rf "$folder.new"
+  for deb in "$work"/*.deb; do
+    $sudo dpkg-deb -x "$deb" "$folder.new"
+  done
+  printf '%s\n' "${entry#*:}" | $sudo tee "$folder.new/.unpacked" >/dev/null
+  $sudo rm -rf "$folder"
+  $sudo mv "$folder.new" "$folder"
+  rm -rf "$work"
 done

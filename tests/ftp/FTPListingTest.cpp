@@ -113,6 +113,15 @@ TEST_P(FTPListing, AnEmptyDirectoryEmptiesTheListsAClientHolds)
 
     c.ftp.ChangeDirectory("empty");
     c.ftp.EnumerateFolder();
+    if (GetParam().server.listsDots) {
+        // "." and ".." are entries: the listing is not empty, and new lists hold it.
+        EXPECT_NE(c.ftp.Folders(), folders);
+        const std::set<std::string> dots{".", ".."};
+        EXPECT_EQ(folderNames(*c.ftp.Folders()), dots);
+        EXPECT_EQ(c.ftp.Files()->Count(), 0);
+        EXPECT_EQ(files->Count(), 5); // the earlier lists stay as they were
+        return;
+    }
     EXPECT_EQ(c.ftp.Files(), files);
     EXPECT_EQ(c.ftp.Folders(), folders);
     EXPECT_EQ(files->Count(), 0);
@@ -139,10 +148,33 @@ TEST_P(FTPListing, FirstListingOfAnEmptyDirectoryGivesTwoEmptyLists)
     c.ftp.ChangeDirectory("empty");
     c.ftp.EnumerateFolder();
     EXPECT_EQ(c.ftp.Files()->Count(), 0);
-    auto names = folderNames(*c.ftp.Folders());
-    names.erase(".");
-    names.erase("..");
-    EXPECT_TRUE(names.empty());
+    const std::set<std::string> dots =
+        GetParam().server.listsDots ? std::set<std::string>{".", ".."} : std::set<std::string>{};
+    EXPECT_EQ(folderNames(*c.ftp.Folders()), dots);
+}
+
+// No entry is skipped or altered: "." and ".." are folders of the listing exactly when the
+// server reports them (proftpd and pure-ftpd over MLSD, as type=cdir and type=pdir), in every
+// folder, the login directory too; a server that leaves them out (pyftpdlib's MLSD, vsftpd's
+// LIST) gets none made up. A client that walks the tree skips them.
+TEST_P(FTPListing, DotEntriesAreFoldersExactlyWhenTheServerReportsThem)
+{
+    const std::set<std::string> dots =
+        GetParam().server.listsDots ? std::set<std::string>{".", ".."} : std::set<std::string>{};
+    for (const std::string folder : {"sub", "sub/inner", ""}) {
+        SCOPED_TRACE(folder);
+        c.ftp.ChangeDirectory("/");
+        if (!folder.empty())
+            c.ftp.ChangeDirectory(folder);
+        c.ftp.EnumerateFolder();
+        std::set<std::string> named;
+        for (const auto& entry : *c.ftp.Folders())
+            if (entry->Path() == "." || entry->Path() == "..")
+                named.insert(entry->Path());
+        EXPECT_EQ(named, dots);
+        for (const auto& file : *c.ftp.Files())
+            EXPECT_TRUE(file->Name() != "." && file->Name() != "..") << file->Name();
+    }
 }
 
 // Letter case is folded in any script, the way Unicode's simple case folding does it.
@@ -211,6 +243,8 @@ TEST_P(FTPListing, ItemAndTheDownloadsSizeFindAListedNameInAnyCaseOfAnyScript)
             EXPECT_EQ(files->Item(t.asked)->Name(), t.listed);
         else
             EXPECT_EQ(raisedBy([&] { files->Item(t.asked); }).Number(), 9);
+        if (!GetParam().server.unicodeNames)
+            continue;
 
         std::filesystem::rename(scratch.local / t.listed, scratch.local / t.asked);
         c.progress.factors.clear();

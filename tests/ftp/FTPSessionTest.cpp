@@ -209,6 +209,14 @@ TEST_P(FTPSessionOnServer, CreateRenameAndDeleteWorkInTheCurrentDirectory)
     LocalFolder local;
     writeFile(local / "a.txt", "abc");
     c.ftp.Upload(Skiffline::SKL_INTERNET_FLAG_TRANSFER_BINARY, local / "a.txt", "a.txt");
+    if (!GetParam().anonymousRenames) {
+        // The server's refusal (550) is raised, and the file stays as it was.
+        for (const auto& refused : std::initializer_list<std::function<void()>>{
+                 [&] { c.ftp.Rename("a.txt", "b.txt"); }, [&] { c.ftp.Delete("a.txt"); }})
+            EXPECT_EQ(raisedBy(refused).Number(), Skiffline::SKL_ERROR_INTERNET_EXTENDED_ERROR);
+        EXPECT_EQ(readFile(scratch.local / "a.txt"), "abc");
+        return;
+    }
     c.ftp.Rename("a.txt", "b.txt");
     EXPECT_FALSE(std::filesystem::exists(scratch.local / "a.txt"));
     EXPECT_EQ(readFile(scratch.local / "b.txt"), "abc");
@@ -404,6 +412,6 @@ TEST(FTPSession, UserLoginAndItsRefusal)
     ftp.InternetStop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, FTPSessionOnServer, kBothServers, serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, FTPSessionOnServer, kEveryServer, serverName);
 
 } // namespace

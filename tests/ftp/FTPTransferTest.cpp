@@ -319,7 +319,8 @@ TEST_P(FTPAsciiDownload, ALargeCrLfTextArrivesExactlyInEveryRun)
     }
     ConnectedFtp c(GetParam());
     const ScratchFolder scratch(c.ftp, GetParam());
-    writeFile(scratch.local / "text.txt", wire);
+    // A server that turns its own line ends into the wire's has the text in that form.
+    writeFile(scratch.local / "text.txt", GetParam().keepsWireText ? wire : expected);
     LocalFolder local;
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE(run);
@@ -330,7 +331,7 @@ TEST_P(FTPAsciiDownload, ALargeCrLfTextArrivesExactlyInEveryRun)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, FTPAsciiDownload, kBothServers, serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, FTPAsciiDownload, kAsciiServers, serverName);
 
 TEST(FTPTransferFaults, ATransferTheServerReportsAsFailedIsNotASuccess)
 {

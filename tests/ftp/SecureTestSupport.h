@@ -17,11 +17,12 @@ inline std::string secure(const std::string& name)
     return envValue(kSecureEnv, name);
 }
 
-// The client trusts the fixture's test authority only.
+// The client trusts the fixture's test authority only (that of the fixture whose state
+// directory the environment variable env names).
 class TrustTestAuthority {
 public:
-    TrustTestAuthority()
-        : m_file("SSL_CERT_FILE", envDirectory(kSecureEnv) + "/ca.pem"), m_dir("SSL_CERT_DIR", {})
+    explicit TrustTestAuthority(const char* env = kSecureEnv)
+        : m_file("SSL_CERT_FILE", envDirectory(env) + "/ca.pem"), m_dir("SSL_CERT_DIR", {})
     {
     }
 

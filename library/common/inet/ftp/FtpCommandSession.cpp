@@ -137,12 +137,14 @@ std::unique_ptr<FtpCommandSession> FtpCommandSession::open(std::string_view serv
                      anonymous ? "anonymous@" : (password ? password : ""));
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, implicit ? "ftps" : "ftp");
     if (security != Security::None) {
-        // TLS on the control connection and every data connection, or no session at all; the
-        // data connections reuse the control connection's TLS session (libcurl's cache), as
-        // servers that insist on it require.
+        // TLS on the control connection and every data connection, or no session at all; each
+        // data connection resumes the TLS session of its control connection, as servers that
+        // insist on it require.
         curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         applyTlsPolicy(easy);
+        session->m_tlsSession = std::make_unique<ControlTlsSession>();
+        session->m_tlsSession->install(easy);
     }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // The control connection carries state (the current directory) that a proxy in between
@@ -652,8 +654,11 @@ curl_socket_t FtpCommandSession::onOpenSocket(void* self, curlsocktype, curl_soc
         session.m_newControl = true;
         return CURL_SOCKET_BAD;
     }
-    if (port == session.m_port)
+    if (port == session.m_port) {
         session.m_dropControl = false; // the new control connection is being made
+        if (session.m_tlsSession)
+            session.m_tlsSession->controlConnecting();
+    }
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 

@@ -14,6 +14,7 @@
 
 #include "../CancelToken.h"
 #include "../TimeoutOptions.h"
+#include "ControlTlsSession.h"
 #include "FileSession.h"
 #include "FtpReplyLog.h"
 
@@ -144,6 +145,8 @@ private:
     // then opens no data connection that the refusal would leave unused (on FTPS, one that
     // took up the TLS session that the next data connection must resume).
     std::optional<FtpReply> m_restRefused;
+    // With TLS: the control connection's session, which its data connections resume.
+    std::unique_ptr<ControlTlsSession> m_tlsSession;
 };
 
 } // namespace Skiffline::inet
