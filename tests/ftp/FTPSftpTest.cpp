@@ -196,7 +196,9 @@ TEST_F(FTPSftp, EnumerateFolderGivesFoldersAndFilesWithSizesAttributesAndTimes)
     std::set<std::string> folders;
     for (const auto& folder : *c.ftp.Folders())
         folders.insert(folder->Path());
-    EXPECT_EQ(folders, (std::set<std::string>{"cases", "empty", "many", "scratch", "sub"}));
+    // OpenSSH's server lists "." and "..": they are folders of the listing, as over FTP.
+    EXPECT_EQ(folders,
+              (std::set<std::string>{".", "..", "cases", "empty", "many", "scratch", "sub"}));
     const struct {
         const char* name;
         std::int32_t size;

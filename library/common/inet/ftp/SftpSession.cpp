@@ -531,10 +531,7 @@ bool SftpSession::listFolder(const std::string& directory, ListedEntries& entrie
         return false;
     std::size_t skipped = 0;
     entries = ListingParser(std::time(nullptr)).parseListed(text, false, &skipped);
-    // The server lists the folder itself and its parent too.
-    std::erase_if(entries, [](const ListedEntry& entry) {
-        return entry.name == "." || entry.name == "..";
-    });
+    // "." and "..", where the server lists them, stay folders of the listing, as over FTP.
     return !entries.empty() || skipped == 0 || fail(kInvalidServerResponse);
 }
 
