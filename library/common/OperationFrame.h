@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ErrorReporting.h"
+#include "ObjectTimeouts.h"
 #include "inet/CancelToken.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
@@ -159,9 +160,11 @@ struct ClassHandles {
     inet::HINTERNET session = nullptr;
     inet::HINTERNET connection = nullptr;
     std::vector<inet::HINTERNET> replacedSessions;
+    // The object's time-outs, which every session it opens starts with.
+    ObjectTimeouts timeouts;
 
-    // Opens a new session under the object's cancel token, keeping the current one until
-    // closeAll; false with the last error.
+    // Opens a new session under the object's cancel token and time-outs, keeping the current
+    // one until closeAll; false with the last error.
     bool startSession(const std::string& agent, std::uint32_t accessType, const std::string& proxy,
                       const std::string& proxyBypass, std::uint32_t flags,
                       std::shared_ptr<inet::CancelToken> token)
@@ -170,7 +173,8 @@ struct ClassHandles {
             replacedSessions.push_back(session);
         session = inet::InternetOpen(agent, accessType, proxy.empty() ? nullptr : proxy.c_str(),
                                      proxyBypass.empty() ? nullptr : proxyBypass.c_str(), flags);
-        return session && inet::InternetSetCancelToken(session, std::move(token));
+        return session && inet::InternetSetCancelToken(session, std::move(token)) &&
+               timeouts.applyTo(session);
     }
     // Closes under (a request or a transfer under the connection), the connection and every
     // session, and forgets them.

@@ -184,10 +184,11 @@ struct FTP::State : OperationFrame, ClassHandles {
         const auto ticks = [](inet::FileTime time) {
             return (static_cast<std::uint64_t>(time.high) << 32) | time.low;
         };
+        const std::uint64_t size = (static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow;
         files->fAdd(std::make_shared<File>(name, attributes, ticks(entry.creationTime),
                                            ticks(entry.lastAccessTime), ticks(entry.lastWriteTime),
-                                           static_cast<std::int32_t>(entry.sizeLow)));
-        fileSizes.push_back((static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow);
+                                           size));
+        fileSizes.push_back(size);
     }
 
     // Lists the current remote directory into folders and files.
@@ -227,6 +228,18 @@ FTP::~FTP() = default;
 void FTP::SetEventSink(FTPEvents* sink)
 {
     d->sink = sink;
+}
+
+std::int32_t FTP::Timeout(sklInternetOptions Option) const
+{
+    return d->timeouts.get(Option, std::string(kPrefix) + "Timeout");
+}
+
+void FTP::SetTimeout(sklInternetOptions Option, std::int32_t Milliseconds)
+{
+    d->run("SetTimeout", [&] {
+        d->timeouts.set(Option, Milliseconds, d->source, {d->session, d->connection});
+    });
 }
 
 void FTP::Cancel()

@@ -9,7 +9,7 @@
 namespace Skiffline {
 
 File::File(std::string name, std::int32_t attributes, std::uint64_t timeCreated,
-           std::uint64_t timeLastAccessed, std::uint64_t timeLastWritten, std::int32_t size)
+           std::uint64_t timeLastAccessed, std::uint64_t timeLastWritten, std::uint64_t size)
     : m_name(std::move(name)),
       m_attributes(attributes),
       m_size(size),

@@ -40,6 +40,8 @@ constexpr const char* kUseConnectThenOpenRequest =
 constexpr std::uint32_t kChunkSize = 4096;
 constexpr std::uint32_t kAnswerPieceSize = 1024;
 constexpr std::uint32_t kQueryBufferSize = 4096;
+// The most that a Content-Length reserves ahead for Body.
+constexpr std::int64_t kBodyReserveLimit = std::int64_t{64} << 20;
 constexpr std::uint32_t kSecureDrainSize = 50;
 constexpr std::uint32_t kCredentialsErrorSend = 12271;
 constexpr std::uint32_t kCredentialsErrorSecure = SKL_ERROR_INTERNET_INCORRECT_PASSWORD;
@@ -203,6 +205,18 @@ bool HTTP::RaiseInternetAPIErrors() const
 void HTTP::RaiseInternetAPIErrors(bool raise)
 {
     d->raise = raise;
+}
+
+std::int32_t HTTP::Timeout(sklInternetOptions Option) const
+{
+    return d->timeouts.get(Option, std::string(kSourcePrefix) + "Timeout");
+}
+
+void HTTP::SetTimeout(sklInternetOptions Option, std::int32_t Milliseconds)
+{
+    d->run("SetTimeout", [&] {
+        d->timeouts.set(Option, Milliseconds, d->source, {d->session, d->connection, d->request});
+    });
 }
 
 void HTTP::Cancel()
@@ -427,6 +441,13 @@ Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndRetur
                 d->check(!ok);
             }
             if (ok && (level & inet::kQueryFlagNumber)) {
+                // 4 bytes, or 8 for a number past 32 bits (a length of 4 GiB or more).
+                if (length == sizeof(std::uint64_t)) {
+                    std::uint64_t wide = 0;
+                    std::copy_n(buffer.data(), sizeof wide, reinterpret_cast<char*>(&wide));
+                    return Variant(static_cast<std::int64_t>(
+                        std::min<std::uint64_t>(wide, std::numeric_limits<std::int64_t>::max())));
+                }
                 std::uint32_t number = 0;
                 std::copy_n(buffer.data(), sizeof number, reinterpret_cast<char*>(&number));
                 return Variant(static_cast<std::int64_t>(number));
@@ -561,6 +582,38 @@ std::string HTTP::HTML()
             }
         } while (ok && read > 0);
         return text.take();
+    });
+}
+
+std::string HTTP::Body()
+{
+    return d->run("Body", [&] {
+        if (!d->hasRequestHandles())
+            d->cannotStart(std::string(kNotInitialized) + " " + kUseConnectThenOpenRequest);
+        // The length's query sends the request when it was not sent; nothing sends it again.
+        const std::int64_t length = d->bodyLength(*this, 0);
+        d->size = length == 0 ? 100 : sizeOf(length);
+        d->sendWithEnteredCredentials();
+        d->begin("Body");
+        // The length is the server's word: it reserves no more than a bound ahead.
+        BodyText body(std::min(length, kBodyReserveLimit));
+        std::int64_t total = 0;
+        std::vector<char> buffer(kChunkSize);
+        for (;;) {
+            std::uint32_t read = 0;
+            const bool ok = inet::InternetReadFile(d->request, buffer.data(), kChunkSize, &read);
+            d->check(!ok);
+            body.append(buffer.data(), read);
+            total += read;
+            const bool ended = ok && read == 0;
+            if (length > 0)
+                d->fileProgress(roundedFactor(total, length));
+            else
+                d->fileProgress(ended ? 100.0f : estimatedFactor(total));
+            if (!ok || ended)
+                break;
+        }
+        return body.take();
     });
 }
 

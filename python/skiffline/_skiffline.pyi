@@ -51,7 +51,7 @@ class File:
         timeLastWritten: int,
         size: int,
     ) -> None:
-        """Made by the library from a listing entry: the times in 100-nanosecond ticks since 1601-01-01 (0 for none), put in text form only when they are read."""
+        """Made by the library from a listing entry: the times in 100-nanosecond ticks since 1601-01-01 (0 for none), put in text form only when they are read; the size in bytes."""
     @property
     def Name(self) -> str:
         """The file's name as the server listed it."""
@@ -72,7 +72,10 @@ class File:
         """When the file was last written."""
     @property
     def Size(self) -> int:
-        """The low 32 bits of the size, read as a signed number (a 3 GiB file shows negative)."""
+        """The low 32 bits of the size, read as a signed number: the size wraps at 2 GiB (a 3 GiB file shows -1073741824, one of 4 GiB + 1 byte shows 1). Size64 gives the whole size."""
+    @property
+    def Size64(self) -> int:
+        """The whole size in bytes, as the server listed it."""
 
 class Folder:
     """One sub-folder of an FTP listing."""
@@ -259,6 +262,10 @@ class HTTP:
         """Whether a failed Internet call raises an error (True in a new object)."""
     @RaiseInternetAPIErrors.setter
     def RaiseInternetAPIErrors(self, raise_: bool) -> None: ...
+    def Timeout(self, Option: int) -> int:
+        """The time-out of Option in milliseconds (30000 in a new object): one of SKL_INTERNET_OPTION_CONNECT_TIMEOUT, SKL_INTERNET_OPTION_SEND_TIMEOUT and SKL_INTERNET_OPTION_RECEIVE_TIMEOUT (Error 12009 for another option)."""
+    def SetTimeout(self, Option: int, Milliseconds: int) -> None:
+        """Sets a time-out of this object, in milliseconds (at least 1, else Error 87)."""
     def ImpersonateBrowser(self, userAgent: _Text) -> None:
         """Allows you to customize the UserAgent string."""
     def FileDialog(
@@ -299,6 +306,8 @@ class HTTP:
         """Saves the referenced WWW resource as a persisted file on the hard disk."""
     def HTML(self) -> str:
         """Returns the contents of a text file located on a remote server."""
+    def Body(self) -> bytes:
+        """Returns the body of the current request as bytes, whatever its content type."""
     def QueryInfo(self, InfoLevel: int, IgnoreErrAndReturnValueIfNull: _Variant = None) -> _Variant:
         """Retrieves header information associated with an HTTP request."""
     def AddHeaders(self, Header: _Text, RequestFlags: int) -> bool:
@@ -374,6 +383,10 @@ class FTP:
         """Whether a failed Internet call raises an error (False in a new object)."""
     @RaiseInternetAPIErrors.setter
     def RaiseInternetAPIErrors(self, raise_: bool) -> None: ...
+    def Timeout(self, Option: int) -> int:
+        """The time-out of Option in milliseconds (30000 in a new object): one of SKL_INTERNET_OPTION_CONNECT_TIMEOUT, SKL_INTERNET_OPTION_SEND_TIMEOUT and SKL_INTERNET_OPTION_RECEIVE_TIMEOUT (Error 12009 for another option)."""
+    def SetTimeout(self, Option: int, Milliseconds: int) -> None:
+        """Sets a time-out of this object, in milliseconds (at least 1, else Error 87)."""
     def CreateDirectory(self, Path: _Text) -> None:
         """Creates a folder at the specified location on the remote server."""
     def Delete(self, FileName: _Text) -> None:

@@ -118,14 +118,14 @@ void bindCollections(py::module_& m)
                                                  "One file of an FTP listing.");
     file.def(py::init([](const Text& name, std::int32_t attributes, std::uint64_t timeCreated,
                          std::uint64_t timeLastAccessed, std::uint64_t timeLastWritten,
-                         std::int32_t size) {
+                         std::uint64_t size) {
                  return std::make_shared<File>(name.value, attributes, timeCreated, timeLastAccessed,
                                                timeLastWritten, size);
              }),
              "name"_a, "attributes"_a, "timeCreated"_a, "timeLastAccessed"_a, "timeLastWritten"_a,
              "size"_a,
              "Made by the library from a listing entry: the times in 100-nanosecond ticks since "
-             "1601-01-01 (0 for none), put in text form only when they are read.");
+             "1601-01-01 (0 for none), put in text form only when they are read; the size in bytes.");
     file.def_property_readonly("Name", [](const File& self) { return Text{self.Name()}; },
                                "The file's name as the server listed it.");
     file.def_property_readonly("Attributes", &File::Attributes,
@@ -139,8 +139,11 @@ void bindCollections(py::module_& m)
     file.def_property_readonly("TimeLastAccessed", &File::TimeLastAccessed, timeDoc);
     file.def_property_readonly("TimeLastWritten", &File::TimeLastWritten, timeDoc);
     file.def_property_readonly("Size", &File::Size,
-                               "The low 32 bits of the size, read as a signed number (a 3 GiB file "
-                               "shows negative).");
+                               "The low 32 bits of the size, read as a signed number: the size wraps "
+                               "at 2 GiB (a 3 GiB file shows -1073741824, one of 4 GiB + 1 byte "
+                               "shows 1). Size64 gives the whole size.");
+    file.def_property_readonly("Size64", &File::Size64,
+                               "The whole size in bytes, as the server listed it.");
     file.def("__repr__", [](const File& self) {
         return py::str("<skiffline.File {!r} size={}>").format(toPython(self.Name()), self.Size());
     });

@@ -50,6 +50,33 @@ void bindHttp(py::module_& m)
         "client.",
         "The method closes all open internet handles and releases other resources held internally.",
         "Cleanup."});
+    cls.def("Timeout",
+            [](Self& self, std::int32_t Option) {
+                return runHeld(self, [&] {
+                    return self.client().Timeout(static_cast<Skiffline::sklInternetOptions>(Option));
+                });
+            },
+            "Option"_a,
+            "The time-out of Option in milliseconds (30000 in a new object): one of "
+            "SKL_INTERNET_OPTION_CONNECT_TIMEOUT, SKL_INTERNET_OPTION_SEND_TIMEOUT and "
+            "SKL_INTERNET_OPTION_RECEIVE_TIMEOUT (Error 12009 for another option).");
+    cls.def("SetTimeout",
+            [](Self& self, std::int32_t Option, std::int32_t Milliseconds) {
+                runHeld(self, [&] {
+                    self.client().SetTimeout(static_cast<Skiffline::sklInternetOptions>(Option),
+                                             Milliseconds);
+                });
+            },
+            "Option"_a, "Milliseconds"_a,
+            "Sets a time-out of this object, in milliseconds (at least 1, else Error 87).\n\n"
+            "CONNECT bounds a connect with its TLS handshake; SEND how long a request body may go "
+            "without a byte going out; RECEIVE how long an answer or a body may go without a byte "
+            "coming in (a peer that moves less than 256 bytes a second over that time counts as "
+            "stalled too). A stall past one of them ends the operation with Error 12002, under the "
+            "error convention; Cancel still ends any wait at once. The value holds for the next "
+            "exchange on the session, connection and request now open and on those opened later. "
+            "Error 12009 for another option; both errors are raised whatever "
+            "RaiseInternetAPIErrors says.");
     cls.def("ImpersonateBrowser",
             [](Self& self, const Text& userAgent) {
                 runReleased(self, [&] { self.client().ImpersonateBrowser(userAgent.value); });
@@ -86,6 +113,18 @@ void bindHttp(py::module_& m)
     cls.def("HTML",
             [](Self& self) { return runReleased(self, [&] { return Text{self.client().HTML()}; }); },
             "Returns the contents of a text file located on a remote server.");
+    cls.def("Body",
+            [](Self& self) {
+                const std::string body = runReleased(self, [&] { return self.client().Body(); });
+                return py::bytes(body);
+            },
+            "Returns the body of the current request as bytes, whatever its content type.\n\n"
+            "The request is sent first when it was not sent (once, as QueryInfo sends it), and its "
+            "whole body is read into the result: no file is written and no dialog is shown, for a "
+            "JSON, XML or image answer as for text. FileProgress follows each piece as Download "
+            "gives it, and Size is set as Download sets it. The body is held in memory, which grows "
+            "with the bytes that arrive. Errors follow the object's convention: with "
+            "RaiseInternetAPIErrors False a failed read returns the bytes that came before it.");
     cls.def("QueryInfo",
             [](Self& self, std::int32_t InfoLevel, const Skiffline::Variant& IgnoreErrAndReturnValueIfNull) {
                 return runReleased(self, [&] {

@@ -32,7 +32,8 @@ inline constexpr std::uint32_t kOptionSecurityFlags = 31;
 inline constexpr std::uint32_t kOptionVersion = 40;
 inline constexpr std::uint32_t kOptionHttpVersion = 59;
 
-// Query-info modifiers: deliver the value as a 32-bit number; query the request's headers.
+// Query-info modifiers: deliver the value as a number (32 bits, or 64 for one that does not fit
+// 32); query the request's headers.
 inline constexpr std::uint32_t kQueryFlagNumber = 0x20000000;
 inline constexpr std::uint32_t kQueryFlagRequestHeaders = 0x80000000;
 
@@ -196,7 +197,8 @@ bool HttpAddRequestHeaders(HINTERNET request, const char* headers, std::uint32_t
 // Sends the request with an optional body and reads the response headers.
 bool HttpSendRequest(HINTERNET request, const char* headers, std::uint32_t headersLength,
                      const void* optional, std::uint32_t optionalLength);
-// A response header or status by level (sklQueryInfoLevels, with 0x20000000 a 32-bit number).
+// A response header or status by level (sklQueryInfoLevels, with 0x20000000 a number: 4 bytes,
+// or 8 for one past 32 bits, *bufferLength telling which).
 // 122 with *bufferLength set to the length needed when the buffer is small; 12150 when absent.
 bool HttpQueryInfo(HINTERNET request, std::uint32_t infoLevel, void* buffer,
                    std::uint32_t* bufferLength, std::uint32_t* index);

@@ -11,6 +11,22 @@
 
 namespace Skiffline::inet {
 
+bool SessionHandle::queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength)
+{
+    bool result = false;
+    if (timeouts.query(option, buffer, bufferLength, result))
+        return result;
+    return Handle::queryOption(option, buffer, bufferLength);
+}
+
+bool SessionHandle::setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength)
+{
+    bool result = false;
+    if (timeouts.set(option, buffer, bufferLength, result))
+        return result;
+    return Handle::setOption(option, buffer, bufferLength);
+}
+
 HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const char* proxy,
                        const char* proxyBypass, std::uint32_t flags)
 {

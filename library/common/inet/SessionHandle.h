@@ -4,6 +4,7 @@
 #include "CancelToken.h"
 #include "CurlShare.h"
 #include "Handle.h"
+#include "TimeoutOptions.h"
 #include "UserPrompts.h"
 
 #include <cstdint>
@@ -21,12 +22,17 @@ class SessionHandle final : public Handle {
 public:
     SessionHandle() : Handle(HandleKind::Session) {}
 
+    // The time-outs 2, 5 and 6, which each connection opened later starts with.
+    bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength) override;
+    bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength) override;
+
     std::string agent;
     // 0 or 4: the environment's http_proxy, https_proxy and no_proxy; 1: no proxy; 3: proxy.
     std::uint32_t accessType = 0;
     std::optional<std::string> proxy;       // access type 3 only
     std::optional<std::string> proxyBypass; // access type 3 only; names as kBypassSeparators part them
     std::uint32_t flags = 0;
+    TimeoutOptions timeouts;
     // Shared by every connection and transfer under the session (a connection keeps a copy of
     // these settings, and with it the same token).
     std::shared_ptr<CancelToken> cancelToken = std::make_shared<CancelToken>();

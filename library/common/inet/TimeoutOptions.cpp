@@ -7,17 +7,22 @@
 
 namespace Skiffline::inet {
 
-bool TimeoutOptions::query(std::uint32_t option, void* buffer, std::uint32_t* bufferLength,
-                               bool& result) const
+std::uint32_t TimeoutOptions::valueOf(std::uint32_t option) const
 {
-    if (option != kConnectTimeout && option != kReceiveTimeout)
+    return option == kConnectTimeout ? connectMs : option == kSendTimeout ? sendMs : receiveMs;
+}
+
+bool TimeoutOptions::query(std::uint32_t option, void* buffer, std::uint32_t* bufferLength,
+                           bool& result) const
+{
+    if (!isTimeout(option))
         return false;
     if (!buffer || *bufferLength < sizeof(std::uint32_t)) {
         *bufferLength = sizeof(std::uint32_t);
         result = fail(kInsufficientBuffer);
         return true;
     }
-    const std::uint32_t value = option == kConnectTimeout ? connectMs : receiveMs;
+    const std::uint32_t value = valueOf(option);
     std::memcpy(buffer, &value, sizeof value);
     *bufferLength = sizeof value;
     result = true;
@@ -25,9 +30,9 @@ bool TimeoutOptions::query(std::uint32_t option, void* buffer, std::uint32_t* bu
 }
 
 bool TimeoutOptions::set(std::uint32_t option, const void* buffer, std::uint32_t bufferLength,
-                             bool& result)
+                         bool& result)
 {
-    if (option != kConnectTimeout && option != kReceiveTimeout)
+    if (!isTimeout(option))
         return false;
     if (!buffer || bufferLength != sizeof(std::uint32_t)) {
         result = fail(kBadOptionLength);
@@ -35,7 +40,11 @@ bool TimeoutOptions::set(std::uint32_t option, const void* buffer, std::uint32_t
     }
     std::uint32_t value = 0;
     std::memcpy(&value, buffer, sizeof value);
-    (option == kConnectTimeout ? connectMs : receiveMs) = value;
+    if (value == 0) {
+        result = fail(kInvalidParameter);
+        return true;
+    }
+    (option == kConnectTimeout ? connectMs : option == kSendTimeout ? sendMs : receiveMs) = value;
     result = true;
     return true;
 }

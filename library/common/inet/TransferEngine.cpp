@@ -14,6 +14,7 @@ TransferEngine::TransferEngine(CURLM* multi, CURL* easy, Limits limits, CancelTo
     : m_multi(multi), m_easy(easy), m_limits(limits), m_token(token)
 {
     m_limits.connect = std::max(m_limits.connect, std::chrono::milliseconds(1));
+    m_limits.send = std::max(m_limits.send, std::chrono::milliseconds(1));
     m_limits.receive = std::max(m_limits.receive, std::chrono::milliseconds(1));
     if (m_token)
         m_token->attach(m_multi);
@@ -66,6 +67,7 @@ void TransferEngine::sendWhole(const std::string* body)
 
 void TransferEngine::sendPushed(std::optional<std::uint64_t> length)
 {
+    m_sendBody = true;
     m_sendLength = length;
     curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &TransferEngine::onSend);
     curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
@@ -231,16 +233,26 @@ void TransferEngine::account(Clock::duration waited) noexcept
         m_responseWait += waited;
 }
 
+std::chrono::milliseconds TransferEngine::phaseLimit() const noexcept
+{
+    const bool sending = m_sendBody && !sendEnded() && !m_responseDone;
+    return sending ? m_limits.send : m_limits.receive;
+}
+
+TransferEngine::Clock::duration TransferEngine::stallLimit() const noexcept
+{
+    return m_alive ? Clock::duration(phaseLimit()) : m_limits.connect + phaseLimit();
+}
+
 bool TransferEngine::clockExpired() noexcept
 {
-    const Clock::duration stall =
-        m_alive ? Clock::duration(m_limits.receive) : m_limits.connect + m_limits.receive;
-    if (m_quiet >= stall)
+    if (m_quiet >= stallLimit())
         return true;
     if (m_responseClock && m_responseWait >= m_limits.receive)
         return true;
-    if (m_alive && m_window >= m_limits.receive) {
-        const auto floor = kLowSpeedFloor * static_cast<std::uint64_t>(m_limits.receive.count()) / 1000;
+    const auto window = phaseLimit();
+    if (m_alive && m_window >= window) {
+        const auto floor = kLowSpeedFloor * static_cast<std::uint64_t>(window.count()) / 1000;
         if (m_windowBytes < floor)
             return true;
         m_window = {};
@@ -253,11 +265,9 @@ int TransferEngine::nextWaitMs() const noexcept
 {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
-    const Clock::duration stall =
-        m_alive ? Clock::duration(m_limits.receive) : m_limits.connect + m_limits.receive;
-    Clock::duration left = stall - m_quiet;
+    Clock::duration left = stallLimit() - m_quiet;
     if (m_alive)
-        left = std::min(left, Clock::duration(m_limits.receive) - m_window);
+        left = std::min(left, Clock::duration(phaseLimit()) - m_window);
     if (m_responseClock)
         left = std::min(left, Clock::duration(m_limits.receive) - m_responseWait);
     // Rounded up, so that the wait reaches the limit; libcurl's own timers end it earlier.

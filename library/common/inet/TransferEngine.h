@@ -13,9 +13,10 @@
 //
 // The clock counts only the time spent waiting in the engine (not the time the caller spends
 // between reads), and ends the exchange with 12002 when
-// - nothing at all moved for the receive time-out (before the first sign of life: the connect
-//   time-out plus the receive time-out),
-// - fewer than kLowSpeedFloor bytes a second moved, averaged over a window of the receive
+// - nothing at all moved for the time-out of the phase: the send time-out while a request body
+//   or an upload is going out, else the receive time-out (before the first sign of life: the
+//   connect time-out plus that one),
+// - fewer than kLowSpeedFloor bytes a second moved, averaged over a window of the phase's
 //   time-out, or
 // - with the response clock armed, the answer did not come within the receive time-out of the
 //   request's end; interim answers (HTTP's 1xx) do not restart that clock.
@@ -48,6 +49,7 @@ public:
 
     struct Limits {
         std::chrono::milliseconds connect{30000};
+        std::chrono::milliseconds send{30000};
         std::chrono::milliseconds receive{30000};
     };
 
@@ -158,6 +160,11 @@ private:
     void armResponseClock() noexcept;
     void account(Clock::duration waited) noexcept;
     bool clockExpired() noexcept;
+    // The time-out of what the exchange does now: sending its body, or receiving.
+    std::chrono::milliseconds phaseLimit() const noexcept;
+    // How long nothing may move: the phase's time-out, before the first sign of life the
+    // connect time-out beside it.
+    Clock::duration stallLimit() const noexcept;
     int nextWaitMs() const noexcept;
     std::size_t buffered() const noexcept { return m_in.size() - m_inHead; }
     bool sendEnded() const noexcept;
@@ -195,6 +202,7 @@ private:
     bool m_bodyStarted = false;
 
     // Sending.
+    bool m_sendBody = false; // the exchange has a body to send
     const std::string* m_whole = nullptr;
     std::uint64_t m_wholeOffset = 0;
     std::optional<std::uint64_t> m_sendLength;

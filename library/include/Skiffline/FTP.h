@@ -60,6 +60,22 @@ public:
     /// Sets whether a failed Internet call raises an error.
     void RaiseInternetAPIErrors(bool raise);
 
+    /// The time-out of Option in milliseconds (30000 in a new object): one of
+    /// SKL_INTERNET_OPTION_CONNECT_TIMEOUT, SKL_INTERNET_OPTION_SEND_TIMEOUT and
+    /// SKL_INTERNET_OPTION_RECEIVE_TIMEOUT (Error 12009 for another option).
+    std::int32_t Timeout(sklInternetOptions Option) const;
+    /// Sets a time-out of this object, in milliseconds (at least 1, else Error 87).
+    ///
+    /// CONNECT bounds a connect with its TLS or SSH handshake; SEND how long an upload may go
+    /// without a byte going out; RECEIVE how long a download, a listing or a command's reply may
+    /// go without a byte coming in (a peer that moves less than 256 bytes a second over that
+    /// time counts as stalled too). A stall past one of them ends the operation with 12002,
+    /// under the error convention; Cancel still ends any wait at once. The value holds for the
+    /// next exchange on the session and connection now open and on those opened later, in every
+    /// transport (FTP, FTPS, SFTP). Error 12009 for another option; both errors are raised
+    /// whatever RaiseInternetAPIErrors says.
+    void SetTimeout(sklInternetOptions Option, std::int32_t Milliseconds);
+
     /// Creates a folder at the specified location on the remote server.
     ///
     /// One folder (MKD), relative to the current directory unless absolute.

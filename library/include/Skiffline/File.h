@@ -15,9 +15,9 @@ namespace Skiffline {
 class SKIFFLINE_EXPORT File {
 public:
     /// Made by the library from a listing entry: the times in 100-nanosecond ticks since
-    /// 1601-01-01 (0 for none), put in text form only when they are read.
+    /// 1601-01-01 (0 for none), put in text form only when they are read; the size in bytes.
     File(std::string name, std::int32_t attributes, std::uint64_t timeCreated,
-         std::uint64_t timeLastAccessed, std::uint64_t timeLastWritten, std::int32_t size);
+         std::uint64_t timeLastAccessed, std::uint64_t timeLastWritten, std::uint64_t size);
 
     /// The file's name as the server listed it.
     std::string Name() const { return m_name; }
@@ -36,13 +36,16 @@ public:
     /// When the file was last written.
     Variant TimeLastWritten() const;
     //@}
-    /// The low 32 bits of the size, read as a signed number (a 3 GiB file shows negative).
-    std::int32_t Size() const { return m_size; }
+    /// The low 32 bits of the size, read as a signed number: the size wraps at 2 GiB (a 3 GiB
+    /// file shows -1073741824, one of 4 GiB + 1 byte shows 1). Size64 gives the whole size.
+    std::int32_t Size() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_size)); }
+    /// The whole size in bytes, as the server listed it.
+    std::uint64_t Size64() const { return m_size; }
 
 private:
     std::string m_name;
     std::int32_t m_attributes;
-    std::int32_t m_size;
+    std::uint64_t m_size;
     std::uint64_t m_timeCreated;
     std::uint64_t m_timeLastAccessed;
     std::uint64_t m_timeLastWritten;

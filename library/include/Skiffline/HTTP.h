@@ -44,7 +44,7 @@ public:
     /// Receives the events of this object; nullptr for none. The listener must outlive its use.
     void SetEventSink(HTTPEvents* sink);
 
-    /// Asks the operation that runs now on the object to stop: a Download, Upload, HTML, an
+    /// Asks the operation that runs now on the object to stop: a Download, Upload, HTML, Body, an
     /// EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a
     /// moment) with Error 12017, raised whatever RaiseInternetAPIErrors says. The one member
     /// that any thread may call, also a FileProgress or StatusChanged handler; with nothing
@@ -55,6 +55,22 @@ public:
     bool RaiseInternetAPIErrors() const;
     /// Sets whether a failed Internet call raises an error.
     void RaiseInternetAPIErrors(bool raise);
+
+    /// The time-out of Option in milliseconds (30000 in a new object): one of
+    /// SKL_INTERNET_OPTION_CONNECT_TIMEOUT, SKL_INTERNET_OPTION_SEND_TIMEOUT and
+    /// SKL_INTERNET_OPTION_RECEIVE_TIMEOUT (Error 12009 for another option).
+    std::int32_t Timeout(sklInternetOptions Option) const;
+    /// Sets a time-out of this object, in milliseconds (at least 1, else Error 87).
+    ///
+    /// CONNECT bounds a connect with its TLS handshake; SEND how long a request body may go
+    /// without a byte going out; RECEIVE how long an answer or a body may go without a byte
+    /// coming in (a peer that moves less than 256 bytes a second over that time counts as
+    /// stalled too). A stall past one of them ends the operation with 12002, under the error
+    /// convention; Cancel still ends any wait at once. The value holds for the next exchange on
+    /// the session, connection and request now open and on those opened later, over HTTP and
+    /// HTTPS. Error 12009 for another option; both errors are raised whatever
+    /// RaiseInternetAPIErrors says.
+    void SetTimeout(sklInternetOptions Option, std::int32_t Milliseconds);
 
     /// Allows you to customize the UserAgent string.\ For Internet Explorer 5 running under Windows 2000, an example of the useragent value could be Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0).
     ///
@@ -124,11 +140,24 @@ public:
     /// 1 MiB) and never passes 99.
     std::string HTML();
 
+    /// Returns the body of the current request as bytes, whatever its content type.
+    ///
+    /// The request is sent first when it was not sent (once, as QueryInfo sends it), and its
+    /// whole body is read into the result: no file is written and no dialog is shown, for a
+    /// JSON, XML or image answer as for text. FileProgress follows each piece as Download gives
+    /// it (the share of the Content-Length rounded to two places, or without one the estimate
+    /// of HTML and 100 at the end), and Size is set as Download sets it. The body is held in
+    /// memory, which grows with the bytes that arrive (a Content-Length reserves at most
+    /// 64 MiB ahead). Errors follow the object's convention: with RaiseInternetAPIErrors false a
+    /// failed read returns the bytes that came before it.
+    std::string Body();
+
     /// Retrieves header information associated with an HTTP request.
     ///
     /// A response header or status as text (InfoLevel: a sklQueryInfoLevels value). Modifier
     /// flags added to the level are passed on with it:
-    /// - SKL_HTTP_QUERY_FLAG_NUMBER (0x20000000): the value as a number;
+    /// - SKL_HTTP_QUERY_FLAG_NUMBER (0x20000000): the value as a number, in 64 bits (a
+    ///   Content-Length of 5 GiB reads as 5368709120);
     /// - 0x40000000 (system time), on a date level (Date, Expires, Last-Modified,
     ///   If-Modified-Since, Retry-After, If-Range, If-Unmodified-Since): the date as the
     ///   library's local date-and-time text, the form of the FTP listing's times (the time as

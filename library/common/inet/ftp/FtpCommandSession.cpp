@@ -215,7 +215,8 @@ std::unique_ptr<TransferEngine> FtpCommandSession::startExchange(Exchange exchan
 {
     return TransferEngine::beginExchange(
         m_multi, m_easy, exchange, ascii, kReceiveChunk,
-        TransferEngine::Limits{m_timeouts.connectTimeout(), m_timeouts.receiveTimeout()},
+        TransferEngine::Limits{m_timeouts.connectTimeout(), m_timeouts.sendTimeout(),
+                               m_timeouts.receiveTimeout()},
         m_cancel.get(), m_active);
 }
 

@@ -50,6 +50,7 @@ std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(const SessionHand
         return nullptr;
     }
     std::shared_ptr<FtpConnectionHandle> connection(new FtpConnectionHandle());
+    connection->m_timeouts = session.timeouts;
     if (flags & kFlagSsh) {
         connection->m_session =
             SftpSession::open(server, port, userName, password, connection->m_timeouts,
@@ -90,15 +91,6 @@ bool FtpConnectionHandle::queryOption(std::uint32_t option, void* buffer,
 bool FtpConnectionHandle::setOption(std::uint32_t option, const void* buffer,
                                     std::uint32_t bufferLength)
 {
-    // A time-out of 0 would end every exchange at once.
-    const bool timeout = option == TimeoutOptions::kConnectTimeout ||
-                         option == TimeoutOptions::kReceiveTimeout;
-    if (timeout && buffer && bufferLength == sizeof(std::uint32_t)) {
-        std::uint32_t value = 0;
-        std::memcpy(&value, buffer, sizeof value);
-        if (value == 0)
-            return fail(kInvalidParameter);
-    }
     bool result = false;
     if (m_timeouts.set(option, buffer, bufferLength, result))
         return result;

@@ -327,7 +327,8 @@ std::unique_ptr<TransferEngine> SftpSession::startExchange(Exchange exchange)
 {
     return TransferEngine::beginExchange(
         m_multi, m_easy, exchange, false, kReceiveChunk,
-        TransferEngine::Limits{m_timeouts.connectTimeout(), m_timeouts.receiveTimeout()},
+        TransferEngine::Limits{m_timeouts.connectTimeout(), m_timeouts.sendTimeout(),
+                               m_timeouts.receiveTimeout()},
         m_cancel.get(), m_active);
 }
 

@@ -16,6 +16,7 @@ HttpConnectionHandle::HttpConnectionHandle(const SessionHandle& session, std::st
     // The session's cache of connections and TLS sessions: a Connect to a server that an earlier
     // one of the session reached reuses its connection.
     m_session.share = session.share;
+    m_timeouts = session.timeouts;
 }
 
 std::uint16_t HttpConnectionHandle::port(bool secure) const noexcept

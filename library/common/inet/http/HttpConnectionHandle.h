@@ -38,8 +38,8 @@ public:
     AuthScheme serverAuthScheme() const;
     void setServerAuthScheme(AuthScheme scheme);
 
-    // Options 2 (connect time-out) and 6 (receive time-out); requests opened later start
-    // with these values.
+    // Options 2 (connect time-out), 5 (send time-out) and 6 (receive time-out), the session's
+    // at the start; requests opened later start with these values.
     bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength) override;
     bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength) override;
     TimeoutOptions timeouts() const;

@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <charconv>
 #include <cstring>
 #include <optional>
 
@@ -159,8 +160,9 @@ bool HttpRequestHandle::startHop(const std::string& method, bool hasBody, std::u
     setup.hasBody = hasBody;
     setup.bodyLength = bodyLength;
     setup.bodyBytes = bodyBytes;
-    setup.connectTimeout = std::chrono::milliseconds(m_timeouts.connectMs);
-    setup.receiveTimeout = std::chrono::milliseconds(m_timeouts.receiveMs);
+    setup.connectTimeout = m_timeouts.connectTimeout();
+    setup.sendTimeout = m_timeouts.sendTimeout();
+    setup.receiveTimeout = m_timeouts.receiveTimeout();
     setup.cancel = m_connection->session().cancelToken.get();
     setup.share = m_connection->session().share;
     m_transfer = std::make_unique<HttpTransfer>(setup);
@@ -397,13 +399,19 @@ bool HttpRequestHandle::queryInfo(std::uint32_t level, void* buffer, std::uint32
         (nulSeparated && headers.empty()))
         return fail(kHeaderNotFound);
     if (asNumber) {
+        // 32 bits where the number fits them, else 64 (a length of 4 GiB or more).
         const auto& text = *value;
-        if (text.empty() || text.size() > 10 ||
-            text.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoull(text) > 0xFFFFFFFFull)
+        if (text.empty() || text.size() > 20 ||
+            text.find_first_not_of("0123456789") != std::string::npos)
             return fail(kHeaderNotFound);
-        const auto number = static_cast<std::uint32_t>(std::stoull(text));
-        if (!deliverBinary(&number, sizeof number, buffer, bufferLength))
+        std::uint64_t number = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error != std::errc() || end != text.data() + text.size())
+            return fail(kHeaderNotFound);
+        const auto narrow = static_cast<std::uint32_t>(number);
+        const bool fits = number <= 0xFFFFFFFFull;
+        if (!(fits ? deliverBinary(&narrow, sizeof narrow, buffer, bufferLength)
+                   : deliverBinary(&number, sizeof number, buffer, bufferLength)))
             return false;
     } else if (asTime) {
         const auto time = fileTimeOf(*value);

@@ -64,7 +64,7 @@ public:
     bool read(void* buffer, std::uint32_t toRead, std::uint32_t* read) override;
     bool write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written) override;
     bool writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written) override;
-    // Option 31 (security flags), the time-outs 2 and 6, and (to set only) 59, the HTTP
+    // Option 31 (security flags), the time-outs 2, 5 and 6, and (to set only) 59, the HTTP
     // version: 1.0 or 1.1.
     bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength) override;
     bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength) override;

@@ -40,6 +40,7 @@ public:
         std::uint64_t bodyLength = 0;
         const std::string* bodyBytes = nullptr; // the whole body; null: pushed by write()
         std::chrono::milliseconds connectTimeout{30000};
+        std::chrono::milliseconds sendTimeout{30000};
         std::chrono::milliseconds receiveTimeout{30000};
         CancelToken* cancel = nullptr;    // the session's, may be null
         std::shared_ptr<CurlShare> share; // the session's connections; null: none kept
