@@ -250,6 +250,33 @@ TEST_F(HttpTest, QueryInfoSendsFirstAndReadsStatusHeadersAndLongValues)
     EXPECT_TRUE(contains(raw, "X-Big: " + std::string(6000, 'x') + "\r\n"));
 }
 
+// The number flag reads a length of any size: one past 32 bits (the scripted server claims
+// it and sends nothing) is the number, not the default; only a value that is no number, or
+// that no 64-bit number holds, falls back to it.
+TEST_F(HttpTest, QueryInfoReadsContentLengthsPast32BitsAsNumbers)
+{
+    constexpr std::int32_t kLengthNumber =
+        SKL_HTTP_QUERY_CONTENT_LENGTH | SKL_HTTP_QUERY_FLAG_NUMBER;
+    const struct {
+        const char* length;
+        Variant expected;
+    } cases[] = {
+        {"5368709120", Variant(std::int64_t{5368709120})}, // 5 GiB
+        {"4294967295", Variant(std::int64_t{4294967295})}, // the largest of 32 bits
+        {"4294967296", Variant(std::int64_t{4294967296})},
+        {"9223372036854775807", Variant(std::int64_t{9223372036854775807})},
+        {"18446744073709551616", Variant(std::int64_t{-1})}, // past 64 bits: the default
+        {"12x", Variant(std::int64_t{-1})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        open(scriptUrl(std::string("/headers?Content-Length=") + c.length));
+        EXPECT_EQ(http->QueryInfo(kLengthNumber, std::int64_t{-1}), c.expected);
+    }
+    open(scriptUrl("/headers?Content-Length=5368709120"));
+    EXPECT_EQ(http->QueryInfo(kLengthNumber), Variant(std::int64_t{5368709120}));
+}
+
 // The library passes the modifier flags on with the level: the system-time flag reads a date
 // level as the library's local date and time (the form of listing times, here the C locale's),
 // the coalesce flag joins the values of a header that came more than once.

@@ -263,6 +263,115 @@ TEST_F(HttpTest, HtmlOfAResourceThatIsNotTextReturnsEmptyWhenTheDialogIsCancelle
     EXPECT_EQ(events.statuses.size(), before);
 }
 
+// --- Body ------------------------------------------------------------------------------------
+
+struct BodyCase {
+    const char* name;
+    std::string target;
+    std::size_t size;
+    bool hasLength;
+};
+
+void PrintTo(const BodyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HttpBodyTest : public HttpTest, public ::testing::WithParamInterface<BodyCase> {};
+
+// Any content type comes back as its bytes (NULs among them), with no dialog, the factors of
+// Download and the Size Download sets.
+TEST_P(HttpBodyTest, ReturnsTheBytesOfAnyTypeWithTheFactorsOfDownload)
+{
+    const auto& c = GetParam();
+    open(scriptUrl(c.target));
+    EXPECT_EQ(http->Body(), patternBytes(c.size));
+    EXPECT_TRUE(dialogs->fileRequests.empty());
+    ASSERT_FALSE(events.factors.empty());
+    EXPECT_EQ(events.factors.back(), 100.0f);
+    if (c.hasLength) {
+        EXPECT_EQ(http->Size(), static_cast<std::int32_t>(c.size));
+        if (c.size == 131072)
+            EXPECT_EQ(std::vector<float>(events.factors.begin(), events.factors.end() - 1),
+                      kHalvesFactors); // the last repeats the end, as in Download
+    } else {
+        EXPECT_EQ(http->Size(), 100);
+        EXPECT_TRUE(allBelowHundred({events.factors.begin(), events.factors.end() - 1}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, HttpBodyTest,
+    ::testing::Values(
+        BodyCase{"Json", "/bytes?type=application/json&size=131072", 131072, true},
+        BodyCase{"Xml", "/bytes?type=application/xml&size=10000", 10000, true},
+        BodyCase{"Svg", "/bytes?type=image/svg%2Bxml&size=5000", 5000, true},
+        BodyCase{"Text", "/bytes?type=text/plain&size=4096", 4096, true},
+        BodyCase{"NoType", "/bytes?type=none&size=300", 300, true},
+        BodyCase{"Empty", "/bytes?type=application/json&size=0", 0, false}, // Size 100
+        BodyCase{"NoLength", "/nolength?type=application/json&size=50000", 50000, false},
+        BodyCase{"Chunked", "/chunkedlength?size=20000", 20000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The request goes out once: a POST that SendRequest sent with its data is read as it stands
+// (sending it again would lose the data), and a second Body finds the body already read.
+TEST_F(HttpTest, BodySendsTheOpenRequestOnce)
+{
+    open(scriptUrl("/echo"), SKL_HTTP_REQUEST_TYPE_POST);
+    http->SendRequest(std::string("form=data"));
+    const std::string echoed = http->Body();
+    EXPECT_TRUE(echoed.starts_with("POST /echo HTTP/1.0\r\n")) << echoed;
+    EXPECT_TRUE(echoed.ends_with("\r\n\r\nform=data")) << echoed;
+    EXPECT_EQ(http->Body(), "");
+
+    open(scriptUrl("/echo"));
+    EXPECT_TRUE(http->Body().starts_with("GET /echo HTTP/1.0\r\n"));
+    EXPECT_EQ(http->QueryInfo(SKL_HTTP_QUERY_STATUS_CODE), Variant("200"));
+}
+
+// A body cut off after 5,000 bytes raises under the switch, naming Body, and without it
+// returns the bytes that came; no open request is the library's own error, raised either way;
+// a cancel from the progress handler ends it with 12017.
+TEST_F(HttpTest, BodyFollowsTheErrorConvention)
+{
+    const std::string cut = "/reset?type=application/json&size=100000&after=5000";
+    open(scriptUrl(cut));
+    const auto error = errorOf([&] { http->Body(); });
+    EXPECT_EQ(error.Number(), SKL_ERROR_INTERNET_CONNECTION_RESET);
+    EXPECT_EQ(error.Source(), "HTTP -- Body");
+
+    http->RaiseInternetAPIErrors(false);
+    open(scriptUrl(cut));
+    EXPECT_EQ(http->Body(), patternBytes(5000));
+
+    HTTP fresh;
+    fresh.RaiseInternetAPIErrors(false);
+    const auto notOpen = errorOf([&] { fresh.Body(); });
+    EXPECT_EQ(notOpen.Number(), SKL_ERROR_CANNOT_START_TRANSFER);
+    EXPECT_EQ(notOpen.Source(), "HTTP -- Body");
+
+    events.factors.clear();
+    events.onProgress = [&](float) { http->Cancel(); };
+    open(scriptUrl("/bytes?type=application/json&size=100000"));
+    const auto cancelled = errorOf([&] { http->Body(); });
+    EXPECT_EQ(cancelled.Number(), SKL_ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_EQ(cancelled.Source(), "HTTP -- Body");
+    EXPECT_EQ(events.factors.size(), 1u);
+}
+
+// A Content-Length is the server's word: a claim of 5 GiB with nothing behind it reserves no
+// 5 GiB of address space (the process's peak size shows any reservation).
+TEST_F(HttpTest, BodyReservesNoMoreThanABoundForAClaimedLength)
+{
+    http->RaiseInternetAPIErrors(false);
+    const long before = statusKiB("VmPeak");
+    ASSERT_GT(before, 0);
+    open(scriptUrl("/headers?Content-Type=application/json&Content-Length=5368709120"));
+    EXPECT_EQ(http->Body(), "");
+    EXPECT_EQ(http->Size(), 2147483647);
+    EXPECT_LT(statusKiB("VmPeak") - before, 1L << 20) << "the peak size grew by a GiB or more";
+}
+
 // A failed connection carries the number and the source of the step that met it. A long host
 // name passes the crack and fails at the step that cannot take it, with that step's number.
 TEST_F(HttpTest, AFailedConnectionCarriesTheSourceOfTheStepThatMetIt)
