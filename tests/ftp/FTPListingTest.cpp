@@ -273,7 +273,8 @@ TEST_P(FTPListing, TenThousandEntriesAreAllThereInTheServersOrder)
         ASSERT_EQ(files->Item(position++), file);
 }
 
-TEST_P(FTPListing, SizesOfTwoGibibytesAndMoreKeepTheirLow32Bits)
+// Size wraps at 2 GiB, keeping the low 32 bits as a signed number; Size64 is the whole size.
+TEST_P(FTPListing, SizesOfTwoGibibytesAndMoreKeepTheirLow32BitsAndSize64TheWhole)
 {
     const ScratchFolder scratch(c.ftp, GetParam().server);
     const struct {
@@ -289,8 +290,10 @@ TEST_P(FTPListing, SizesOfTwoGibibytesAndMoreKeepTheirLow32Bits)
         std::filesystem::resize_file(scratch.local / e.name, e.size);
     }
     c.ftp.EnumerateFolder();
-    for (const auto& e : cases)
+    for (const auto& e : cases) {
         EXPECT_EQ(c.ftp.Files()->Item(e.name)->Size(), e.shown) << e.name;
+        EXPECT_EQ(c.ftp.Files()->Item(e.name)->Size64(), e.size) << e.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FTPListing, kAllCases, caseName);

@@ -959,4 +959,170 @@ TEST(FTPCancelLogIn, ACancelFromAnotherThreadEndsAConnectThatWaitsForTheServer)
     }
 }
 
+// --- the object's time-outs --------------------------------------------------------------------
+
+constexpr Skiffline::sklInternetOptions kConnectTimeout = Skiffline::SKL_INTERNET_OPTION_CONNECT_TIMEOUT;
+constexpr Skiffline::sklInternetOptions kSendTimeout = Skiffline::SKL_INTERNET_OPTION_SEND_TIMEOUT;
+constexpr Skiffline::sklInternetOptions kReceiveTimeout = Skiffline::SKL_INTERNET_OPTION_RECEIVE_TIMEOUT;
+constexpr std::int32_t kShortMs = 800;
+constexpr std::int32_t kLongMs = 60000;
+// How much later than its time-out a stall may end: the engine's wait, the server's close.
+constexpr auto kLeeway = std::chrono::seconds(3);
+
+TEST(FTPTimeouts, AreReadAndSetByOptionNumberAndOthersAreRefusedWhateverTheSwitch)
+{
+    FTP ftp; // the error switch is off
+    for (const auto option : {kConnectTimeout, kSendTimeout, kReceiveTimeout})
+        EXPECT_EQ(ftp.Timeout(option), 30000) << option;
+    ftp.SetTimeout(kSendTimeout, 1234);
+    EXPECT_EQ(ftp.Timeout(kSendTimeout), 1234);
+    const struct {
+        std::int32_t option;
+        std::int32_t milliseconds;
+        std::int32_t number;
+    } refused[] = {{Skiffline::SKL_INTERNET_OPTION_DATA_SEND_TIMEOUT, 1000, 12009},
+                   {kReceiveTimeout, 0, 87}};
+    for (const auto& r : refused) {
+        const auto option = static_cast<Skiffline::sklInternetOptions>(r.option);
+        const auto error = raisedBy([&] { ftp.SetTimeout(option, r.milliseconds); });
+        EXPECT_EQ(error.Number(), r.number);
+        EXPECT_EQ(error.Source(), "FTP -- SetTimeout");
+    }
+    EXPECT_EQ(raisedBy([&] { ftp.Timeout(Skiffline::SKL_INTERNET_OPTION_CONNECT_RETRIES); }).Number(),
+              12009);
+    EXPECT_EQ(ftp.Timeout(kReceiveTimeout), 30000);
+}
+
+// A server that takes the connection and never greets, on every transport: the connect time-out
+// (the receive time-out is a minute) ends the connect with 12002 in about its time.
+TEST(FTPTimeouts, AShortConnectTimeOutEndsAConnectThatWaitsForTheServer)
+{
+    const SilentServer server;
+    const PrivateHome home; // SFTP reads known_hosts from it
+    const Watchdog watchdog("connects that time out", kBound);
+    for (const std::string scheme : {"ftp://", "ftpes://", "ftps://", "sftp://"}) {
+        SCOPED_TRACE(scheme);
+        FTP ftp;
+        ftp.RaiseInternetAPIErrors(true);
+        ftp.SetTimeout(kReceiveTimeout, kLongMs);
+        ftp.SetTimeout(kConnectTimeout, kShortMs);
+        const auto start = Clock::now();
+        const auto error =
+            raisedBy([&] { ftp.Connect(scheme + server.address(), true, "user", "secret"); });
+        const auto took = Clock::now() - start;
+        EXPECT_EQ(error.Number(), 12002) << error.Description();
+        EXPECT_GE(took, std::chrono::milliseconds(kShortMs));
+        EXPECT_LT(took, std::chrono::milliseconds(kShortMs) + kLeeway);
+        ftp.InternetStop();
+    }
+}
+
+struct StallCase {
+    const char* name;
+    Transport transport;
+    std::vector<std::string> proxy; // the proxy's fault options
+};
+
+void PrintTo(const StallCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FTPReceiveTimeout : public testing::TestWithParam<StallCase> {};
+
+// A download whose data stops coming, or whose RETR is never answered, ends with 12002 in about
+// the receive time-out set on the connected object; the object then goes on.
+TEST_P(FTPReceiveTimeout, EndsAStalledDownloadInAboutThatTime)
+{
+    const auto& c = GetParam();
+    const Endpoint endpoint(c.transport);
+    FaultProxy proxy(endpoint.port(), c.proxy);
+    endpoint.trustProxy(proxy.port());
+    const Watchdog watchdog(std::string("a download that times out: ") + c.name, kBound);
+    FTP ftp;
+    ftp.RaiseInternetAPIErrors(true);
+    endpoint.connect(ftp, proxy.port());
+    const RemoteFolder remote(ftp, endpoint);
+    constexpr std::uint64_t kSize = 16u << 20;
+    writePattern(remote / "source.bin", kSize);
+    ftp.SetTimeout(kReceiveTimeout, kShortMs);
+    const LocalFolder local("ftp-timeout");
+    const auto target = local.path() / "got.bin";
+    const auto start = Clock::now();
+    const auto error = raisedBy([&] { download(ftp, "source.bin", target, false); });
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(error.Number(), 12002) << error.Description();
+    EXPECT_EQ(error.Source(), "FTP -- Download");
+    EXPECT_GE(took, std::chrono::milliseconds(kShortMs));
+    EXPECT_LT(took, std::chrono::milliseconds(kShortMs) + kLeeway);
+
+    ftp.SetTimeout(kReceiveTimeout, kLongMs);
+    download(ftp, "source.bin", target, true, true); // the proxy stalls only once
+    EXPECT_EQ(patternDiff(target, kSize), "");
+    ftp.InternetStop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, FTPReceiveTimeout,
+    testing::Values(
+        StallCase{"pyftpdlib_DataStalled", kPyftpdlibPassive,
+                  {"--ftp", "--fault", "data-stall", "--after", "1000000"}},
+        StallCase{"vsftpd_DataStalled", kVsftpdPassive,
+                  {"--ftp", "--fault", "data-stall", "--after", "1000000"}},
+        StallCase{"pyftpdlib_UnansweredRetr", kPyftpdlibPassive,
+                  {"--ftp", "--fault", "control-stall", "--command", "RETR"}},
+        StallCase{"sftp_Stalled", kSftp, {"--fault", "stall", "--after", "2000000"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An upload that the server stops taking ends with 12002 in about the send time-out, the
+// receive time-out being a minute: a STOR whose data connection is never read, and an SFTP
+// upload whose writes are never acknowledged (a proxy that holds everything back once the
+// log-in and the first acknowledgements passed).
+TEST(FTPTimeouts, AShortSendTimeOutEndsAStalledUpload)
+{
+    const LocalFolder local("ftp-timeout");
+    const auto source = local.path() / "source.bin";
+    writeFile(source, {});
+    std::filesystem::resize_file(source, 64u << 20); // more than the sockets' buffers hold
+    const Watchdog watchdog("uploads that time out", kBound);
+    // The time of the last chunk that went out: the stall begins after it.
+    struct LastChunk : Skiffline::FTPEvents {
+        Clock::time_point at = Clock::now();
+        void FileProgress(float) override { at = Clock::now(); }
+    };
+    const auto expectTimedOut = [&](FTP& ftp, const std::string& remote) {
+        ftp.SetTimeout(kReceiveTimeout, kLongMs);
+        ftp.SetTimeout(kSendTimeout, kShortMs);
+        LastChunk last;
+        ftp.SetEventSink(&last);
+        const auto error = raisedBy([&] { upload(ftp, source, remote, false); });
+        const auto stalled = Clock::now() - last.at;
+        ftp.SetEventSink(nullptr);
+        EXPECT_EQ(error.Number(), 12002) << error.Description();
+        EXPECT_EQ(error.Source(), "FTP -- Upload");
+        EXPECT_GE(stalled, std::chrono::milliseconds(kShortMs) / 2);
+        EXPECT_LT(stalled, std::chrono::milliseconds(kShortMs) + kLeeway);
+    };
+    {
+        SCOPED_TRACE("STOR never read");
+        FaultyServer server("stallstor");
+        expectTimedOut(server.ftp, "up.bin");
+    }
+    {
+        SCOPED_TRACE("SFTP writes never acknowledged");
+        const Endpoint endpoint(kSftp);
+        FaultProxy proxy(endpoint.port(), {"--fault", "stall", "--after", "20000"});
+        endpoint.trustProxy(proxy.port());
+        FTP ftp;
+        ftp.RaiseInternetAPIErrors(true);
+        endpoint.connect(ftp, proxy.port());
+        ftp.ChangeDirectory("scratch");
+        const std::string name = uniqueName("stalled") + ".bin";
+        expectTimedOut(ftp, name);
+        ftp.InternetStop();
+        std::error_code ignored;
+        std::filesystem::remove(endpoint.root() / "scratch" / name, ignored);
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@ The user name chosen at login picks the fault for that control connection:
   failclose  RETR sends all its data, STOR reads all of it, and both then reply 451
   stallcmd   MKD is never answered
   stalldata  RETR sends 150 and 1,000 bytes, then neither sends more nor closes
+  stallstor  STOR sends 150 and takes the data connection, then never reads from it
   noconnect  RETR sends 150 and then never makes the active data connection it was given
   hugelist   LIST and MLSD send 65 MiB of listing lines
   longline   LIST sends one good line, a 20,000-byte line, and another good line
@@ -428,6 +429,10 @@ class Session(socketserver.StreamRequestHandler):
         data = self.open_data()
         if data is None:
             return
+        if self.fault == "stallstor":
+            time.sleep(STALL_SECONDS)
+            data.close()
+            return False
         received = []
         with data:
             while True:
