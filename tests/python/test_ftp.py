@@ -2,6 +2,7 @@
 collections, transfers with their progress, and errors."""
 
 import gc
+import socket
 import threading
 import time
 
@@ -250,3 +251,39 @@ def test_an_operation_started_from_a_handler_is_refused_and_the_download_stays_w
     assert raised.value.Number == 12026
     ftp.FileProgress = None
     assert ftp.CurrentDirectory() == "/"
+
+
+def test_size_wraps_at_2_gib_and_size64_is_the_whole_size(ftp, server):
+    name = "py-%d" % time.monotonic_ns()
+    ftp.ChangeDirectory("scratch/" + name, AutoCreateMissingFolders=True)
+    folder = server.root / "scratch" / name
+    sizes = {"three-gib.bin": (3 << 30, -1073741824), "four-gib-and-one.bin": ((4 << 30) + 1, 1)}
+    for file_name, (size, _) in sizes.items():
+        with open(folder / file_name, "wb") as out:
+            out.truncate(size)  # sparse: nothing of it is on the disk
+    try:
+        ftp.EnumerateFolder()
+        assert {f.Name: (f.Size64, f.Size) for f in ftp.Files} == sizes
+    finally:
+        for file_name in sizes:
+            (folder / file_name).unlink()
+    made = skiffline.File("made.bin", 128, 0, 0, 0, 3 << 30)
+    assert (made.Size64, made.Size) == (3 << 30, -1073741824)
+
+
+@pytest.mark.parametrize("scheme", ["ftp://", "ftpes://", "ftps://"])
+def test_a_short_connect_time_out_ends_a_connect_that_is_never_greeted(scheme):
+    with socket.socket() as silent:  # takes connections in its backlog and never says a word
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(4)
+        ftp = skiffline.FTP()
+        ftp.RaiseInternetAPIErrors = True
+        ftp.SetTimeout(skiffline.SKL_INTERNET_OPTION_RECEIVE_TIMEOUT, 60000)
+        ftp.SetTimeout(skiffline.SKL_INTERNET_OPTION_CONNECT_TIMEOUT, 600)
+        began = time.monotonic()
+        with pytest.raises(skiffline.Error) as raised:
+            ftp.Connect("%s127.0.0.1:%d" % (scheme, silent.getsockname()[1]), True, "user", "secret")
+        took = time.monotonic() - began
+        ftp.InternetStop()
+    assert raised.value.Number == skiffline.SKL_ERROR_INTERNET_TIMEOUT
+    assert 0.6 <= took < 3.6

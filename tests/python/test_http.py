@@ -407,3 +407,93 @@ def test_a_busy_python_thread_barely_slows_a_download_without_handlers(http_serv
     assert target.stat().st_size == size
     # A transfer that waited for the GIL at each 4,096-byte chunk took a hundred times longer.
     assert loaded < 10 * quiet, "%.3f s with a busy thread, %.3f s without" % (loaded, quiet)
+
+
+# --- Body, numbers past 32 bits, time-outs ----------------------------------------------------
+
+@pytest.mark.parametrize("content_type", ["application/json", "application/xml", "image/svg%2Bxml"])
+def test_body_returns_the_bytes_of_any_type_where_html_does_not(http_servers, content_type):
+    url = http_servers.script("/bytes?type=%s&size=16384" % content_type)
+    http = opened(url)
+    factors = listen_by_property(http)
+    body = http.Body()
+    assert isinstance(body, bytes) and body == pattern_bytes(16384)
+    assert factors == [25.0, 50.0, 75.0, 100.0, 100.0]  # as Download gives them
+    assert http.Size == 16384
+    # HTML is as it was: a resource that is not text goes to a save dialog (cancelled here).
+    http.OpenRequest()
+    assert http.HTML() == ""
+
+
+def test_body_follows_the_error_convention(http_servers):
+    cut = http_servers.script("/reset?type=application/json&size=100000&after=5000")
+    http = opened(cut)
+    with pytest.raises(skiffline.Error) as raised:
+        http.Body()
+    assert (raised.value.Number, raised.value.Source) == (
+        skiffline.SKL_ERROR_INTERNET_CONNECTION_RESET, "HTTP -- Body")
+    http.RaiseInternetAPIErrors = False
+    http.OpenRequest()
+    assert http.Body() == pattern_bytes(5000)
+    with pytest.raises(skiffline.Error) as raised:
+        skiffline.HTTP().Body()
+    assert raised.value.Number == skiffline.SKL_ERROR_CANNOT_START_TRANSFER
+
+
+def test_a_content_length_past_32_bits_reads_as_its_number(http_servers):
+    http = opened(http_servers.script("/headers?Content-Length=5368709120"))
+    level = skiffline.SKL_HTTP_QUERY_CONTENT_LENGTH | SKL_HTTP_QUERY_FLAG_NUMBER
+    assert http.QueryInfo(level, -1) == 5368709120
+    assert http.QueryInfo(level) == 5368709120
+
+
+TIMEOUTS = [skiffline.SKL_INTERNET_OPTION_CONNECT_TIMEOUT, skiffline.SKL_INTERNET_OPTION_SEND_TIMEOUT,
+            skiffline.SKL_INTERNET_OPTION_RECEIVE_TIMEOUT]
+
+
+@pytest.mark.parametrize("make", [skiffline.HTTP, skiffline.FTP], ids=["HTTP", "FTP"])
+def test_time_outs_are_read_and_set_by_option_and_others_refused(make):
+    client = make()
+    client.RaiseInternetAPIErrors = False  # refusals are raised whatever the switch says
+    assert [client.Timeout(option) for option in TIMEOUTS] == [30000] * 3
+    for milliseconds, option in zip((1500, 2500, 3500), TIMEOUTS):
+        client.SetTimeout(option, milliseconds)
+    assert [client.Timeout(option) for option in TIMEOUTS] == [1500, 2500, 3500]
+    prefix = make.__name__ + " -- "
+    for option, milliseconds, number in [
+            (skiffline.SKL_INTERNET_OPTION_CONNECT_RETRIES, 1000,
+             skiffline.SKL_ERROR_INTERNET_INVALID_OPTION),
+            (skiffline.SKL_INTERNET_OPTION_RECEIVE_TIMEOUT, 0, 87)]:
+        with pytest.raises(skiffline.Error) as raised:
+            client.SetTimeout(option, milliseconds)
+        assert (raised.value.Number, raised.value.Source) == (number, prefix + "SetTimeout")
+    with pytest.raises(skiffline.Error) as raised:
+        client.Timeout(skiffline.SKL_INTERNET_OPTION_CONNECT_RETRIES)
+    assert raised.value.Number == skiffline.SKL_ERROR_INTERNET_INVALID_OPTION
+    assert client.Timeout(skiffline.SKL_INTERNET_OPTION_RECEIVE_TIMEOUT) == 3500
+
+
+def test_a_short_receive_time_out_ends_a_stalled_download_and_cancel_ends_a_long_one(
+        http_servers, tmp_path):
+    http = skiffline.HTTP()
+    http.SetTimeout(skiffline.SKL_INTERNET_OPTION_RECEIVE_TIMEOUT, 600)
+    http.Connect(http_servers.script("/stall?after=5000"))
+    http.OpenRequest()
+    began = time.monotonic()
+    with pytest.raises(skiffline.Error) as raised:
+        http.Download(str(tmp_path / "stalled.bin"))
+    took = time.monotonic() - began
+    assert raised.value.Number == skiffline.SKL_ERROR_INTERNET_TIMEOUT
+    assert 0.6 <= took < 3.6
+    assert (tmp_path / "stalled.bin").read_bytes() == pattern_bytes(5000)
+
+    http.SetTimeout(skiffline.SKL_INTERNET_OPTION_RECEIVE_TIMEOUT, 60000)
+    http.OpenRequest()
+    canceller = threading.Timer(0.3, http.Cancel)
+    canceller.start()
+    began = time.monotonic()
+    with pytest.raises(skiffline.Error) as raised:
+        http.Body()
+    canceller.join(20)
+    assert raised.value.Number == skiffline.SKL_ERROR_INTERNET_OPERATION_CANCELLED
+    assert time.monotonic() - began < 2.0
