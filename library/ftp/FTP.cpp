@@ -184,7 +184,8 @@ struct FTP::State : OperationFrame, ClassHandles {
         const auto ticks = [](inet::FileTime time) {
             return (static_cast<std::uint64_t>(time.high) << 32) | time.low;
         };
-        const std::uint64_t size = (static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow;
+        const std::uint64_t size =
+            (static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow;
         files->fAdd(std::make_shared<File>(name, attributes, ticks(entry.creationTime),
                                            ticks(entry.lastAccessTime), ticks(entry.lastWriteTime),
                                            size));

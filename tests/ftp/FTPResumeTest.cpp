@@ -961,9 +961,10 @@ TEST(FTPCancelLogIn, ACancelFromAnotherThreadEndsAConnectThatWaitsForTheServer)
 
 // --- the object's time-outs --------------------------------------------------------------------
 
-constexpr Skiffline::sklInternetOptions kConnectTimeout = Skiffline::SKL_INTERNET_OPTION_CONNECT_TIMEOUT;
-constexpr Skiffline::sklInternetOptions kSendTimeout = Skiffline::SKL_INTERNET_OPTION_SEND_TIMEOUT;
-constexpr Skiffline::sklInternetOptions kReceiveTimeout = Skiffline::SKL_INTERNET_OPTION_RECEIVE_TIMEOUT;
+using Skiffline::sklInternetOptions;
+constexpr sklInternetOptions kConnectTimeout = Skiffline::SKL_INTERNET_OPTION_CONNECT_TIMEOUT;
+constexpr sklInternetOptions kSendTimeout = Skiffline::SKL_INTERNET_OPTION_SEND_TIMEOUT;
+constexpr sklInternetOptions kReceiveTimeout = Skiffline::SKL_INTERNET_OPTION_RECEIVE_TIMEOUT;
 constexpr std::int32_t kShortMs = 800;
 constexpr std::int32_t kLongMs = 60000;
 // How much later than its time-out a stall may end: the engine's wait, the server's close.
@@ -983,13 +984,13 @@ TEST(FTPTimeouts, AreReadAndSetByOptionNumberAndOthersAreRefusedWhateverTheSwitc
     } refused[] = {{Skiffline::SKL_INTERNET_OPTION_DATA_SEND_TIMEOUT, 1000, 12009},
                    {kReceiveTimeout, 0, 87}};
     for (const auto& r : refused) {
-        const auto option = static_cast<Skiffline::sklInternetOptions>(r.option);
+        const auto option = static_cast<sklInternetOptions>(r.option);
         const auto error = raisedBy([&] { ftp.SetTimeout(option, r.milliseconds); });
         EXPECT_EQ(error.Number(), r.number);
         EXPECT_EQ(error.Source(), "FTP -- SetTimeout");
     }
-    EXPECT_EQ(raisedBy([&] { ftp.Timeout(Skiffline::SKL_INTERNET_OPTION_CONNECT_RETRIES); }).Number(),
-              12009);
+    const auto retries = Skiffline::SKL_INTERNET_OPTION_CONNECT_RETRIES;
+    EXPECT_EQ(raisedBy([&] { ftp.Timeout(retries); }).Number(), 12009);
     EXPECT_EQ(ftp.Timeout(kReceiveTimeout), 30000);
 }
 

@@ -38,7 +38,10 @@ public:
     //@}
     /// The low 32 bits of the size, read as a signed number: the size wraps at 2 GiB (a 3 GiB
     /// file shows -1073741824, one of 4 GiB + 1 byte shows 1). Size64 gives the whole size.
-    std::int32_t Size() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_size)); }
+    std::int32_t Size() const
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_size));
+    }
     /// The whole size in bytes, as the server listed it.
     std::uint64_t Size64() const { return m_size; }
 

@@ -8,7 +8,6 @@
 #include "FtpCommandSession.h"
 #include "SftpSession.h"
 
-#include <cstring>
 
 namespace Skiffline::inet {
 

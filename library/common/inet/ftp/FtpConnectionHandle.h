@@ -40,7 +40,8 @@ public:
 private:
     FtpConnectionHandle() : Handle(HandleKind::FtpConnection) {}
 
-    TimeoutOptions m_timeouts; // options 2, 5 and 6, the session's at the start; also settable on a file handle
+    // Options 2, 5 and 6, the session's at the start; also settable on a file handle.
+    TimeoutOptions m_timeouts;
     std::unique_ptr<FileSession> m_session;
     bool m_busy = false;
 };

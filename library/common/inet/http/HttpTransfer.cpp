@@ -115,7 +115,8 @@ HttpTransfer::HttpTransfer(const Setup& setup)
     curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
 
     m_engine = std::make_unique<TransferEngine>(
-        m_multi, m_easy, TransferEngine::Limits{setup.connectTimeout, setup.sendTimeout, setup.receiveTimeout},
+        m_multi, m_easy,
+        TransferEngine::Limits{setup.connectTimeout, setup.sendTimeout, setup.receiveTimeout},
         setup.cancel);
     m_engine->receiveBody(false, kEngineChunk);
     if (setup.hasBody && setup.method != "HEAD") {
