@@ -233,9 +233,10 @@ public:
 
     /// Returns the size, in bytes, of the document currently referenced.
     ///
-    /// That is the size that HTML or Download found: the Content-Length, -1 (HTML) or 100
-    /// (Download) when the server gave none (Download: or gave 0). A length of 2 GiB or more
-    /// does not fit: Size then reports 2147483647; transfers themselves count in 64 bits.
+    /// That is the size that HTML, Download or Body found: the Content-Length, -1 (HTML) or 100
+    /// (Download, Body) when the server gave none (Download, Body: or gave 0). A length of 2 GiB
+    /// or more does not fit: Size then reports 2147483647; transfers themselves count in 64
+    /// bits, and QueryInfo reads such a Content-Length as its number.
     std::int32_t Size() const;
 
     /// Cleanup.
