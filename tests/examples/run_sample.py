@@ -20,6 +20,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 RUN_TIMEOUT = 60  # seconds for one run of a sample
 
@@ -161,6 +162,20 @@ def save_file(s):
     expect(s.run([www + "/absent.zip", absent], expect_rc=1), r"^the server answered 404$")
     if os.path.exists(absent):
         raise CheckFailed("an error page was saved")
+
+
+def read_body(s):
+    www = s.servers.url("http", "http", "nginx_port")
+    expect(s.run([www + "/archive.zip"]), r"^type: application/zip$", r"^bytes: 4118$",
+           r"^starts: 50 4b 03 04$")
+    script = s.servers.url("http", "http", "script_port")
+    expect(s.run([script + "/bytes?type=application/json&size=300"]),
+           r"^type: application/json$", r"^bytes: 300$", r"^starts: 00 01 02 03$")
+    began = time.monotonic()
+    expect(s.run([script + "/stall?after=5000", "500"], expect_rc=1),
+           r"^Error 12002 \(HTTP -- Body\): ")
+    if time.monotonic() - began > 5:
+        raise CheckFailed("the stalled read took %.1f s, not about 0.5" % (time.monotonic() - began))
 
 
 def upload(s):
@@ -369,7 +384,7 @@ def url_parts(s):
 
 
 SCENARIOS = {f.__name__: f for f in (
-    fetch_text, save_file, upload, headers, progress, cancel_resume, errors, ftp_listing,
+    fetch_text, save_file, read_body, upload, headers, progress, cancel_resume, errors, ftp_listing,
     ftp_transfer, proxy, trust_ca, sftp_host_key, dialogs_console, dialogs_qt, url_parts)}
 
 
