@@ -251,8 +251,8 @@ class HTTP:
     def SetEventSink(self, sink: object) -> None:
         """Receives the events of this object; None for none."""
     def Cancel(self) -> None:
-        """Asks the operation that runs now on the object to stop: a Download, Upload, HTML, an
-        EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a
+        """Asks the operation that runs now on the object to stop: a Download, Upload, HTML, Body,
+        an EnumerateFolder, a connect or a log-in ends before its next chunk (a wait within a
         moment) with Error 12017, raised whatever RaiseInternetAPIErrors says. The one member
         that any thread may call, also a FileProgress or StatusChanged handler; with nothing
         running it does nothing and is not remembered.

@@ -60,15 +60,7 @@ void bindFtp(py::module_& m)
                 });
             },
             "Option"_a, "Milliseconds"_a,
-            "Sets a time-out of this object, in milliseconds (at least 1, else Error 87).\n\n"
-            "CONNECT bounds a connect with its TLS or SSH handshake; SEND how long an upload may go "
-            "without a byte going out; RECEIVE how long a download, a listing or a command's reply "
-            "may go without a byte coming in (a peer that moves less than 256 bytes a second over "
-            "that time counts as stalled too). A stall past one of them ends the operation with "
-            "Error 12002, under the error convention; Cancel still ends any wait at once. The value "
-            "holds for the next exchange on the session and connection now open and on those "
-            "opened later, in every transport (FTP, FTPS, SFTP). Error 12009 for another option; "
-            "both errors are raised whatever RaiseInternetAPIErrors says.");
+            "Sets a time-out of this object, in milliseconds (at least 1, else Error 87).");
     cls.def("CreateDirectory",
             [](Self& self, const Text& Path) {
                 runReleased(self, [&] { self.client().CreateDirectory(Path.value); });

@@ -68,15 +68,7 @@ void bindHttp(py::module_& m)
                 });
             },
             "Option"_a, "Milliseconds"_a,
-            "Sets a time-out of this object, in milliseconds (at least 1, else Error 87).\n\n"
-            "CONNECT bounds a connect with its TLS handshake; SEND how long a request body may go "
-            "without a byte going out; RECEIVE how long an answer or a body may go without a byte "
-            "coming in (a peer that moves less than 256 bytes a second over that time counts as "
-            "stalled too). A stall past one of them ends the operation with Error 12002, under the "
-            "error convention; Cancel still ends any wait at once. The value holds for the next "
-            "exchange on the session, connection and request now open and on those opened later. "
-            "Error 12009 for another option; both errors are raised whatever "
-            "RaiseInternetAPIErrors says.");
+            "Sets a time-out of this object, in milliseconds (at least 1, else Error 87).");
     cls.def("ImpersonateBrowser",
             [](Self& self, const Text& userAgent) {
                 runReleased(self, [&] { self.client().ImpersonateBrowser(userAgent.value); });
@@ -118,13 +110,7 @@ void bindHttp(py::module_& m)
                 const std::string body = runReleased(self, [&] { return self.client().Body(); });
                 return py::bytes(body);
             },
-            "Returns the body of the current request as bytes, whatever its content type.\n\n"
-            "The request is sent first when it was not sent (once, as QueryInfo sends it), and its "
-            "whole body is read into the result: no file is written and no dialog is shown, for a "
-            "JSON, XML or image answer as for text. FileProgress follows each piece as Download "
-            "gives it, and Size is set as Download sets it. The body is held in memory, which grows "
-            "with the bytes that arrive. Errors follow the object's convention: with "
-            "RaiseInternetAPIErrors False a failed read returns the bytes that came before it.");
+            "Returns the body of the current request as bytes, whatever its content type.");
     cls.def("QueryInfo",
             [](Self& self, std::int32_t InfoLevel, const Skiffline::Variant& IgnoreErrAndReturnValueIfNull) {
                 return runReleased(self, [&] {
