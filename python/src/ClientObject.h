@@ -85,8 +85,8 @@ struct ClientDocs {
 };
 
 // The members that HTTP and FTP have alike: SetEventSink, Cancel, RaiseInternetAPIErrors,
-// FileDialog, InternetStart, InternetStop, Disconnect, and a with-statement that stops the
-// object at its end.
+// FileDialog, InternetStart, InternetStop, Disconnect, Timeout and SetTimeout, and a
+// with-statement that stops the object at its end.
 template <class Object>
 void defClientMembers(py::class_<Object>& cls, const ClientDocs& docs)
 {
@@ -130,6 +130,25 @@ void defClientMembers(py::class_<Object>& cls, const ClientDocs& docs)
             docs.internetStop);
     cls.def("Disconnect", [](Object& self) { runReleased(self, [&] { self.client().Disconnect(); }); },
             docs.disconnect);
+    cls.def("Timeout",
+            [](Object& self, std::int32_t Option) {
+                return runHeld(self, [&] {
+                    return self.client().Timeout(static_cast<Skiffline::sklInternetOptions>(Option));
+                });
+            },
+            "Option"_a,
+            "The time-out of Option in milliseconds (30000 in a new object): one of "
+            "SKL_INTERNET_OPTION_CONNECT_TIMEOUT, SKL_INTERNET_OPTION_SEND_TIMEOUT and "
+            "SKL_INTERNET_OPTION_RECEIVE_TIMEOUT (Error 12009 for another option).");
+    cls.def("SetTimeout",
+            [](Object& self, std::int32_t Option, std::int32_t Milliseconds) {
+                runHeld(self, [&] {
+                    self.client().SetTimeout(static_cast<Skiffline::sklInternetOptions>(Option),
+                                             Milliseconds);
+                });
+            },
+            "Option"_a, "Milliseconds"_a,
+            "Sets a time-out of this object, in milliseconds (at least 1, else Error 87).");
     cls.def("__enter__", [](py::object self) { return self; });
     cls.def("__exit__", [](Object& self, py::args) {
         runReleased(self, [&] { self.client().InternetStop(); });

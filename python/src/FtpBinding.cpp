@@ -42,25 +42,6 @@ void bindFtp(py::module_& m)
         "Set up the class to make WinInet calls.",
         "Reclaims all open resources being used by the API functions.",
         "Resets the WinInet environment."});
-    cls.def("Timeout",
-            [](Self& self, std::int32_t Option) {
-                return runHeld(self, [&] {
-                    return self.client().Timeout(static_cast<Skiffline::sklInternetOptions>(Option));
-                });
-            },
-            "Option"_a,
-            "The time-out of Option in milliseconds (30000 in a new object): one of "
-            "SKL_INTERNET_OPTION_CONNECT_TIMEOUT, SKL_INTERNET_OPTION_SEND_TIMEOUT and "
-            "SKL_INTERNET_OPTION_RECEIVE_TIMEOUT (Error 12009 for another option).");
-    cls.def("SetTimeout",
-            [](Self& self, std::int32_t Option, std::int32_t Milliseconds) {
-                runHeld(self, [&] {
-                    self.client().SetTimeout(static_cast<Skiffline::sklInternetOptions>(Option),
-                                             Milliseconds);
-                });
-            },
-            "Option"_a, "Milliseconds"_a,
-            "Sets a time-out of this object, in milliseconds (at least 1, else Error 87).");
     cls.def("CreateDirectory",
             [](Self& self, const Text& Path) {
                 runReleased(self, [&] { self.client().CreateDirectory(Path.value); });

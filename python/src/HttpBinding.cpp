@@ -50,25 +50,6 @@ void bindHttp(py::module_& m)
         "client.",
         "The method closes all open internet handles and releases other resources held internally.",
         "Cleanup."});
-    cls.def("Timeout",
-            [](Self& self, std::int32_t Option) {
-                return runHeld(self, [&] {
-                    return self.client().Timeout(static_cast<Skiffline::sklInternetOptions>(Option));
-                });
-            },
-            "Option"_a,
-            "The time-out of Option in milliseconds (30000 in a new object): one of "
-            "SKL_INTERNET_OPTION_CONNECT_TIMEOUT, SKL_INTERNET_OPTION_SEND_TIMEOUT and "
-            "SKL_INTERNET_OPTION_RECEIVE_TIMEOUT (Error 12009 for another option).");
-    cls.def("SetTimeout",
-            [](Self& self, std::int32_t Option, std::int32_t Milliseconds) {
-                runHeld(self, [&] {
-                    self.client().SetTimeout(static_cast<Skiffline::sklInternetOptions>(Option),
-                                             Milliseconds);
-                });
-            },
-            "Option"_a, "Milliseconds"_a,
-            "Sets a time-out of this object, in milliseconds (at least 1, else Error 87).");
     cls.def("ImpersonateBrowser",
             [](Self& self, const Text& userAgent) {
                 runReleased(self, [&] { self.client().ImpersonateBrowser(userAgent.value); });

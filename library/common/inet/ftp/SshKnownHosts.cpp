@@ -265,50 +265,56 @@ std::string knownHostsFile()
     return userSshFolder() + "/known_hosts";
 }
 
-std::vector<HostKey> knownKeys(const std::string& path, std::string_view host,
-                               std::uint16_t port)
+namespace {
+
+// Calls visit(line) for each line of the file at path that can be read and names the server.
+template <class Visit>
+void forEachLineNaming(const std::string& path, std::string_view host, std::uint16_t port,
+                       Visit visit)
 {
     const std::string name = knownHostsName(host, port);
-    std::vector<HostKey> keys;
     std::ifstream in(path, std::ios::binary);
     std::string text;
     while (std::getline(in, text)) {
         if (text.size() > kMaxLineLength)
             continue;
-        const auto line = parseLine(text);
-        if (!line || line->marker != Marker::None || !namesHost(line->hosts, name))
-            continue;
-        const bool seen = std::any_of(keys.begin(), keys.end(),
-                                      [&](const HostKey& key) { return key.blob == line->blob; });
-        if (!seen)
-            if (auto key = hostKeyFromBlob(line->blob))
-                keys.push_back(std::move(*key));
+        if (const auto line = parseLine(text); line && namesHost(line->hosts, name))
+            visit(*line);
     }
+}
+
+} // namespace
+
+std::vector<HostKey> knownKeys(const std::string& path, std::string_view host,
+                               std::uint16_t port)
+{
+    std::vector<HostKey> keys;
+    forEachLineNaming(path, host, port, [&](const Line& line) {
+        if (line.marker != Marker::None)
+            return;
+        const bool seen = std::any_of(keys.begin(), keys.end(),
+                                      [&](const HostKey& key) { return key.blob == line.blob; });
+        if (!seen)
+            if (auto key = hostKeyFromBlob(line.blob))
+                keys.push_back(std::move(*key));
+    });
     return keys;
 }
 
 HostKeyStatus checkHostKey(const std::string& path, std::string_view host, std::uint16_t port,
                            const HostKey& key)
 {
-    const std::string name = knownHostsName(host, port);
     bool named = false;
     bool known = false;
     bool revoked = false;
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    while (std::getline(in, text)) {
-        if (text.size() > kMaxLineLength)
-            continue;
-        const auto line = parseLine(text);
-        if (!line || !namesHost(line->hosts, name))
-            continue;
-        if (line->marker == Marker::Revoked) {
-            revoked = revoked || line->blob == key.blob;
-        } else if (line->marker == Marker::None) {
+    forEachLineNaming(path, host, port, [&](const Line& line) {
+        if (line.marker == Marker::Revoked) {
+            revoked = revoked || line.blob == key.blob;
+        } else if (line.marker == Marker::None) {
             named = true;
-            known = known || line->blob == key.blob;
+            known = known || line.blob == key.blob;
         }
-    }
+    });
     if (revoked)
         return HostKeyStatus::Revoked;
     if (known)
