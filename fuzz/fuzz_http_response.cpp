@@ -92,8 +92,8 @@ void query(HINTERNET request, std::uint32_t level, std::string_view name = {},
     if (index)
         *index = first;
     check(HttpQueryInfo(request, level, buffer.data(), &length, index));
-    if (level & kQueryFlagNumber)
-        check(length == sizeof(std::uint32_t));
+    if (level & kQueryFlagNumber) // 64 bits for a number that 32 do not hold
+        check(length == sizeof(std::uint32_t) || length == sizeof(std::uint64_t));
     else
         check(length == needed - 1 && buffer[length] == '\0');
 }

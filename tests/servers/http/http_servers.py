@@ -11,10 +11,13 @@ The state directory gets one file per value (nginx_port, nginx_tls_port,
 nginx_tls_wrongname_port, nginx_tls_expired_port, script_port, script_other_port (the scripted
 server's second origin), lighttpd_port, apache_port, ca.pem, docroot), the generated
 configurations, the pid files and the logs (the access logs of lighttpd and Apache show the
-Range a request asked for). start first stops what an earlier start left.
+Range a request asked for). They live in a folder of their own under /tmp, to which the state
+directory links while the servers run (tests/servers/served_folder.py), so that Apache's children
+reach the document root wherever the checkout lies. start first stops what an earlier start left.
 """
 
 import os
+import pathlib
 import pwd
 import grp
 import shutil
@@ -29,7 +32,9 @@ START_TIMEOUT = 30.0
 STOP_TIMEOUT = 10.0
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "secure"))
+sys.path.insert(0, os.path.dirname(HERE))
 import certificates  # noqa: E402  (tests/servers/secure/certificates.py)
+import served_folder  # noqa: E402  (tests/servers/served_folder.py)
 
 
 def write_value(state, name, value):
@@ -403,11 +408,13 @@ def stop(state):
             os.remove(path)
 
 
-def start(state):
-    if os.path.isdir(state):
-        stop(state)
-        shutil.rmtree(state)
-    os.makedirs(state)
+def stop_folder(state):
+    stop(str(state))
+
+
+def start(link):
+    # Apache's workers run as www-data under root: the files live where it reaches them.
+    state = str(served_folder.make(pathlib.Path(link), stop_folder))
     try:
         pki = make_certificates(state)
         docroot = make_docroot(state)
@@ -417,7 +424,7 @@ def start(state):
         lighttpd = start_lighttpd(state, docroot)
         apache = start_apache(state, docroot)
     except Exception:
-        stop(state)
+        served_folder.release(pathlib.Path(link), stop_folder)
         raise
     write_value(state, "nginx_port", http)
     write_value(state, "nginx_tls_port", tls)
@@ -439,7 +446,7 @@ def main():
             detail = getattr(error, "stderr", b"") or b""
             sys.exit("cannot start the HTTP test servers: %s\n%s" % (error, detail.decode(errors="replace")))
     else:
-        stop(state)
+        served_folder.release(pathlib.Path(state), stop_folder)
 
 
 if __name__ == "__main__":

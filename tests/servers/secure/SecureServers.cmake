@@ -35,7 +35,8 @@ set_tests_properties(secure_servers_smoke PROPERTIES
   TIMEOUT 180)
 
 # The servers work wherever the checkout lies: copies of their scripts, with their state
-# directories, in a folder that only its owner may enter pass the same smoke test.
+# directories, in a folder that only its owner may enter pass the same smoke test, and the HTTP
+# servers whose workers run as another account serve their files.
 add_test(NAME secure_servers_private_checkout
   COMMAND /usr/bin/python3 ${_skiffline_secure_dir}/private_checkout_smoke.py)
 set_tests_properties(secure_servers_private_checkout PROPERTIES

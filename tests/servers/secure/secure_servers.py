@@ -8,7 +8,7 @@ Usage: secure_servers.py start STATE_DIR
        secure_servers.py demo STATE_DIR TREE FTPS_PORT SFTP_PORT KEEP_DIR
 
 STATE_DIR may lie anywhere, below folders that the test account cannot enter too: start makes
-the servers' own folder under /tmp (SERVED_PARENT), which every account can pass through, and
+the servers' own folder under /tmp (served_folder.py), which every account can pass through, and
 STATE_DIR a link to it. Into it, start makes a test authority, the certificates, the host and
 client keys and a fresh tree for each server, starts the servers on free ports, waits (bounded)
 until each answers, and writes one value per file (see README.md beside this script). stop ends
@@ -31,22 +31,20 @@ import socket
 import ssl
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "ftp"))
 sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parent))
 import certificates  # noqa: E402
+import served_folder  # noqa: E402
 import ftp_servers  # noqa: E402
 from ftp_servers import build_tree, free_port, greets, spawn, start_vsftpd  # noqa: E402
 
 SSHD = "/usr/sbin/sshd"
 SSH_KEYGEN = "/usr/bin/ssh-keygen"
 START_TIMEOUT = 20.0
-# Where the servers' folders are made: every account can pass through it, so that the test
-# account reaches its home and the served trees wherever the checkout lies.
-SERVED_PARENT = pathlib.Path("/tmp")
 ACCOUNT_MARKER = "Skiffline test account"
 
 # The certificates: name -> (authority, common name, subjectAltName, validity or None).
@@ -398,7 +396,7 @@ def stop(state):
 
 
 def prepare(link):
-    """Checks what the servers need, and makes their folder under SERVED_PARENT with LINK (the
+    """Checks what the servers need, and makes their folder (served_folder) with LINK (the
     state directory the caller names) pointing at it; returns the folder."""
     if os.geteuid() != 0:
         raise SystemExit("the secure test servers need root (a test account, sshd)")
@@ -411,38 +409,12 @@ def prepare(link):
     except KeyError as error:
         raise SystemExit(f"an account the servers need is missing ({error}): "
                          "run scripts/install-deps.sh")
-    release(link)  # servers left over from an earlier run that was not stopped
-    if link.is_dir():
-        shutil.rmtree(link)  # the logs of the last run
-    for folder in [SERVED_PARENT, *SERVED_PARENT.parents]:
-        if not folder.stat().st_mode & 0o001:
-            raise SystemExit(f"{folder} is closed to other accounts: the test account could "
-                             "not reach the servers' folders below it")
-    state = pathlib.Path(tempfile.mkdtemp(prefix=f"skiffline-{link.name}-", dir=SERVED_PARENT))
-    # The account walks up from its home over SFTP; the values in it are root's alone.
-    state.chmod(0o755)
-    link.parent.mkdir(parents=True, exist_ok=True)
-    link.symlink_to(state, target_is_directory=True)
-    return state
+    return served_folder.make(link, stop)
 
 
 def release(link):
-    """Stops the servers of the state directory LINK and deletes their folder, keeping their
-    logs in LINK, which becomes a folder of its own again."""
-    if link.is_symlink():
-        state = pathlib.Path(os.path.realpath(link))
-        logs = {}
-        if state.is_dir():
-            stop(state)
-            logs = {log.name: log.read_bytes() for log in state.glob("*.log") if log.is_file()}
-            shutil.rmtree(state)
-        link.unlink()
-        link.mkdir()
-        for name, text in logs.items():
-            (link / name).write_bytes(text)
-    elif link.is_dir():
-        stop(link)  # a state directory that was not a link: an older layout's
-        shutil.rmtree(link)
+    """Stops the servers of the state directory LINK and deletes their folder (served_folder)."""
+    served_folder.release(link, stop)
 
 
 def make_test_account(state, link, prefix="skifftest"):
