@@ -10,9 +10,9 @@
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/DialogPrompts.h"
 #include "http/TransferProgress.h"
-#include "inet/AsciiText.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
+#include "inet/Schemes.h"
 
 #include <algorithm>
 #include <array>
@@ -34,24 +34,14 @@ constexpr const char* kConnectSource = "FTP::Connect";
 constexpr const char* kDeleteSource = "FTP::Delete";
 constexpr const char* kDownloadSource = "FTP::Download";
 
-// The transports a URL's scheme chooses (compared without regard to letter case); a URL with
-// none of these schemes is plain FTP.
-struct Transport {
-    std::string_view scheme;
-    std::uint32_t flags; // of InternetConnect
-};
-constexpr Transport kTransports[] = {
-    {"ftp://", 0},
-    {"ftpes://", inet::kFlagExplicitTls},
-    {"ftps://", inet::kFlagImplicitTls},
-    {"sftp://", inet::kFlagSsh},
-};
-
-const Transport* transportOf(std::string_view url)
+// The row of the file-transfer scheme that url starts with (ftp, ftpes, ftps or sftp, in any
+// letter case, "://" included); null when it starts with none, and is then plain FTP.
+const inet::Scheme* fileTransferScheme(std::string_view url)
 {
-    for (const auto& transport : kTransports)
-        if (inet::ascii::startsWithIgnoringCase(url, transport.scheme))
-            return &transport;
+    const inet::Scheme* scheme = inet::leadingScheme(url);
+    if (scheme && (scheme->session == inet::SessionKind::FtpCommands ||
+                   scheme->session == inet::SessionKind::Sftp))
+        return scheme;
     return nullptr;
 }
 
@@ -281,26 +271,24 @@ void FTP::Connect(const std::string& URL, bool UsePassiveMode,
             inet::InternetCloseHandle(d->connection);
             d->connection = nullptr;
         }
-        // The crack reads every transport's URL as an FTP one.
-        const Transport* transport = transportOf(URL);
-        const std::string url =
-            "FTP://" + (transport ? URL.substr(transport->scheme.size()) : URL);
+        const inet::Scheme* scheme = fileTransferScheme(URL);
+        const std::string url = scheme ? URL : "ftp://" + URL;
         if (!fCrackUrl(d->url, url))
             raiseError(SKL_ERROR_UNKNOWN, kConnectSource,
                        "Unknown error occurred while trying to connect to the specified location.");
         if (d->url.hostName.empty())
             raiseError(SKL_ERROR_BAD_URL, kConnectSource,
                        fInetErrorText(static_cast<std::int32_t>(inet::GetLastError())));
-        // A port written in the URL is used; 0 means the transport's default.
-        const auto port = static_cast<std::uint16_t>(d->url.portWritten ? d->url.port : 0);
+        // The port written in the URL, else the scheme's default, as the crack gives it.
+        const auto port = static_cast<std::uint16_t>(d->url.port);
         for (const auto* text : {&UserName, &Password}) {
             if (*text)
                 d->refuseUnsendable(**text, kConnectSource);
         }
         d->connection = inet::InternetConnect(
-            d->session, d->url.hostName, port, UserName ? UserName->c_str() : nullptr,
-            Password ? Password->c_str() : nullptr, inet::kServiceFtp,
-            (UsePassiveMode ? inet::kFlagPassive : 0) | (transport ? transport->flags : 0), 0);
+            d->session, scheme ? *scheme : inet::ftpScheme(), d->url.hostName, port,
+            UserName ? UserName->c_str() : nullptr, Password ? Password->c_str() : nullptr,
+            UsePassiveMode ? inet::kFlagPassive : 0);
         d->check(d->connection == nullptr, kConnectSource);
     }, kConnectSource);
 }

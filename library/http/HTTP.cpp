@@ -18,6 +18,7 @@
 #include "inet/AsciiText.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
+#include "inet/Schemes.h"
 
 #include <algorithm>
 #include <array>
@@ -287,7 +288,7 @@ void HTTP::Connect(const std::string& URL, const std::optional<std::string>& Use
         if (d->url.portWritten)
             d->port = static_cast<std::uint16_t>(d->url.port);
         else
-            d->port = d->secure ? 443 : 80;
+            d->port = inet::httpScheme(d->secure).defaultPort;
         d->connection = inet::InternetConnect(
             d->session, d->url.hostName, d->port, UserName ? UserName->c_str() : nullptr,
             Password ? Password->c_str() : nullptr, inet::kServiceHttp, 0, 0);

@@ -1,5 +1,6 @@
 #include "UrlText.h"
 
+#include "inet/Schemes.h"
 #include "inet/UrlBuilder.h"
 
 #include <algorithm>
@@ -128,8 +129,8 @@ std::string writtenTarget(const std::string& url)
 std::string composeUrl(bool secure, const std::string& host, std::uint32_t port,
                        const std::string& pathAndExtra)
 {
-    return inet::url::compose(secure ? "https" : "http", host, port, secure ? 443u : 80u,
-                              pathAndExtra);
+    const inet::Scheme& scheme = inet::httpScheme(secure);
+    return inet::url::compose(scheme.name, host, port, scheme.defaultPort, pathAndExtra);
 }
 
 } // namespace Skiffline

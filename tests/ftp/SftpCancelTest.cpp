@@ -7,6 +7,7 @@
 #include "../support/TestEnv.h"
 #include "inet/CancelToken.h"
 #include "inet/InternetApi.h"
+#include "inet/Schemes.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,8 @@ TEST(SftpCancel, ACancelFromAnotherThreadEndsADownloadAndTheSessionGoesOn)
     const auto token = InternetCancelToken(session);
     const auto port = static_cast<std::uint16_t>(std::stoi(secure("sftp_port")));
     HINTERNET connection =
-        InternetConnect(session, "127.0.0.1", port, secure("test_user").c_str(),
-                        secure("test_password").c_str(), kServiceFtp, kFlagSsh, 0);
+        InternetConnect(session, *findScheme("sftp"), "127.0.0.1", port,
+                        secure("test_user").c_str(), secure("test_password").c_str(), 0);
     ASSERT_NE(connection, nullptr) << GetLastError();
     ASSERT_TRUE(FtpSetCurrentDirectory(connection, "scratch"));
 
@@ -126,8 +127,8 @@ TEST(SftpCancel, AStalledDownloadEndsAtTheReceiveTimeOut)
 
     HINTERNET session = InternetOpen("Skiffline tests", 1, nullptr, nullptr, 0);
     HINTERNET connection =
-        InternetConnect(session, "127.0.0.1", proxy.port(), secure("test_user").c_str(),
-                        secure("test_password").c_str(), kServiceFtp, kFlagSsh, 0);
+        InternetConnect(session, *findScheme("sftp"), "127.0.0.1", proxy.port(),
+                        secure("test_user").c_str(), secure("test_password").c_str(), 0);
     ASSERT_NE(connection, nullptr) << GetLastError();
     const std::uint32_t receiveMs = 1500;
     ASSERT_TRUE(InternetSetOption(connection, 6, &receiveMs, sizeof receiveMs));

@@ -45,6 +45,10 @@ const CrackCase kCrackCases[] = {
     {"mailto:someone@example.com?subject=hi", kDecode, "mailto", 7, "", 0, "", "",
      "someone@example.com", "?subject=hi"},
     {"socks://proxy:1080", kDecode, "socks", 8, "proxy", 1080, "", "", "", ""},
+    // The file-transfer schemes without a number of their own, each at its default port.
+    {"sftp://u@[::1]/home/u", kDecode, "sftp", -1, "::1", 22, "u", "", "/home/u", ""},
+    {"FTPS://h/a%20b", kDecode, "FTPS", -1, "h", 990, "", "", "/a b", ""},
+    {"ftpes://h:2121/", kDecode, "ftpes", -1, "h", 2121, "", "", "/", ""},
     // Escaped controls other than NUL come back decoded in the path and extra information.
     {"http://h/%0D%0AHost:%20evil?msg=a%0Ab%09c#%7F", kDecode, "http", 3, "h", 80, "", "",
      "/\r\nHost: evil", "?msg=a\nb\tc#\x7F"},

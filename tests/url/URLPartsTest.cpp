@@ -43,6 +43,30 @@ TEST(URLParts, CanonicalizesThenCracksWithEscapesDecoded)
     EXPECT_EQ(parts.UserName(), "");
 }
 
+TEST(URLParts, CracksTheFileTransferSchemesWithoutANumberAtTheirDefaultPorts)
+{
+    const struct {
+        const char* url;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"sftp://jo@Host/home/a b", {"sftp", "-1", "host", "22", "jo", "/home/a b", ""}},
+        {"SFTP://[::1]:2222/", {"sftp", "-1", "::1", "2222", "", "/", ""}},
+        {"ftps://h/pub/../x?y", {"ftps", "-1", "h", "990", "", "/x", "?y"}},
+        {"ftpes://u:p@10.0.0.1/", {"ftpes", "-1", "10.0.0.1", "21", "u", "/", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        URLParts parts;
+        ASSERT_TRUE(parts.Canonicalize2(c.url, 0));
+        EXPECT_EQ(shown(parts), c.parts);
+        EXPECT_EQ(parts.SchemeType(), SKL_INTERNET_SCHEME_UNKNOWN);
+    }
+    // They need an authority, as ftp does.
+    URLParts parts;
+    EXPECT_FALSE(parts.Canonicalize2("sftp:host/x", 0));
+    EXPECT_EQ(shown(parts), kBlank);
+}
+
 TEST(URLParts, CanonicalizeAndCanonicalize2AgreeOnEveryFlag)
 {
     const char* urls[] = {"http://u:p@h/a b/./%41?q r#s", "ftp://h:70000/", "news:x y", "h/x"};

@@ -11,15 +11,20 @@
 
 namespace Skiffline::inet {
 
+struct Scheme;
+
 // Records the server of an HTTP connection; nothing goes on the wire until a request is sent.
-// port 0 means 80 (443 for a request opened with the secure flag).
+// port 0 means the http scheme's default port (https's for a request opened with the secure
+// flag).
 std::shared_ptr<Handle> openHttpConnection(const SessionHandle& session, std::string_view server,
                                            std::uint16_t port, const char* userName,
                                            const char* password, std::uint32_t flags);
 
-// Opens an FTP control connection and logs in. port 0 means 21.
-std::shared_ptr<Handle> openFtpConnection(const SessionHandle& session, std::string_view server,
-                                          std::uint16_t port, const char* userName,
-                                          const char* password, std::uint32_t flags);
+// Opens the control connection of an FTP or SFTP scheme and logs in. port 0 means the
+// scheme's default port.
+std::shared_ptr<Handle> openFtpConnection(const SessionHandle& session, const Scheme& scheme,
+                                          std::string_view server, std::uint16_t port,
+                                          const char* userName, const char* password,
+                                          std::uint32_t flags);
 
 } // namespace Skiffline::inet

@@ -12,6 +12,7 @@
 namespace Skiffline::inet {
 
 class CancelToken;
+struct Scheme;
 class UserPrompts;
 
 // An opaque handle; null when absent. Closing a handle also closes the handles opened under it
@@ -37,13 +38,8 @@ inline constexpr std::uint32_t kOptionHttpVersion = 59;
 inline constexpr std::uint32_t kQueryFlagNumber = 0x20000000;
 inline constexpr std::uint32_t kQueryFlagRequestHeaders = 0x80000000;
 
-// Connection flags of InternetConnect: passive FTP data connections; FTP over TLS, explicit
-// (AUTH TLS, required) or implicit (port 990 by default); SFTP over SSH (port 22 by default,
-// where the passive flag means nothing).
+// Connection flag of InternetConnect: passive FTP data connections (nothing for SFTP).
 inline constexpr std::uint32_t kFlagPassive = 0x08000000;
-inline constexpr std::uint32_t kFlagExplicitTls = 0x00000001;
-inline constexpr std::uint32_t kFlagImplicitTls = 0x00000002;
-inline constexpr std::uint32_t kFlagSsh = 0x00000004;
 
 // Access of FtpOpenFile (read: RETR, write: STOR) and its transfer types (flags & 3).
 inline constexpr std::uint32_t kGenericRead = 0x80000000;
@@ -128,10 +124,15 @@ bool InternetSetCancelToken(HINTERNET session, std::shared_ptr<CancelToken> toke
 // with 6 for an unknown handle.
 bool InternetSetPrompts(HINTERNET session, std::shared_ptr<UserPrompts> prompts);
 
-// Opens a connection under a session. HTTP (service 3) only records the server; FTP
-// (service 1) opens the control connection and logs in (anonymously when userName is null).
-// port 0 means the service's default port. flags: 0x08000000 passive FTP; 1 or 2 FTP over TLS;
-// 4 SFTP.
+// Opens a connection under a session, of the session kind its scheme makes (see Schemes.h):
+// HTTP only records the server; FTP (plain, explicit or implicit TLS) and SFTP open the
+// control connection and log in (anonymously for FTP when userName is null). serverName as the
+// crack gives it: an IPv6 address without brackets. port 0 means the scheme's default port.
+// flags: 0x08000000 passive FTP. Null with 12006 for a scheme that makes no session.
+HINTERNET InternetConnect(HINTERNET session, const Scheme& scheme, std::string_view serverName,
+                          std::uint16_t port, const char* userName, const char* password,
+                          std::uint32_t flags);
+// The same for service 3 (the http scheme: a request's secure flag picks HTTPS) or 1 (ftp).
 HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::uint16_t port,
                           const char* userName, const char* password, std::uint32_t service,
                           std::uint32_t flags, std::uintptr_t context);

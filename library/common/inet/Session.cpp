@@ -5,6 +5,7 @@
 #include "HandleTable.h"
 #include "InternetApi.h"
 #include "LastError.h"
+#include "Schemes.h"
 #include "SessionHandle.h"
 
 #include <cstring>
@@ -77,9 +78,9 @@ bool InternetSetPrompts(HINTERNET session, std::shared_ptr<UserPrompts> prompts)
     return true;
 }
 
-HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::uint16_t port,
-                          const char* userName, const char* password, std::uint32_t service,
-                          std::uint32_t flags, std::uintptr_t)
+HINTERNET InternetConnect(HINTERNET session, const Scheme& scheme, std::string_view serverName,
+                          std::uint16_t port, const char* userName, const char* password,
+                          std::uint32_t flags)
 {
     auto owner = HandleTable::instance().findAs<SessionHandle>(session, HandleKind::Session);
     if (!owner)
@@ -89,20 +90,38 @@ HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::u
         return nullptr;
     }
     std::shared_ptr<Handle> connection;
-    switch (service) {
-    case kServiceHttp:
+    switch (scheme.session) {
+    case SessionKind::Http:
         connection = openHttpConnection(*owner, serverName, port, userName, password, flags);
         break;
-    case kServiceFtp:
-        connection = openFtpConnection(*owner, serverName, port, userName, password, flags);
+    case SessionKind::FtpCommands:
+    case SessionKind::Sftp:
+        connection =
+            openFtpConnection(*owner, scheme, serverName, port, userName, password, flags);
         break;
-    default:
-        fail(kProtocolNotFound);
+    case SessionKind::None:
+        fail(kUnrecognizedScheme);
         return nullptr;
     }
     if (!connection)
         return nullptr;
     return HandleTable::instance().add(std::move(connection), session);
+}
+
+HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::uint16_t port,
+                          const char* userName, const char* password, std::uint32_t service,
+                          std::uint32_t flags, std::uintptr_t)
+{
+    const Scheme* scheme = service == kServiceHttp  ? &httpScheme(false)
+                           : service == kServiceFtp ? &ftpScheme()
+                                                    : nullptr;
+    if (!scheme) {
+        // An unknown handle, then a missing server, are reported before an unknown service.
+        if (HandleTable::instance().findAs<SessionHandle>(session, HandleKind::Session))
+            fail(serverName.empty() ? kInvalidParameter : kProtocolNotFound);
+        return nullptr;
+    }
+    return InternetConnect(session, *scheme, serverName, port, userName, password, flags);
 }
 
 bool InternetCloseHandle(HINTERNET handle)

@@ -16,6 +16,7 @@
 #include "ErrorCodes.h"
 #include "InternetApi.h"
 #include "LastError.h"
+#include "Schemes.h"
 #include "UrlBuilder.h"
 
 #include <Skiffline/Constants.h>
@@ -47,24 +48,6 @@ constexpr std::uint32_t kComponentsSize = 60;
 constexpr std::size_t kMaxPortDigits = SKL_INTERNET_MAX_PORT_NUMBER_LENGTH;
 constexpr std::uint32_t kMaxPort = SKL_INTERNET_MAX_PORT_NUMBER_VALUE;
 
-struct Scheme {
-    std::string_view name;
-    sklInternetSchemes number;
-    std::uint32_t defaultPort; // 0: none
-    bool needsAuthority;       // the URL must go on with "//" after the scheme
-};
-
-constexpr std::array<Scheme, 8> kSchemes{{
-    {"ftp", SKL_INTERNET_SCHEME_FTP, SKL_INTERNET_DEFAULT_FTP_PORT, true},
-    {"gopher", SKL_INTERNET_SCHEME_GOPHER, SKL_INTERNET_DEFAULT_GOPHER_PORT, true},
-    {"http", SKL_INTERNET_SCHEME_HTTP, SKL_INTERNET_DEFAULT_HTTP_PORT, true},
-    {"https", SKL_INTERNET_SCHEME_HTTPS, SKL_INTERNET_DEFAULT_HTTPS_PORT, true},
-    {"file", SKL_INTERNET_SCHEME_FILE, 0, false},
-    {"news", SKL_INTERNET_SCHEME_NEWS, 0, false},
-    {"mailto", SKL_INTERNET_SCHEME_MAILTO, 0, false},
-    {"socks", SKL_INTERNET_SCHEME_SOCKS, 0, true},
-}};
-
 bool isAlpha(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -92,15 +75,6 @@ bool isControl(char c)
 bool hasControl(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(), isControl);
-}
-
-const Scheme* findScheme(std::string_view name)
-{
-    for (const Scheme& scheme : kSchemes) {
-        if (name.size() == scheme.name.size() && ascii::lower(name) == scheme.name)
-            return &scheme;
-    }
-    return nullptr;
 }
 
 // --- Percent escapes ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "../CurlGlobal.h"
 #include "../ErrorCodes.h"
 #include "../LastError.h"
+#include "../Schemes.h"
 #include "../TlsPolicy.h"
 #include "../UrlBuilder.h"
 #include "ListingParser.h"
@@ -20,8 +21,6 @@
 namespace Skiffline::inet {
 
 namespace {
-
-constexpr std::uint16_t kDefaultPort = 21;
 
 std::string_view trimmedEnd(std::string_view text)
 {
@@ -44,7 +43,6 @@ bool plainDecimal(std::string_view text)
     return !text.empty() && text.size() <= 18 &&
            text.find_first_not_of("0123456789") == std::string_view::npos;
 }
-constexpr std::uint16_t kDefaultImplicitTlsPort = 990;
 // libcurl's delivery size for a binary body: fewer callbacks per buffer filled.
 constexpr long kReceiveChunk = 128 * 1024;
 
@@ -108,11 +106,11 @@ FtpCommandSession::~FtpCommandSession()
     curl_slist_free_all(m_preQuotes);
 }
 
-std::unique_ptr<FtpCommandSession> FtpCommandSession::open(std::string_view server,
+std::unique_ptr<FtpCommandSession> FtpCommandSession::open(const Scheme& scheme,
+                                                           std::string_view server,
                                                            std::uint16_t port,
                                                            const char* userName,
-                                                           const char* password,
-                                                           Security security, bool passive,
+                                                           const char* password, bool passive,
                                                            const TimeoutOptions& timeouts,
                                                            std::shared_ptr<CancelToken> cancel)
 {
@@ -127,8 +125,9 @@ std::unique_ptr<FtpCommandSession> FtpCommandSession::open(std::string_view serv
     CURL* easy = session->m_easy;
     // The session's one control connection is all its cache holds: a new one closes the old.
     curl_multi_setopt(session->m_multi, CURLMOPT_MAXCONNECTS, 1L);
-    const bool implicit = security == Security::Implicit;
-    session->m_port = port ? port : implicit ? kDefaultImplicitTlsPort : kDefaultPort;
+    // libcurl's ftps:// is TLS from the first byte; explicit TLS is its ftp:// with TLS asked.
+    const bool implicit = scheme.transport == Transport::ImplicitTls;
+    session->m_port = port ? port : scheme.defaultPort;
     session->m_baseUrl = url::compose(implicit ? "ftps" : "ftp", server, session->m_port, 0, "/");
 
     const bool anonymous = !userName || !*userName;
@@ -136,7 +135,7 @@ std::unique_ptr<FtpCommandSession> FtpCommandSession::open(std::string_view serv
     curl_easy_setopt(easy, CURLOPT_PASSWORD,
                      anonymous ? "anonymous@" : (password ? password : ""));
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, implicit ? "ftps" : "ftp");
-    if (security != Security::None) {
+    if (scheme.transport != Transport::Clear) {
         // TLS on the control connection and every data connection, or no session at all; each
         // data connection resumes the TLS session of its control connection, as servers that
         // insist on it require.

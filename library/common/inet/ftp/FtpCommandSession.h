@@ -29,17 +29,13 @@
 
 namespace Skiffline::inet {
 
+struct Scheme;
+
 class FtpCommandSession final : public FileSession {
 public:
-    // How the control and data connections are carried.
-    enum class Security {
-        None,     // plain FTP
-        Explicit, // AUTH TLS on the control connection, required; PROT P on every data one
-        Implicit, // TLS from the first byte of every connection (default port 990)
-    };
-
     // Connects and logs in (anonymously with the password "anonymous@" when userName is null
-    // or empty); port 0 means 21 (990 for implicit TLS). With TLS the server's certificate and
+    // or empty), the control and data connections carried as the scheme's row says (ftp, ftpes
+    // or ftps); port 0 means the scheme's default port. With TLS the server's certificate and
     // name are checked as for HTTPS (12045, 12037, 12038, 12157), and a server that refuses
     // AUTH TLS ends the log-in with 12157: nothing falls back to the clear. passive: data connections by EPSV, then PASV; otherwise
     // active ones by EPRT, then PORT, taken only from the control connection's peer (another
@@ -47,9 +43,9 @@ public:
     // Null with the last error: 12015 for a refused log-in (the reply kept for
     // InternetGetLastResponseInfo), 12029 refused, 12007 unknown host, 12002 no answer in time,
     // 12017 cancelled through the token.
-    static std::unique_ptr<FtpCommandSession> open(std::string_view server, std::uint16_t port,
-                                                   const char* userName, const char* password,
-                                                   Security security, bool passive,
+    static std::unique_ptr<FtpCommandSession> open(const Scheme& scheme, std::string_view server,
+                                                   std::uint16_t port, const char* userName,
+                                                   const char* password, bool passive,
                                                    const TimeoutOptions& timeouts,
                                                    std::shared_ptr<CancelToken> cancel);
     // Says QUIT on the control connection and closes it.

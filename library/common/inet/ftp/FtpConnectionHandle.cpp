@@ -4,6 +4,7 @@
 #include "../ErrorCodes.h"
 #include "../InternetApi.h"
 #include "../LastError.h"
+#include "../Schemes.h"
 #include "../SessionHandle.h"
 #include "FtpCommandSession.h"
 #include "SftpSession.h"
@@ -38,32 +39,27 @@ bool bypassed(std::string_view server, std::string_view list)
 } // namespace
 
 std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(const SessionHandle& session,
+                                                               const Scheme& scheme,
                                                                std::string_view server,
                                                                std::uint16_t port,
                                                                const char* userName,
-                                                               const char* password,
-                                                               std::uint32_t flags)
+                                                               const char* password, bool passive)
 {
-    if (session.accessType == 3 && !(session.proxyBypass && bypassed(server, *session.proxyBypass))) {
+    if (!scheme.proxyMayCarry && session.accessType == 3 &&
+        !(session.proxyBypass && bypassed(server, *session.proxyBypass))) {
         fail(kInvalidProxyRequest);
         return nullptr;
     }
     std::shared_ptr<FtpConnectionHandle> connection(new FtpConnectionHandle());
     connection->m_timeouts = session.timeouts;
-    if (flags & kFlagSsh) {
+    if (scheme.session == SessionKind::Sftp)
         connection->m_session =
-            SftpSession::open(server, port, userName, password, connection->m_timeouts,
+            SftpSession::open(scheme, server, port, userName, password, connection->m_timeouts,
                               session.cancelToken, session.prompts);
-        if (!connection->m_session)
-            return nullptr;
-        return connection;
-    }
-    const auto security = (flags & kFlagImplicitTls)   ? FtpCommandSession::Security::Implicit
-                          : (flags & kFlagExplicitTls) ? FtpCommandSession::Security::Explicit
-                                                       : FtpCommandSession::Security::None;
-    connection->m_session = FtpCommandSession::open(server, port, userName, password, security,
-                                                    (flags & kFlagPassive) != 0,
-                                                    connection->m_timeouts, session.cancelToken);
+    else
+        connection->m_session =
+            FtpCommandSession::open(scheme, server, port, userName, password, passive,
+                                    connection->m_timeouts, session.cancelToken);
     if (!connection->m_session)
         return nullptr;
     return connection;

@@ -14,17 +14,19 @@
 namespace Skiffline::inet {
 
 class SessionHandle;
+struct Scheme;
 
 class FtpConnectionHandle final : public Handle {
 public:
-    // Connects and logs in through the session kind its server needs (see FtpCommandSession,
-    // and SftpSession for kFlagSsh); flags 0x08000000: passive data connections. Null with the
-    // last error; 12033 when the session names a proxy that the server is not bypassed from, as
-    // no proxy here carries the control connection's state.
+    // Connects and logs in through the session its scheme makes (FtpCommandSession, or
+    // SftpSession); passive: FTP's data connections by EPSV or PASV. Null with the last error;
+    // 12033 when the session names a proxy that the server is not bypassed from and the scheme
+    // may not go through one.
     static std::shared_ptr<FtpConnectionHandle> open(const SessionHandle& session,
+                                                     const Scheme& scheme,
                                                      std::string_view server, std::uint16_t port,
                                                      const char* userName, const char* password,
-                                                     std::uint32_t flags);
+                                                     bool passive);
 
     // The session, for an exchange; null with 12110 while a transfer runs.
     FileSession* freeSession();

@@ -46,16 +46,18 @@ FileSession* freeSession(HINTERNET handle)
 
 } // namespace
 
-std::shared_ptr<Handle> openFtpConnection(const SessionHandle& session, std::string_view server,
-                                          std::uint16_t port, const char* userName,
-                                          const char* password, std::uint32_t flags)
+std::shared_ptr<Handle> openFtpConnection(const SessionHandle& session, const Scheme& scheme,
+                                          std::string_view server, std::uint16_t port,
+                                          const char* userName, const char* password,
+                                          std::uint32_t flags)
 {
     if (!safeText(server) || (userName && !safeText(userName)) ||
         (password && !safeText(password))) {
         fail(kInvalidParameter);
         return nullptr;
     }
-    return FtpConnectionHandle::open(session, server, port, userName, password, flags);
+    return FtpConnectionHandle::open(session, scheme, server, port, userName, password,
+                                     (flags & kFlagPassive) != 0);
 }
 
 bool FtpGetCurrentDirectory(HINTERNET connection, char* buffer, std::uint32_t* length)

@@ -5,6 +5,7 @@
 #include "../CurlGlobal.h"
 #include "../ErrorCodes.h"
 #include "../LastError.h"
+#include "../Schemes.h"
 #include "../UrlBuilder.h"
 #include "ListingParser.h"
 #include "SshHostKeyOffer.h"
@@ -20,7 +21,6 @@ namespace Skiffline::inet {
 
 namespace {
 
-constexpr std::uint16_t kDefaultPort = 22;
 // libcurl's delivery size for a body: fewer callbacks per buffer filled, and more SFTP reads
 // under way at once.
 constexpr long kReceiveChunk = 128 * 1024;
@@ -144,8 +144,9 @@ SftpSession::~SftpSession()
     curl_slist_free_all(m_quotes);
 }
 
-std::unique_ptr<SftpSession> SftpSession::open(std::string_view server, std::uint16_t port,
-                                               const char* userName, const char* password,
+std::unique_ptr<SftpSession> SftpSession::open(const Scheme& scheme, std::string_view server,
+                                               std::uint16_t port, const char* userName,
+                                               const char* password,
                                                const TimeoutOptions& timeouts,
                                                std::shared_ptr<CancelToken> cancel,
                                                std::shared_ptr<UserPrompts> prompts)
@@ -160,9 +161,9 @@ std::unique_ptr<SftpSession> SftpSession::open(std::string_view server, std::uin
         return nullptr;
     }
     CURL* easy = session->m_easy;
-    session->m_host = url::unbracketed(server);
-    session->m_port = port ? port : kDefaultPort;
-    session->m_baseUrl = url::compose("sftp", server, session->m_port, 0, "");
+    session->m_host = std::string(server);
+    session->m_port = port ? port : scheme.defaultPort;
+    session->m_baseUrl = url::compose(scheme.name, server, session->m_port, 0, "");
     session->m_userName = userName && *userName ? userName : localUserName();
     const std::string sshFolder = ssh::userSshFolder();
     session->m_knownHosts = ssh::knownHostsFile();
@@ -213,7 +214,7 @@ std::unique_ptr<SftpSession> SftpSession::open(std::string_view server, std::uin
         }
     }
     const std::string account =
-        session->m_userName + "@" + ssh::knownHostsName(server, session->m_port);
+        session->m_userName + "@" + ssh::knownHostsName(session->m_host, session->m_port);
     if (ways.empty()) {
         setLastResponse(0, "No password, SSH agent or key (~/.ssh/id_ed25519, ~/.ssh/id_rsa) to "
                            "log in as " + account + " with.");
@@ -238,7 +239,8 @@ std::unique_ptr<SftpSession> SftpSession::open(std::string_view server, std::uin
                 session->m_prompts->trustHostKey(session->m_host, session->m_port, key.type,
                                                  ssh::fingerprint(key));
             if (!trusted) {
-                failWithReply(0, "The host key of " + ssh::knownHostsName(server, session->m_port) +
+                failWithReply(0, "The host key of " +
+                                     ssh::knownHostsName(session->m_host, session->m_port) +
                                      " (" + key.type + " " + ssh::fingerprint(key) +
                                      ") is not known and was not trusted: the connection was "
                                      "refused. Known keys are in " + session->m_knownHosts + ".");

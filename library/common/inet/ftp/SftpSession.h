@@ -49,13 +49,16 @@
 
 namespace Skiffline::inet {
 
+struct Scheme;
+
 namespace ssh {
 class HostKeyOffer;
 }
 
 class SftpSession final : public FileSession {
 public:
-    // Connects and logs in as userName (the local user when null or empty); port 0 means 22.
+    // Connects and logs in as userName (the local user when null or empty) to server (an IPv6
+    // address without brackets); port 0 means the scheme's default port.
     // With a password, by password (or keyboard-interactive with it); without one, by the SSH
     // agent (SSH_AUTH_SOCK), then ~/.ssh/id_ed25519, then ~/.ssh/id_rsa, each tried in a
     // log-in of its own, as OpenSSH's client tries them.
@@ -64,8 +67,9 @@ public:
     // revoked, or unknown and not trusted) or no key exchange could be agreed with it (the
     // text names the types offered and known); 12029 refused, 12007 unknown host, 12002 no answer
     // in time, 12017 cancelled through the token.
-    static std::unique_ptr<SftpSession> open(std::string_view server, std::uint16_t port,
-                                             const char* userName, const char* password,
+    static std::unique_ptr<SftpSession> open(const Scheme& scheme, std::string_view server,
+                                             std::uint16_t port, const char* userName,
+                                             const char* password,
                                              const TimeoutOptions& timeouts,
                                              std::shared_ptr<CancelToken> cancel,
                                              std::shared_ptr<UserPrompts> prompts);

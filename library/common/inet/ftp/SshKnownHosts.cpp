@@ -1,7 +1,6 @@
 #include "SshKnownHosts.h"
 
 #include "../AsciiText.h"
-#include "../UrlBuilder.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -236,7 +235,7 @@ std::string fingerprint(const HostKey& key)
 
 std::string knownHostsName(std::string_view host, std::uint16_t port)
 {
-    const std::string name = ascii::lower(url::unbracketed(host));
+    const std::string name = ascii::lower(host);
     return port == 22 ? name : "[" + name + "]:" + std::to_string(port);
 }
 

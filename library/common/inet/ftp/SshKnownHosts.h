@@ -27,7 +27,8 @@ std::optional<HostKey> hostKeyFromBlob(std::string_view blob);
 // "SHA256:" and the base64 of the blob's SHA-256 without padding, as OpenSSH prints it.
 std::string fingerprint(const HostKey& key);
 
-// How known_hosts names a server: the host in lower case on port 22, else "[host]:port".
+// How known_hosts names a server (host: an IPv6 address without brackets): the host in lower
+// case on port 22, else "[host]:port".
 std::string knownHostsName(std::string_view host, std::uint16_t port);
 
 // The user's ~/.ssh, with HOME deciding where ~ is (the password database when HOME is unset).

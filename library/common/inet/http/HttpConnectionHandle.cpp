@@ -1,5 +1,7 @@
 #include "HttpConnectionHandle.h"
 
+#include "../Schemes.h"
+
 namespace Skiffline::inet {
 
 HttpConnectionHandle::HttpConnectionHandle(const SessionHandle& session, std::string server,
@@ -21,7 +23,7 @@ HttpConnectionHandle::HttpConnectionHandle(const SessionHandle& session, std::st
 
 std::uint16_t HttpConnectionHandle::port(bool secure) const noexcept
 {
-    return m_port ? m_port : static_cast<std::uint16_t>(secure ? 443 : 80);
+    return m_port ? m_port : httpScheme(secure).defaultPort;
 }
 
 std::optional<Credentials> HttpConnectionHandle::serverCredentials() const

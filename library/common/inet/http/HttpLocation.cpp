@@ -1,5 +1,6 @@
 #include "HttpLocation.h"
 #include "../AsciiText.h"
+#include "../Schemes.h"
 
 #include "../UrlBuilder.h"
 
@@ -51,7 +52,7 @@ HttpLocation HttpLocation::forObject(bool secure, std::string host, std::uint16_
 std::string HttpLocation::authority() const
 {
     std::string text = url::bracketed(host);
-    if (port != (secure ? 443 : 80))
+    if (port != httpScheme(secure).defaultPort)
         text += ":" + std::to_string(port);
     return text;
 }
@@ -92,7 +93,7 @@ std::optional<HttpLocation> HttpLocation::resolve(std::string_view locationHeade
     location.secure = ascii::equalsIgnoringCase(*scheme, "https");
     location.host = url::unbracketed(*host);
     try {
-        const unsigned long number = port ? std::stoul(*port) : (location.secure ? 443 : 80);
+        const unsigned long number = port ? std::stoul(*port) : httpScheme(location.secure).defaultPort;
         if (number == 0 || number > 65535)
             return std::nullopt;
         location.port = static_cast<std::uint16_t>(number);
