@@ -5,7 +5,13 @@
 
 #include <Skiffline/Constants.h>
 
+#include <arpa/inet.h>
 #include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace SkifflineTest;
 using Skiffline::FTP;
@@ -107,6 +113,79 @@ TEST(FTPSession, RefusedConnectionIsReportedWithTheConnectSource)
     EXPECT_EQ(error.Source(), "FTP::Connect");
     EXPECT_FALSE(error.Description().empty());
     ftp.InternetStop();
+}
+
+// A listener on [::1] that takes one connection (within ten seconds) and closes it at once.
+class Ipv6Knock {
+public:
+    Ipv6Knock() : m_socket(::socket(AF_INET6, SOCK_STREAM, 0))
+    {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        socklen_t size = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(m_socket, 1) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin6_port);
+        m_taker = std::thread([this] {
+            pollfd ready{m_socket, POLLIN, 0};
+            if (::poll(&ready, 1, 10'000) == 1) {
+                const int peer = ::accept(m_socket, nullptr, nullptr);
+                m_knocked = peer >= 0;
+                if (peer >= 0)
+                    ::close(peer);
+            }
+        });
+    }
+    ~Ipv6Knock()
+    {
+        if (m_taker.joinable())
+            m_taker.join();
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    Ipv6Knock(const Ipv6Knock&) = delete;
+    Ipv6Knock& operator=(const Ipv6Knock&) = delete;
+
+    int port() const noexcept { return m_port; }
+    // Whether a connection came; waits for the taker.
+    bool knocked()
+    {
+        if (m_taker.joinable())
+            m_taker.join();
+        return m_knocked;
+    }
+
+private:
+    int m_socket;
+    int m_port = 0;
+    bool m_knocked = false;
+    std::thread m_taker;
+};
+
+// The host of every scheme's URL reaches the connection as the address it names: an IPv6
+// literal loses its brackets in the crack and gets them back once, for the engine's URL.
+TEST(FTPSession, EachSchemeConnectsToAnIpv6AddressWrittenInBrackets)
+{
+    for (const std::string scheme : {"ftp", "FTPES", "ftps", "sftp"}) {
+        SCOPED_TRACE(scheme);
+        Ipv6Knock knock;
+        if (knock.port() == 0)
+            GTEST_SKIP() << "no IPv6 loopback";
+        FTP ftp;
+        ftp.RaiseInternetAPIErrors(true);
+        const auto error = raisedBy([&] {
+            ftp.Connect(scheme + "://[::1]:" + std::to_string(knock.port()) + "/", false,
+                        std::string("user"), std::string("password"));
+        });
+        EXPECT_TRUE(knock.knocked());
+        EXPECT_EQ(error.Source(), "FTP::Connect");
+        EXPECT_NE(error.Number(), Skiffline::SKL_ERROR_INTERNET_INVALID_URL);
+        EXPECT_NE(error.Number(), Skiffline::SKL_ERROR_INTERNET_NAME_NOT_RESOLVED);
+        ftp.InternetStop();
+    }
 }
 
 class FTPSessionOnServer : public testing::TestWithParam<FtpServer> {};
