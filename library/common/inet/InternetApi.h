@@ -132,7 +132,8 @@ bool InternetSetPrompts(HINTERNET session, std::shared_ptr<UserPrompts> prompts)
 HINTERNET InternetConnect(HINTERNET session, const Scheme& scheme, std::string_view serverName,
                           std::uint16_t port, const char* userName, const char* password,
                           std::uint32_t flags);
-// The same for service 3 (the http scheme: a request's secure flag picks HTTPS) or 1 (ftp).
+// The same for service 3 (the http scheme: a request's secure flag picks HTTPS) or 1 (ftp);
+// another service fails with 12008.
 HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::uint16_t port,
                           const char* userName, const char* password, std::uint32_t service,
                           std::uint32_t flags, std::uintptr_t context);

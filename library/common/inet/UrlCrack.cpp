@@ -5,7 +5,7 @@
 // A URL with a raw control character, an escaped NUL (%00) where escapes are decoded, an
 // escaped control in the user name or password, a '%' that does not start a two-digit hex
 // escape, a malformed host (which takes no escape at all), or a port outside 0 to 65535 is
-// refused with 12005; a crack without a known scheme fails with 12006.
+// refused with 12005; a crack without a known scheme (a row of Schemes.h) fails with 12006.
 // Deliberately, other escaped controls (%0A, %09, ...) are taken in the path and the extra
 // information and come back decoded: the HTTP layer encodes every control again for the wire,
 // so refusing them would protect nothing. A canonical URL never holds a control raw.

@@ -93,7 +93,8 @@ std::optional<HttpLocation> HttpLocation::resolve(std::string_view locationHeade
     location.secure = ascii::equalsIgnoringCase(*scheme, "https");
     location.host = url::unbracketed(*host);
     try {
-        const unsigned long number = port ? std::stoul(*port) : httpScheme(location.secure).defaultPort;
+        const unsigned long number =
+            port ? std::stoul(*port) : httpScheme(location.secure).defaultPort;
         if (number == 0 || number > 65535)
             return std::nullopt;
         location.port = static_cast<std::uint16_t>(number);
