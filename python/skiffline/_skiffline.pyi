@@ -122,13 +122,15 @@ class URLParts:
         """Scheme of the last URL cracked, as text ("http")."""
     @property
     def SchemeType(self) -> int:
-        """Scheme number of the last URL cracked; 0 (SKL_INTERNET_SCHEME_DEFAULT) when blank."""
+        """Scheme number of the last URL cracked; 0 (SKL_INTERNET_SCHEME_DEFAULT) when blank,
+        SKL_INTERNET_SCHEME_UNKNOWN for sftp, ftps and ftpes, which have no number."""
     @property
     def HostName(self) -> str:
         """The host name of the last URL cracked."""
     @property
     def Port(self) -> int:
-        """The port; raises Error 6 (overflow) for a port above 32767, leaving the object unchanged."""
+        """The port written, else the scheme's default (22 for sftp, 990 for ftps, 21 for ftpes);
+        raises Error 6 (overflow) for a port above 32767, leaving the object unchanged."""
     @property
     def UserName(self) -> str:
         """The user name of the last URL cracked."""

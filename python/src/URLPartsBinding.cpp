@@ -21,11 +21,13 @@ void bindUrlParts(py::module_& m)
                               "Scheme of the last URL cracked, as text (\"http\").");
     cls.def_property_readonly(
         "SchemeType", [](const URLParts& self) { return static_cast<std::int32_t>(self.SchemeType()); },
-        "Scheme number of the last URL cracked; 0 (SKL_INTERNET_SCHEME_DEFAULT) when blank.");
+        "Scheme number of the last URL cracked; 0 (SKL_INTERNET_SCHEME_DEFAULT) when blank, "
+        "SKL_INTERNET_SCHEME_UNKNOWN for sftp, ftps and ftpes, which have no number.");
     cls.def_property_readonly("HostName", text(&URLParts::HostName), "The host name.");
     cls.def_property_readonly("Port", &URLParts::Port,
-                              "The port; raises Error 6 (overflow) for a port above 32767, leaving "
-                              "the object unchanged.");
+                              "The port written, else the scheme's default (22 for sftp, 990 "
+                              "for ftps, 21 for ftpes); raises Error 6 (overflow) for a port "
+                              "above 32767, leaving the object unchanged.");
     cls.def_property_readonly("UserName", text(&URLParts::UserName), "The user name.");
     cls.def_property_readonly("UrlPath", text(&URLParts::UrlPath), "The path, escapes decoded.");
     cls.def_property_readonly("ExtraInfo", text(&URLParts::ExtraInfo),
