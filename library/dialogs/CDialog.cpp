@@ -4,7 +4,6 @@
 #include "ErrorReporting.h"
 #include "LocalFile.h"
 #include "ProcessFolder.h"
-#include "DialogHelpers.h"
 
 #include <Skiffline/DialogBackend.h>
 
@@ -61,7 +60,7 @@ std::string CDialog::BrowseFolder(const std::string& szDialogTitle, std::int32_t
     request.startFolder = strCurrentDir.empty() || !LocalFile::exists(strCurrentDir)
                               ? currentDirectory()
                               : strCurrentDir;
-    request.flags = kReturnOnlyFileSystemFolders | (fShellHasNewDialogs() ? kNewFolderDialogStyle : 0);
+    request.flags = kReturnOnlyFileSystemFolders | kNewFolderDialogStyle;
 
     return fTrimAtNull(ThreadDialogBackend().BrowseForFolder(request).value_or(std::string()));
 }

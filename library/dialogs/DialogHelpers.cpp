@@ -37,10 +37,4 @@ std::string fBrowseForFolder(std::int32_t hWnd, const std::string& DialogTitle,
     return dialog.BrowseFolder(DialogTitle, hWnd, CurrentDirectory);
 }
 
-bool fShellHasNewDialogs()
-{
-    // Qt's folder chooser is always the resizable kind.
-    return true;
-}
-
 } // namespace Skiffline

@@ -21,7 +21,4 @@ std::string fShowFileDialog(const std::string& InitialFileName, std::int32_t hWn
 std::string fBrowseForFolder(std::int32_t hWnd, const std::string& DialogTitle,
                              const std::string& CurrentDirectory);
 
-// Whether the folder chooser offers its newer, resizable style.
-bool fShellHasNewDialogs();
-
 } // namespace Skiffline

@@ -13,6 +13,7 @@
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 #include "inet/Schemes.h"
+#include "inet/ftp/CommandText.h"
 
 #include <algorithm>
 #include <array>
@@ -26,7 +27,6 @@ namespace {
 constexpr std::size_t kChunk = 4096;
 // The bytes before the end of a local part that a download going on fetches again, to compare.
 constexpr std::int64_t kResumeOverlap = 4096;
-constexpr std::uint32_t kInvalidParameter = SKL_ERROR_INVALID_PARAMETER;
 constexpr std::uint32_t kCurrentDirectoryBuffer = 260;
 
 constexpr const char* kPrefix = "FTP -- ";
@@ -84,14 +84,12 @@ struct FTP::State : OperationFrame, ClassHandles {
     }
     void check(bool failed) const { check(failed, source); }
 
-    // A text for the server holding a NUL would reach it cut short at the NUL, naming
-    // something else, one holding CR or LF would end its command early, and the byte 0xFF
-    // (in no UTF-8 text) starts a Telnet command on the control connection: such a text is
-    // refused (87) and checked before anything of the operation is sent.
+    // A text for the server that cannot stand in one command (a NUL, CR, LF or 0xFF in it) is
+    // refused (87), checked before anything of the operation is sent.
     void refuseUnsendable(const std::string& text, const std::string& checkSource) const
     {
-        if (text.find_first_of(std::string_view("\r\n\0\xFF", 4)) != std::string::npos) {
-            inet::SetLastError(kInvalidParameter);
+        if (!inet::sendableInCommand(text)) {
+            inet::SetLastError(inet::kInvalidParameter);
             check(true, checkSource);
         }
     }

@@ -55,8 +55,6 @@ constexpr int kEndRetries = 5;
 constexpr std::int32_t kNoWindow = 0;      // the credentials prompt has no owner window here
 // The answer to a range that lies past the resource's end.
 constexpr std::int64_t kRangeNotSatisfiable = 416;
-// Query modifier: a date level read as a date (the layer delivers a FileTime).
-constexpr std::uint32_t kQueryFlagSystemTime = 0x40000000;
 
 // A header value or default taken as a number; fallback when it is missing or not a number.
 std::int64_t numberOf(const Variant& value, std::int64_t fallback)
@@ -453,7 +451,7 @@ Variant HTTP::QueryInfo(std::int32_t InfoLevel, const Variant& IgnoreErrAndRetur
                 std::copy_n(buffer.data(), sizeof number, reinterpret_cast<char*>(&number));
                 return Variant(static_cast<std::int64_t>(number));
             }
-            if (ok && (level & kQueryFlagSystemTime)) {
+            if (ok && (level & inet::kQueryFlagSystemTime)) {
                 inet::FindData record;
                 std::copy_n(buffer.data(), sizeof record.lastWriteTime,
                             reinterpret_cast<char*>(&record.lastWriteTime));

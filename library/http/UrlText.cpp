@@ -34,15 +34,6 @@ Authority findAuthority(const std::string& url)
     return authority;
 }
 
-// The position of the "@" that ends the user information, or npos.
-std::size_t userInfoEnd(const std::string& url, const Authority& authority)
-{
-    if (authority.begin == std::string::npos || authority.end == authority.begin)
-        return std::string::npos;
-    const auto at = url.rfind('@', authority.end - 1);
-    return at != std::string::npos && at >= authority.begin ? at : std::string::npos;
-}
-
 bool isSchemeCharacter(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';

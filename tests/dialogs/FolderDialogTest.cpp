@@ -35,7 +35,7 @@ TEST_F(FolderDialog, PassesOwnerTitleAndNewStyleFlags)
     ASSERT_EQ(backend->folderRequests.size(), 2u);
     EXPECT_EQ(backend->folderRequests[0].owner, 0); // no owner, not the foreground window
     EXPECT_EQ(backend->folderRequests[0].title, "Where to?");
-    EXPECT_EQ(backend->folderRequests[0].flags, fShellHasNewDialogs() ? 0x41u : 0x1u);
+    EXPECT_EQ(backend->folderRequests[0].flags, 0x41u);
     EXPECT_EQ(backend->folderRequests[1].owner, 9);
 }
 

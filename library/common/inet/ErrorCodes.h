@@ -21,7 +21,6 @@ inline constexpr std::uint32_t kNameNotResolved = 12007;
 inline constexpr std::uint32_t kProtocolNotFound = 12008;      // no such service
 inline constexpr std::uint32_t kInvalidOption = 12009;
 inline constexpr std::uint32_t kBadOptionLength = 12010;
-inline constexpr std::uint32_t kIncorrectPassword = 12014;
 inline constexpr std::uint32_t kLoginFailure = 12015;
 inline constexpr std::uint32_t kOperationCancelled = 12017;    // the client asked the transfer to stop
 inline constexpr std::uint32_t kIncorrectHandleType = 12018;

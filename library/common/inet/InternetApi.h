@@ -34,8 +34,9 @@ inline constexpr std::uint32_t kOptionVersion = 40;
 inline constexpr std::uint32_t kOptionHttpVersion = 59;
 
 // Query-info modifiers: deliver the value as a number (32 bits, or 64 for one that does not fit
-// 32); query the request's headers.
+// 32); deliver a date level's value as a FileTime; query the request's headers.
 inline constexpr std::uint32_t kQueryFlagNumber = 0x20000000;
+inline constexpr std::uint32_t kQueryFlagSystemTime = 0x40000000;
 inline constexpr std::uint32_t kQueryFlagRequestHeaders = 0x80000000;
 
 // Connection flag of InternetConnect: passive FTP data connections (nothing for SFTP).
@@ -49,9 +50,8 @@ inline constexpr std::uint32_t kTransferAscii = 1;
 // Flags of HttpSendRequestEx and HttpEndRequest (HSR_INITIATE).
 inline constexpr std::uint32_t kHsrInitiate = 8;
 
-// Streamed-request description of HttpSendRequestEx; only the total body length is used.
+// Streamed-request description of HttpSendRequestEx: the total body length.
 struct InternetBuffers {
-    std::uint32_t structSize = 40;
     std::uint64_t bufferTotal = 0; // the body's length, sent as Content-Length
 };
 

@@ -45,13 +45,13 @@ bool failWithReply(std::uint32_t replyCode, std::string replyText)
 bool InternetGetLastResponseInfo(std::uint32_t* error, char* buffer, std::uint32_t* bufferLength)
 {
     if (!bufferLength)
-        return fail(87);
+        return fail(kInvalidParameter);
     if (error)
         *error = t_replyCode;
     const auto needed = static_cast<std::uint32_t>(t_replyText.size());
     if (!buffer || *bufferLength <= needed) {
         *bufferLength = needed;
-        return fail(122);
+        return fail(kInsufficientBuffer);
     }
     std::memcpy(buffer, t_replyText.data(), needed);
     buffer[needed] = '\0';

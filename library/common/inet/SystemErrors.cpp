@@ -1,5 +1,7 @@
 #include "SystemErrors.h"
 
+#include "ErrorCodes.h"
+
 #include <cerrno>
 
 namespace Skiffline::inet {
@@ -19,7 +21,7 @@ std::int32_t systemErrorFromErrno(int error, bool creating) noexcept
     case ENFILE:
         return 4;
     case ENOMEM:
-        return 8;
+        return kNotEnoughMemory;
     case EROFS:
         return 19;
     case EBUSY:
@@ -28,7 +30,7 @@ std::int32_t systemErrorFromErrno(int error, bool creating) noexcept
     case EEXIST:
         return 80;
     case EINVAL:
-        return 87;
+        return kInvalidParameter;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

@@ -8,7 +8,8 @@ namespace Skiffline::inet {
 
 namespace {
 
-// OpenSSL's X509 verification results that have an Internet code of their own.
+// OpenSSL's X509 verification results that have an Internet code of their own (the numbers of
+// CURLINFO_SSL_VERIFYRESULT under libcurl's OpenSSL backend, the library's; see TlsPolicy.h).
 std::uint32_t errorOfVerifyResult(long result)
 {
     switch (result) {

@@ -6,6 +6,7 @@
 #include "../Schemes.h"
 #include "../TlsPolicy.h"
 #include "../UrlBuilder.h"
+#include "CommandText.h"
 #include "ListingParser.h"
 
 #include <algorithm>
@@ -413,7 +414,7 @@ bool FtpCommandSession::changeDirectory(const std::string& directory)
     }
     // A directory that no command could name is not remembered: a new log-in then stays in
     // the login directory, as after a report that cannot be read.
-    if (base.empty() || base.find_first_of(std::string_view("\r\n\xFF", 3)) != std::string::npos) {
+    if (base.empty() || !sendableInCommand(base)) {
         m_directory.clear();
         return true;
     }

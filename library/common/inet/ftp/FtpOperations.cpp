@@ -1,20 +1,16 @@
 // The FTP operations of the Internet layer: entry points that check their arguments and hand
 // the work to the connection's file-transfer session.
 //
-// Texts that go on the control connection (paths, names, the user name and the password, and
-// the directory a connection remembers to return to after a new log-in) are refused with 87
-// (invalid parameter) before anything is sent when they hold CR or LF, which would end an FTP
-// command early and smuggle in one of its own, or the byte 0xFF, which starts a Telnet
-// command on the control connection (an interrupt, a data mark) and occurs in no UTF-8 text.
-// (A NUL cannot occur: the texts arrive NUL-terminated; a server name is also refused with 87
-// when it holds one.) A directory that the server reports holding such a byte is not
-// remembered: a new log-in then stays in the login directory, as after a report the layer
-// cannot read.
+// Texts that go on the control connection (paths, names, the user name and the password) are
+// refused with 87 (invalid parameter) before anything is sent when sendableInCommand refuses
+// them: a CR, an LF or the byte 0xFF. (A NUL cannot occur: the texts arrive NUL-terminated; a
+// server name is also refused with 87 when it holds one.)
 #include "../Connections.h"
 #include "../ErrorCodes.h"
 #include "../HandleTable.h"
 #include "../InternetApi.h"
 #include "../LastError.h"
+#include "CommandText.h"
 #include "FtpConnectionHandle.h"
 #include "FtpFileHandle.h"
 #include "FtpFindHandle.h"
@@ -26,14 +22,9 @@ namespace Skiffline::inet {
 
 namespace {
 
-bool safeText(std::string_view text)
-{
-    return text.find_first_of(std::string_view("\r\n\0\xFF", 4)) == std::string_view::npos;
-}
-
 bool safeArgument(const char* text)
 {
-    return text && safeText(text);
+    return text && sendableInCommand(text);
 }
 
 // The session of a connection handle, when it is free for a new exchange.
@@ -51,8 +42,8 @@ std::shared_ptr<Handle> openFtpConnection(const SessionHandle& session, const Sc
                                           const char* userName, const char* password,
                                           std::uint32_t flags)
 {
-    if (!safeText(server) || (userName && !safeText(userName)) ||
-        (password && !safeText(password))) {
+    if (!sendableInCommand(server) || (userName && !sendableInCommand(userName)) ||
+        (password && !sendableInCommand(password))) {
         fail(kInvalidParameter);
         return nullptr;
     }

@@ -154,104 +154,24 @@ std::unique_ptr<SftpSession> SftpSession::open(const Scheme& scheme, std::string
     ensureCurlInitialized();
     std::unique_ptr<SftpSession> session(
         new SftpSession(timeouts, std::move(cancel), std::move(prompts)));
-    session->m_multi = curl_multi_init();
-    session->m_easy = curl_easy_init();
-    if (!session->m_multi || !session->m_easy) {
-        fail(kInternalError);
+    if (!session->setUp(scheme, server, port, userName))
         return nullptr;
-    }
-    CURL* easy = session->m_easy;
-    session->m_host = std::string(server);
-    session->m_port = port ? port : scheme.defaultPort;
-    session->m_baseUrl = url::compose(scheme.name, server, session->m_port, 0, "");
-    session->m_userName = userName && *userName ? userName : localUserName();
-    const std::string sshFolder = ssh::userSshFolder();
-    session->m_knownHosts = ssh::knownHostsFile();
-
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "sftp");
-    curl_easy_setopt(easy, CURLOPT_USERNAME, session->m_userName.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 365L * 24 * 3600);
-    // The paths are made absolute and normalised here; libcurl keeps them as they are.
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, session->m_errorText);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &SftpSession::onOpenSocket);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, session.get());
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &SftpSession::onCloseSocket);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, session.get());
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &SftpSession::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, session.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &SftpSession::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, session.get());
-    // libcurl reads a known_hosts file too, only to ask for the key type its first line for the
-    // server holds: it is given the offer's, one type at a time. The decision on the key is
-    // this session's (onHostKey), against the user's file, where it records keys itself.
-    session->m_hostKeyOffer = std::make_unique<ssh::HostKeyOffer>(
-        ssh::knownKeys(session->m_knownHosts, session->m_host, session->m_port),
-        session->m_host, session->m_port);
-    const std::string& offerFile = session->m_hostKeyOffer->path();
-    curl_easy_setopt(easy, CURLOPT_SSH_KNOWNHOSTS,
-                     (offerFile.empty() ? session->m_knownHosts : offerFile).c_str());
-    curl_easy_setopt(easy, CURLOPT_SSH_KEYFUNCTION, &SftpSession::onHostKey);
-    curl_easy_setopt(easy, CURLOPT_SSH_KEYDATA, session.get());
-
-    std::vector<LogIn> ways;
-    if (password && *password) {
+    const bool byPassword = password && *password;
+    if (byPassword)
         session->m_password = password;
-        ways.push_back({CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD, {}, {}, "password"});
-    } else {
-        if (const char* agent = std::getenv("SSH_AUTH_SOCK"); agent && *agent)
-            ways.push_back({CURLSSH_AUTH_AGENT, {}, {}, "SSH agent"});
-        for (const char* name : {"id_ed25519", "id_rsa"}) {
-            const std::string key = sshFolder + "/" + name;
-            if (readable(key))
-                ways.push_back({CURLSSH_AUTH_PUBLICKEY, key,
-                                readable(key + ".pub") ? key + ".pub" : std::string(),
-                                "~/.ssh/" + std::string(name)});
-        }
-    }
     const std::string account =
         session->m_userName + "@" + ssh::knownHostsName(session->m_host, session->m_port);
+    const std::vector<LogIn> ways = waysToLogIn(byPassword);
     if (ways.empty()) {
         setLastResponse(0, "No password, SSH agent or key (~/.ssh/id_ed25519, ~/.ssh/id_rsa) to "
                            "log in as " + account + " with.");
         fail(kLoginFailure);
         return nullptr;
     }
-
     std::string tried;
     for (const auto& way : ways) {
-        session->useLogIn(way);
         tried += (tried.empty() ? "" : ", ") + way.name;
-        // An unknown host key ends the first log-in before anything is sent; the user is asked
-        // outside libcurl, and a trusted key lets the log-in begin again, now known.
-        session->m_mayAsk = true;
-        bool loggedIn = session->logIn();
-        session->m_mayAsk = false;
-        if (!loggedIn && session->m_unknownKey) {
-            const auto key = std::move(*session->m_unknownKey);
-            session->m_unknownKey.reset();
-            const bool trusted =
-                session->m_prompts &&
-                session->m_prompts->trustHostKey(session->m_host, session->m_port, key.type,
-                                                 ssh::fingerprint(key));
-            if (!trusted) {
-                failWithReply(0, "The host key of " +
-                                     ssh::knownHostsName(session->m_host, session->m_port) +
-                                     " (" + key.type + " " + ssh::fingerprint(key) +
-                                     ") is not known and was not trusted: the connection was "
-                                     "refused. Known keys are in " + session->m_knownHosts + ".");
-                return nullptr;
-            }
-            // Kept for the session also when the file cannot take it.
-            session->m_sessionKey = key.blob;
-            ssh::addHostKey(session->m_knownHosts, session->m_host, session->m_port, key);
-            loggedIn = session->logIn();
-        }
-        if (loggedIn)
+        if (session->logInWith(way))
             return session;
         if (GetLastError() != kLoginFailure)
             return nullptr;
@@ -259,6 +179,102 @@ std::unique_ptr<SftpSession> SftpSession::open(const Scheme& scheme, std::string
     setLastResponse(0, "The server refused the log-in as " + account + " (" + tried + ").");
     fail(kLoginFailure);
     return nullptr;
+}
+
+bool SftpSession::setUp(const Scheme& scheme, std::string_view server, std::uint16_t port,
+                        const char* userName)
+{
+    m_multi = curl_multi_init();
+    m_easy = curl_easy_init();
+    if (!m_multi || !m_easy)
+        return fail(kInternalError);
+    m_host = std::string(server);
+    m_port = port ? port : scheme.defaultPort;
+    m_baseUrl = url::compose(scheme.name, server, m_port, 0, "");
+    m_userName = userName && *userName ? userName : localUserName();
+    m_knownHosts = ssh::knownHostsFile();
+
+    CURL* easy = m_easy;
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "sftp");
+    curl_easy_setopt(easy, CURLOPT_USERNAME, m_userName.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 365L * 24 * 3600);
+    // The paths are made absolute and normalised here; libcurl keeps them as they are.
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorText);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &SftpSession::onOpenSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &SftpSession::onCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &SftpSession::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &SftpSession::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    // libcurl reads a known_hosts file too, only to ask for the key type its first line for the
+    // server holds: it is given the offer's, one type at a time. The decision on the key is
+    // this session's (onHostKey), against the user's file, where it records keys itself.
+    m_hostKeyOffer = std::make_unique<ssh::HostKeyOffer>(
+        ssh::knownKeys(m_knownHosts, m_host, m_port), m_host, m_port);
+    const std::string& offerFile = m_hostKeyOffer->path();
+    curl_easy_setopt(easy, CURLOPT_SSH_KNOWNHOSTS,
+                     (offerFile.empty() ? m_knownHosts : offerFile).c_str());
+    curl_easy_setopt(easy, CURLOPT_SSH_KEYFUNCTION, &SftpSession::onHostKey);
+    curl_easy_setopt(easy, CURLOPT_SSH_KEYDATA, this);
+    return true;
+}
+
+std::vector<SftpSession::LogIn> SftpSession::waysToLogIn(bool byPassword)
+{
+    std::vector<LogIn> ways;
+    if (byPassword) {
+        ways.push_back({CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD, {}, {}, "password"});
+        return ways;
+    }
+    if (const char* agent = std::getenv("SSH_AUTH_SOCK"); agent && *agent)
+        ways.push_back({CURLSSH_AUTH_AGENT, {}, {}, "SSH agent"});
+    const std::string sshFolder = ssh::userSshFolder();
+    for (const char* name : {"id_ed25519", "id_rsa"}) {
+        const std::string key = sshFolder + "/" + name;
+        if (readable(key))
+            ways.push_back({CURLSSH_AUTH_PUBLICKEY, key,
+                            readable(key + ".pub") ? key + ".pub" : std::string(),
+                            "~/.ssh/" + std::string(name)});
+    }
+    return ways;
+}
+
+bool SftpSession::logInWith(const LogIn& way)
+{
+    useLogIn(way);
+    // An unknown host key ends the first log-in before anything is sent; the user is asked
+    // outside libcurl, and a trusted key lets the log-in begin again, now known.
+    m_mayAsk = true;
+    const bool loggedIn = logIn();
+    m_mayAsk = false;
+    if (loggedIn || !m_unknownKey)
+        return loggedIn;
+    return trustUnknownKey() && logIn();
+}
+
+bool SftpSession::trustUnknownKey()
+{
+    const auto key = std::move(*m_unknownKey);
+    m_unknownKey.reset();
+    const bool trusted =
+        m_prompts && m_prompts->trustHostKey(m_host, m_port, key.type, ssh::fingerprint(key));
+    if (!trusted) {
+        return failWithReply(0, "The host key of " + ssh::knownHostsName(m_host, m_port) + " (" +
+                                    key.type + " " + ssh::fingerprint(key) +
+                                    ") is not known and was not trusted: the connection was "
+                                    "refused. Known keys are in " + m_knownHosts + ".");
+    }
+    // Kept for the session also when the file cannot take it.
+    m_sessionKey = key.blob;
+    ssh::addHostKey(m_knownHosts, m_host, m_port, key);
+    return true;
 }
 
 void SftpSession::useLogIn(const LogIn& way)

@@ -109,9 +109,20 @@ private:
     SftpSession(const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel,
                 std::shared_ptr<UserPrompts> prompts);
 
+    // Makes the handles and sets the options of every exchange; false with 12004.
+    bool setUp(const Scheme& scheme, std::string_view server, std::uint16_t port,
+               const char* userName);
+    // The ways of logging in, in the order they are tried (see open()).
+    static std::vector<LogIn> waysToLogIn(bool byPassword);
     void useLogIn(const LogIn& way);
     // One log-in, which also learns the login directory; false with the last error.
     bool logIn();
+    // A log-in by way, made again once the user trusts the unknown host key that ended it;
+    // false with the last error (12015 when the server refused this way).
+    bool logInWith(const LogIn& way);
+    // Asks the user about the unknown host key that ended a log-in and records it when
+    // trusted; false with 12003 when it is not.
+    bool trustUnknownKey();
     // Sets up an exchange of path (absolute; empty for the login directory) with these quote
     // commands before it; what names it in a refusal's text ("mkdir \"/a/b\"").
     void prepare(const std::string& path, const std::vector<std::string>& quotes,

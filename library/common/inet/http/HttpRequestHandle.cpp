@@ -75,6 +75,47 @@ bool deliverBinary(const void* value, std::uint32_t size, void* buffer, std::uin
     return true;
 }
 
+// A header's value as a number: 32 bits where it fits them, else 64 (a length of 4 GiB or
+// more); 12150 when the value is not a number.
+bool deliverNumber(const std::string& text, void* buffer, std::uint32_t* bufferLength)
+{
+    if (text.empty() || text.size() > 20 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return fail(kHeaderNotFound);
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size())
+        return fail(kHeaderNotFound);
+    const auto narrow = static_cast<std::uint32_t>(number);
+    const bool fits = number <= 0xFFFFFFFFull;
+    return fits ? deliverBinary(&narrow, sizeof narrow, buffer, bufferLength)
+                : deliverBinary(&number, sizeof number, buffer, bufferLength);
+}
+
+// A header's date as a FileTime; 12150 when it holds none.
+bool deliverTime(const std::string& text, void* buffer, std::uint32_t* bufferLength)
+{
+    const auto time = fileTimeOf(text);
+    if (!time)
+        return fail(kHeaderNotFound);
+    return deliverBinary(&*time, sizeof *time, buffer, bufferLength);
+}
+
+// A value as a NUL-terminated text (raw NUL-separated headers carry their closing NUL already),
+// *bufferLength its length without that NUL; 122 with the size needed when it does not fit.
+bool deliverText(const std::string& text, bool nulSeparated, void* buffer,
+                 std::uint32_t* bufferLength)
+{
+    const std::size_t needed = text.size() + (nulSeparated ? 0 : 1);
+    if (!buffer || *bufferLength < needed) {
+        *bufferLength = static_cast<std::uint32_t>(needed);
+        return fail(kInsufficientBuffer);
+    }
+    std::memcpy(buffer, text.c_str(), needed);
+    *bufferLength = static_cast<std::uint32_t>(needed - 1);
+    return true;
+}
+
 } // namespace
 
 HttpRequestHandle::HttpRequestHandle(std::shared_ptr<HttpConnectionHandle> connection,
@@ -340,10 +381,27 @@ bool HttpRequestHandle::queryInfo(std::uint32_t level, void* buffer, std::uint32
         return fail(kInvalidQueryRequest);
     if (!m_transfer || (m_phase != Phase::Responded && !(modifiers & kQueryFlagRequestHeaders)))
         return fail(kIncorrectHandleState);
+    QueriedValue value;
+    if (!findQueried(base, modifiers, buffer, bufferLength, index ? *index : 0, value))
+        return false;
+    const bool delivered = asNumber ? deliverNumber(*value.text, buffer, bufferLength)
+                           : asTime ? deliverTime(*value.text, buffer, bufferLength)
+                                    : deliverText(*value.text, value.nulSeparated, buffer,
+                                                  bufferLength);
+    if (!delivered)
+        return false;
+    if (index && value.header)
+        ++*index;
+    return true;
+}
+
+bool HttpRequestHandle::findQueried(std::uint32_t base, std::uint32_t modifiers,
+                                    const void* buffer, const std::uint32_t* bufferLength,
+                                    std::uint32_t wanted, QueriedValue& value) const
+{
     const bool request = (modifiers & kQueryFlagRequestHeaders) != 0;
     const HttpResponseHeaders& headers =
         request ? m_transfer->requestSent() : m_transfer->response();
-    const std::uint32_t wanted = index ? *index : 0;
     // A header's value: the index-th of that name, or with the coalesce flag all of them
     // joined as one (the only one there is, at index 0).
     const auto headerValue = [&](std::string_view name) -> std::optional<std::string> {
@@ -356,81 +414,48 @@ bool HttpRequestHandle::queryInfo(std::uint32_t level, void* buffer, std::uint32
             joined = joined ? *joined + ", " + *next : *next;
         return joined;
     };
-    std::optional<std::string> value;
-    bool nulSeparated = false;
-    bool header = false;
     switch (base) {
     case 18: // version
-        value = headers.firstLinePart(request ? 2 : 0);
+        value.text = headers.firstLinePart(request ? 2 : 0);
         break;
     case 19: // status code
     case 20: // status text
         if (request)
             return fail(kInvalidQueryRequest);
-        value = headers.firstLinePart(base == 19 ? 1 : 2);
+        value.text = headers.firstLinePart(base == 19 ? 1 : 2);
         break;
     case 21:
-        value = headers.rawNulSeparated();
-        nulSeparated = true;
+        value.text = headers.rawNulSeparated();
+        value.nulSeparated = true;
         break;
     case 22:
-        value = headers.rawCrLf();
+        value.text = headers.rawCrLf();
         break;
     case 45: // request method
-        value = m_transfer->requestSent().firstLinePart(0);
+        value.text = m_transfer->requestSent().firstLinePart(0);
         break;
     case kQueryCustom: {
         if (!buffer || *bufferLength == 0)
             return fail(kInvalidParameter);
         const auto* name = static_cast<const char*>(buffer);
-        value = headerValue(std::string_view(name, strnlen(name, *bufferLength)));
-        header = true;
+        value.text = headerValue(std::string_view(name, strnlen(name, *bufferLength)));
+        value.header = true;
         break;
     }
     default: {
         const auto name = HttpResponseHeaders::nameOfLevel(base);
         if (name.empty())
             return fail(kInvalidQueryRequest);
-        value = headerValue(name);
-        header = true;
+        value.text = headerValue(name);
+        value.header = true;
     }
     }
-    if (!value || (!header && wanted > 0) || (!header && !nulSeparated && value->empty()) ||
-        (nulSeparated && headers.empty()))
+    // A header's value may be absent; any other value is there once, at index 0, and is not
+    // empty (the raw NUL-separated headers: not without headers).
+    if (!value.text ||
+        (!value.header &&
+         (wanted > 0 || (value.nulSeparated ? headers.empty() : value.text->empty()))))
         return fail(kHeaderNotFound);
-    if (asNumber) {
-        // 32 bits where the number fits them, else 64 (a length of 4 GiB or more).
-        const auto& text = *value;
-        if (text.empty() || text.size() > 20 ||
-            text.find_first_not_of("0123456789") != std::string::npos)
-            return fail(kHeaderNotFound);
-        std::uint64_t number = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (error != std::errc() || end != text.data() + text.size())
-            return fail(kHeaderNotFound);
-        const auto narrow = static_cast<std::uint32_t>(number);
-        const bool fits = number <= 0xFFFFFFFFull;
-        if (!(fits ? deliverBinary(&narrow, sizeof narrow, buffer, bufferLength)
-                   : deliverBinary(&number, sizeof number, buffer, bufferLength)))
-            return false;
-    } else if (asTime) {
-        const auto time = fileTimeOf(*value);
-        if (!time)
-            return fail(kHeaderNotFound);
-        if (!deliverBinary(&*time, sizeof *time, buffer, bufferLength))
-            return false;
-    } else {
-        // Raw NUL-separated headers carry their closing NUL already.
-        const std::size_t needed = value->size() + (nulSeparated ? 0 : 1);
-        if (!buffer || *bufferLength < needed) {
-            *bufferLength = static_cast<std::uint32_t>(needed);
-            return fail(kInsufficientBuffer);
-        }
-        std::memcpy(buffer, value->c_str(), needed);
-        *bufferLength = static_cast<std::uint32_t>(needed - 1);
-    }
-    if (index && header)
-        ++*index;
     return true;
 }
 

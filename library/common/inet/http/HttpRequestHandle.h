@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,8 @@ public:
     static constexpr std::uint32_t kFlagNoAutoRedirect = 0x00200000;
     static constexpr std::uint32_t kAllowRedirectToHttps = 0x4000;
     static constexpr std::uint32_t kAllowRedirectToHttp = 0x8000;
-    // Query modifiers besides those of InternetApi.h: a date as a FileTime; the values of a
-    // header that came more than once, joined by ", " as one.
-    static constexpr std::uint32_t kQueryFlagSystemTime = 0x40000000;
+    // Query modifier besides those of InternetApi.h: the values of a header that came more
+    // than once, joined by ", " as one.
     static constexpr std::uint32_t kQueryFlagCoalesce = 0x10000000;
 
     // verb: a token such as "GET"; accept: the value of the Accept line the request opens
@@ -72,6 +72,20 @@ public:
 
 private:
     enum class Phase { Idle, Streaming, Responded };
+    // What a query level names: its text, whether that is the raw NUL-separated headers, and
+    // whether it is a header's value (which the index counts).
+    struct QueriedValue {
+        std::optional<std::string> text;
+        bool nulSeparated = false;
+        bool header = false;
+    };
+
+    // The value that level base (with the query modifiers) names, the wanted-th of a header
+    // that came more than once; false with 12150 when there is none, 12154 or 87 when it cannot
+    // be asked so. buffer holds the name of a custom header.
+    bool findQueried(std::uint32_t base, std::uint32_t modifiers, const void* buffer,
+                     const std::uint32_t* bufferLength, std::uint32_t wanted,
+                     QueriedValue& value) const;
 
     bool startHop(const std::string& method, bool hasBody, std::uint64_t bodyLength,
                   const std::string* bodyBytes);

@@ -69,7 +69,6 @@ public:
 
     const HttpResponseHeaders& response() const noexcept { return m_response; }
     const HttpResponseHeaders& requestSent() const noexcept { return m_requestSent; }
-    std::uint64_t bodyWritten() const noexcept { return m_engine ? m_engine->pushed() : 0; }
 
 private:
     // The checks of a pushed body around push, which queues size bytes.
