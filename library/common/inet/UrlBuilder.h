@@ -1,8 +1,9 @@
 // The pieces URLs are written with: hosts in URL form, %XX escapes, and the URL of a scheme,
-// host, port and target (compose), by which the FTP and SFTP sessions write their base URLs and
-// the HTTP class a request's URL (for its Redirect event and its validators). Two more places write URLs of their own: HttpLocation, which
-// hands libcurl each hop's URL with its port always written, and the layer's crack and
-// canonicalisation (UrlCrack.cpp), which write a caller's URL again in canonical form.
+// host, port and target (compose), by which the FTP and SFTP sessions write their base URLs
+// and the HTTP class a request's URL (for its Redirect event and its validators). Two places
+// put URLs together themselves from these pieces: HttpLocation, which hands libcurl each
+// hop's URL with its port always written, and the canonicalisation in UrlCrack.cpp, which
+// writes a caller's URL again.
 #pragma once
 
 #include <cstdint>
