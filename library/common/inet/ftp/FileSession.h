@@ -1,8 +1,8 @@
 // The operations of a file-transfer session, whatever protocol carries them: one
 // implementation per protocol (FtpCommandSession speaks FTP's commands, in plain text or over
-// TLS; SftpSession SSH's file transfer protocol). A session is used
-// from one thread and runs one exchange at a time. Every operation reports failure by its
-// result and the calling thread's last error, as the layer's entry points do.
+// TLS; SftpSession SSH's file transfer protocol). A session is used from one thread and runs
+// one exchange at a time. Every operation reports failure by its result and the calling
+// thread's last error, as the layer's entry points do.
 #pragma once
 
 #include "../InternetApi.h"
