@@ -1018,16 +1018,8 @@ TEST(FTPTimeouts, AShortConnectTimeOutEndsAConnectThatWaitsForTheServer)
     }
 }
 
-struct StallCase {
-    const char* name;
-    Transport transport;
-    std::vector<std::string> proxy; // the proxy's fault options
-};
-
-void PrintTo(const StallCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+// A transport and the proxy's fault options, as for the interruptions above.
+using StallCase = Interruption;
 
 class FTPReceiveTimeout : public testing::TestWithParam<StallCase> {};
 

@@ -131,6 +131,20 @@ def vsftpd_settings(state, root, port, name="vsftpd"):
     }
 
 
+def wait_ready(process, port, ready, timeout=GREETING_TIMEOUT):
+    """Waits (bounded) until ready(port) holds while process runs; True then. Otherwise ends the
+    process if it still runs, and False."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and process.poll() is None:
+        if ready(port):
+            return True
+        time.sleep(0.1)
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+    return False
+
+
 def start_vsftpd(state, root, name="vsftpd", settings=vsftpd_settings, ready=greets, wanted=0):
     """Starts vsftpd with settings(state, root, port, name) on the port wanted when it is free,
     else on a free one, waits until ready(port), and writes the port to STATE/NAME_port."""
@@ -142,15 +156,9 @@ def start_vsftpd(state, root, name="vsftpd", settings=vsftpd_settings, ready=gre
         config.write_text("".join(f"{k}={v}\n" for k, v in
                                   settings(state, root, port, name).items()))
         process = spawn(state, name, [VSFTPD, str(config)])
-        deadline = time.monotonic() + GREETING_TIMEOUT
-        while time.monotonic() < deadline and process.poll() is None:
-            if ready(port):
-                (state / f"{name}_port").write_text(f"{port}\n")
-                return port
-            time.sleep(0.1)
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+        if wait_ready(process, port, ready):
+            (state / f"{name}_port").write_text(f"{port}\n")
+            return port
     raise SystemExit(f"{name} did not start; see {name}.log")
 
 

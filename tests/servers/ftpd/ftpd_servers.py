@@ -31,7 +31,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "ftp"))
 sys.path.insert(0, str(HERE.parent / "secure"))
 import certificates  # noqa: E402
-from ftp_servers import build_tree, free_port, greets, spawn  # noqa: E402
+from ftp_servers import build_tree, free_port, greets, spawn, wait_ready  # noqa: E402
 from secure_servers import greets_over_tls, write_value  # noqa: E402
 
 CACHE = pathlib.Path(os.environ.get("SKIFFLINE_SERVER_CACHE", "/var/cache/skiffline/servers"))
@@ -149,7 +149,7 @@ def start_proftpd(state, name, root, tls, password):
                                                 tls=tls_text))
         config.chmod(0o600)
         process = spawn(state, name, [str(PROFTPD), "--nodaemon", "--config", str(config)])
-        if wait_ready(process, port, ready):
+        if wait_ready(process, port, ready, START_TIMEOUT):
             write_value(state, f"{name}_port", port)
             return
     raise SystemExit(f"{name} did not start; see {name}.log and {name}-system.log")
@@ -177,7 +177,7 @@ def start_pure_ftpd(state, name, root, tls):
         process = spawn(state, name, [
             "unshare", "--mount", "--propagation", "private", "sh", "-c",
             'mount --bind "$1" "$2" && shift 2 && exec "$@"', "sh", str(root), home, *argv])
-        if wait_ready(process, port, greets):
+        if wait_ready(process, port, greets, START_TIMEOUT):
             write_value(state, f"{name}_port", port)
             return
     raise SystemExit(f"{name} did not start; see {name}.log")
@@ -193,18 +193,6 @@ def start_twisted(state, name, root):
             return
         time.sleep(0.1)
     raise SystemExit(f"{name} did not start; see {name}.log")
-
-
-def wait_ready(process, port, ready):
-    deadline = time.monotonic() + START_TIMEOUT
-    while time.monotonic() < deadline and process.poll() is None:
-        if ready(port):
-            return True
-        time.sleep(0.1)
-    if process.poll() is None:
-        process.kill()
-        process.wait()
-    return False
 
 
 def make_tree(state, name):

@@ -40,7 +40,7 @@ sys.path.insert(0, str(HERE.parent))
 import certificates  # noqa: E402
 import served_folder  # noqa: E402
 import ftp_servers  # noqa: E402
-from ftp_servers import build_tree, free_port, greets, spawn, start_vsftpd  # noqa: E402
+from ftp_servers import build_tree, free_port, greets, spawn, start_vsftpd, wait_ready  # noqa: E402
 
 SSHD = "/usr/sbin/sshd"
 SSH_KEYGEN = "/usr/bin/ssh-keygen"
@@ -373,15 +373,9 @@ def start_sshd(state, keys, user, wanted=0):
         config.write_text(SSHD_CONFIG.format(port=port, keys=keys, user=user))
         run([SSHD, "-t", "-f", str(config)])
         process = spawn(state, "sshd", [SSHD, "-D", "-e", "-f", str(config)])
-        deadline = time.monotonic() + START_TIMEOUT
-        while time.monotonic() < deadline and process.poll() is None:
-            if ssh_greets(port):
-                write_value(state, "sftp_port", port)
-                return port
-            time.sleep(0.1)
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+        if wait_ready(process, port, ssh_greets, START_TIMEOUT):
+            write_value(state, "sftp_port", port)
+            return port
     raise SystemExit("sshd did not start; see sshd.log")
 
 

@@ -22,13 +22,12 @@ import os
 import pathlib
 import subprocess
 import sys
-import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "secure"))
 sys.path.insert(0, str(HERE.parent / "ftp"))
 import secure_servers  # noqa: E402
-from ftp_servers import free_port, spawn  # noqa: E402
+from ftp_servers import free_port, spawn, wait_ready  # noqa: E402
 from secure_servers import SSHD, SSH_KEYGEN, run, ssh_greets, write_value  # noqa: E402
 
 DROPBEAR = "/usr/sbin/dropbear"
@@ -65,16 +64,10 @@ Subsystem sftp internal-sftp
 
 
 def wait_for_greeting(state, name, process, port):
-    deadline = time.monotonic() + START_TIMEOUT
-    while time.monotonic() < deadline and process.poll() is None:
-        if ssh_greets(port):
-            write_value(state, f"{name}_port", port)
-            return True
-        time.sleep(0.1)
-    if process.poll() is None:
-        process.kill()
-        process.wait()
-    return False
+    if not wait_ready(process, port, ssh_greets, START_TIMEOUT):
+        return False
+    write_value(state, f"{name}_port", port)
+    return True
 
 
 def write_host_keys(state, name, port, public_lines):
