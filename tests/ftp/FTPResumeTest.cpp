@@ -529,9 +529,14 @@ TEST_P(FTPResume, AnUploadOfAFileThatShrinksFailsAndOneThatGrowsSendsItsFirstLen
     EXPECT_EQ(error.Number(), 38) << error.Description();
     EXPECT_EQ(error.Source(), "FTP -- Upload");
     EXPECT_EQ(error.Description(), "Reached the end of the file.");
-    const auto sent = std::filesystem::file_size(remote.value() / "shrunk.bin");
-    EXPECT_LE(sent, kCut);
-    EXPECT_EQ(patternDiff(remote.value() / "shrunk.bin", sent), "");
+    // The server may still be storing what was in flight when the upload failed: one snapshot
+    // of its copy, which holds no byte past the cut and none but the file's.
+    const std::string sent = readFile(remote.value() / "shrunk.bin");
+    EXPECT_LE(sent.size(), kCut);
+    std::size_t same = 0;
+    while (same < sent.size() && sent[same] == patternByte(same))
+        ++same;
+    EXPECT_EQ(same, sent.size()) << "the server's copy differs at byte " << same;
     EXPECT_EQ(ftp.CurrentDirectory(), remote->directory);
 
     writePattern(source, kSize);
