@@ -5,7 +5,7 @@
 // Every entry must carry a name the layer can hand on: not empty, NUL-terminated inside its
 // field, without "/" or control characters.
 #include "FuzzCheck.h"
-#include "inet/ftp/ListingParser.h"
+#include "inet/files/ListingParser.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "UrlRecord.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/DialogPrompts.h"
-#include "http/TransferProgress.h"
+#include "TransferProgress.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"
 #include "inet/Schemes.h"

@@ -14,7 +14,7 @@
 #include "UrlText.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/DialogPrompts.h"
-#include "ftp/FileTimeText.h"
+#include "FileTimeText.h"
 #include "inet/AsciiText.h"
 #include "inet/ErrorCodes.h"
 #include "inet/InternetApi.h"

@@ -74,7 +74,7 @@ TEST(HandleTable, AFailedEndIsReportedByTheClose)
 {
     auto& table = HandleTable::instance();
     std::vector<int> log;
-    auto file = table.add(std::make_shared<Probe>(HandleKind::FtpFile, log, 1, false), nullptr);
+    auto file = table.add(std::make_shared<Probe>(HandleKind::File, log, 1, false), nullptr);
     EXPECT_FALSE(InternetCloseHandle(file));
     EXPECT_EQ(GetLastError(), 12003u);
     EXPECT_EQ(table.find(file), nullptr);

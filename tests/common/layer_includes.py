@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Lists the includes of the Internet layer (library/common/inet) and fails on any of
+"""Lists the includes of the Internet layer (library/inet) and fails on any of
 something above it: the layer may include the system's and libcurl's headers, the public
 constants (a leaf header of plain numbers) and its own files, nothing else (no dialogs, no
 classes, no error frame).
@@ -18,7 +18,7 @@ GENERATED = {"UnicodeTables.inc"}
 
 def main():
     library = pathlib.Path(sys.argv[1]).resolve()
-    layer = library / "common" / "inet"
+    layer = library / "inet"
     offences = []
     count = 0
     for source in sorted(layer.rglob("*")):
@@ -37,8 +37,8 @@ def main():
                 continue
             if name in GENERATED:
                 continue
-            # A quoted include names a file beside the including one, or one under common/.
-            candidates = [(source.parent / name).resolve(), (library / "common" / name).resolve()]
+            # A quoted include names a file beside the including one, or one of the layer's own.
+            candidates = [(source.parent / name).resolve(), (library / name).resolve()]
             found = next((c for c in candidates if c.exists()), None)
             if found is None or layer not in found.parents:
                 offences.append(where)

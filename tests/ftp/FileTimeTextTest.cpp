@@ -1,5 +1,5 @@
 // The text form of listing times.
-#include "ftp/FileTimeText.h"
+#include "FileTimeText.h"
 
 #include "../support/ScopedEnv.h"
 

@@ -1,8 +1,8 @@
 // How known_hosts lines name a server and record its key: patterns, hashed names, markers and
 // lines that cannot be read; and the host key types offered a server from them.
 #include "../support/LocalFiles.h"
-#include "inet/ftp/SshHostKeyOffer.h"
-#include "inet/ftp/SshKnownHosts.h"
+#include "inet/sftp/SshHostKeyOffer.h"
+#include "inet/sftp/SshKnownHosts.h"
 
 #include <gtest/gtest.h>
 

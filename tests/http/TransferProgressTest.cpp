@@ -1,5 +1,5 @@
 // The progress factors of the transfers.
-#include "http/TransferProgress.h"
+#include "TransferProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Listing lines as servers send them, and what each must become.
 #include "inet/ftp/FtpReplyLog.h"
-#include "inet/ftp/ListingParser.h"
+#include "inet/files/ListingParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FtpConnectionHandle.h"
+#include "FileConnectionHandle.h"
 
 #include "../AsciiText.h"
 #include "../ErrorCodes.h"
@@ -6,8 +6,8 @@
 #include "../LastError.h"
 #include "../Schemes.h"
 #include "../SessionHandle.h"
-#include "FtpCommandSession.h"
-#include "SftpSession.h"
+#include "../ftp/FtpCommandSession.h"
+#include "../sftp/SftpSession.h"
 
 
 namespace Skiffline::inet {
@@ -38,7 +38,7 @@ bool bypassed(std::string_view server, std::string_view list)
 
 } // namespace
 
-std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(const SessionHandle& session,
+std::shared_ptr<FileConnectionHandle> FileConnectionHandle::open(const SessionHandle& session,
                                                                const Scheme& scheme,
                                                                std::string_view server,
                                                                std::uint16_t port,
@@ -50,7 +50,7 @@ std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(const SessionHand
         fail(kInvalidProxyRequest);
         return nullptr;
     }
-    std::shared_ptr<FtpConnectionHandle> connection(new FtpConnectionHandle());
+    std::shared_ptr<FileConnectionHandle> connection(new FileConnectionHandle());
     connection->m_timeouts = session.timeouts;
     if (scheme.session == SessionKind::Sftp)
         connection->m_session =
@@ -65,7 +65,7 @@ std::shared_ptr<FtpConnectionHandle> FtpConnectionHandle::open(const SessionHand
     return connection;
 }
 
-FileSession* FtpConnectionHandle::freeSession()
+FileSession* FileConnectionHandle::freeSession()
 {
     if (m_busy) {
         fail(kTransferInProgress);
@@ -74,7 +74,7 @@ FileSession* FtpConnectionHandle::freeSession()
     return m_session.get();
 }
 
-bool FtpConnectionHandle::queryOption(std::uint32_t option, void* buffer,
+bool FileConnectionHandle::queryOption(std::uint32_t option, void* buffer,
                                       std::uint32_t* bufferLength)
 {
     bool result = false;
@@ -83,7 +83,7 @@ bool FtpConnectionHandle::queryOption(std::uint32_t option, void* buffer,
     return fail(kInvalidOption);
 }
 
-bool FtpConnectionHandle::setOption(std::uint32_t option, const void* buffer,
+bool FileConnectionHandle::setOption(std::uint32_t option, const void* buffer,
                                     std::uint32_t bufferLength)
 {
     bool result = false;

@@ -1,5 +1,5 @@
-// The handle of one remote file being read or written on an FTP connection. The connection is
-// busy while it is open.
+// The handle of one remote file being read or written on a file-transfer connection. The
+// connection is busy while it is open.
 #pragma once
 
 #include "../Handle.h"
@@ -9,13 +9,13 @@
 
 namespace Skiffline::inet {
 
-class FtpConnectionHandle;
+class FileConnectionHandle;
 
-class FtpFileHandle final : public Handle {
+class FileHandle final : public Handle {
 public:
-    FtpFileHandle(std::shared_ptr<FtpConnectionHandle> connection,
+    FileHandle(std::shared_ptr<FileConnectionHandle> connection,
                   std::unique_ptr<TransferEngine> transfer, bool upload);
-    ~FtpFileHandle() override;
+    ~FileHandle() override;
 
     // Download: the next bytes; *read 0 with true at the complete end, false with the last
     // error when the transfer failed or ended short of the size the server announced.
@@ -38,7 +38,7 @@ private:
     template <class Queue>
     bool store(std::uint32_t toWrite, std::uint32_t* written, Queue queue);
 
-    std::shared_ptr<FtpConnectionHandle> m_connection;
+    std::shared_ptr<FileConnectionHandle> m_connection;
     std::unique_ptr<TransferEngine> m_transfer;
     bool m_upload;
 };

@@ -10,10 +10,10 @@
 #include "../HandleTable.h"
 #include "../InternetApi.h"
 #include "../LastError.h"
-#include "CommandText.h"
-#include "FtpConnectionHandle.h"
-#include "FtpFileHandle.h"
-#include "FtpFindHandle.h"
+#include "../ftp/CommandText.h"
+#include "FileConnectionHandle.h"
+#include "FileHandle.h"
+#include "FindHandle.h"
 
 #include <cstring>
 #include <string>
@@ -31,13 +31,13 @@ bool safeArgument(const char* text)
 FileSession* freeSession(HINTERNET handle)
 {
     auto connection =
-        HandleTable::instance().findAs<FtpConnectionHandle>(handle, HandleKind::FtpConnection);
+        HandleTable::instance().findAs<FileConnectionHandle>(handle, HandleKind::FileConnection);
     return connection ? connection->freeSession() : nullptr;
 }
 
 } // namespace
 
-std::shared_ptr<Handle> openFtpConnection(const SessionHandle& session, const Scheme& scheme,
+std::shared_ptr<Handle> openFileConnection(const SessionHandle& session, const Scheme& scheme,
                                           std::string_view server, std::uint16_t port,
                                           const char* userName, const char* password,
                                           std::uint32_t flags)
@@ -47,7 +47,7 @@ std::shared_ptr<Handle> openFtpConnection(const SessionHandle& session, const Sc
         fail(kInvalidParameter);
         return nullptr;
     }
-    return FtpConnectionHandle::open(session, scheme, server, port, userName, password,
+    return FileConnectionHandle::open(session, scheme, server, port, userName, password,
                                      (flags & kFlagPassive) != 0);
 }
 
@@ -135,7 +135,7 @@ HINTERNET FtpOpenFileAt(HINTERNET connection, const char* fileName, std::uint32_
         return nullptr;
     }
     auto owner =
-        HandleTable::instance().findAs<FtpConnectionHandle>(connection, HandleKind::FtpConnection);
+        HandleTable::instance().findAs<FileConnectionHandle>(connection, HandleKind::FileConnection);
     auto* ftp = owner ? owner->freeSession() : nullptr;
     if (!ftp)
         return nullptr;
@@ -146,7 +146,7 @@ HINTERNET FtpOpenFileAt(HINTERNET connection, const char* fileName, std::uint32_
     if (!transfer)
         return nullptr;
     return HandleTable::instance().add(
-        std::make_shared<FtpFileHandle>(std::move(owner), std::move(transfer), upload),
+        std::make_shared<FileHandle>(std::move(owner), std::move(transfer), upload),
         connection);
 }
 
@@ -168,7 +168,7 @@ HINTERNET FtpFindFirstFile(HINTERNET connection, const char*, FindData* findData
         fail(kNoMoreFiles);
         return nullptr;
     }
-    auto find = std::make_shared<FtpFindHandle>(std::move(entries));
+    auto find = std::make_shared<FindHandle>(std::move(entries));
     find->next(findData);
     return HandleTable::instance().add(std::move(find), connection);
 }
@@ -177,7 +177,7 @@ bool InternetFindNextFile(HINTERNET find, FindData* findData)
 {
     if (!findData)
         return fail(kInvalidParameter);
-    auto listing = HandleTable::instance().findAs<FtpFindHandle>(find, HandleKind::FtpFind);
+    auto listing = HandleTable::instance().findAs<FindHandle>(find, HandleKind::Find);
     if (!listing)
         return false;
     return listing->next(findData) || fail(kNoMoreFiles);

@@ -22,7 +22,7 @@ std::shared_ptr<Handle> openHttpConnection(const SessionHandle& session, std::st
 
 // Opens the control connection of an FTP or SFTP scheme and logs in. port 0 means the
 // scheme's default port.
-std::shared_ptr<Handle> openFtpConnection(const SessionHandle& session, const Scheme& scheme,
+std::shared_ptr<Handle> openFileConnection(const SessionHandle& session, const Scheme& scheme,
                                           std::string_view server, std::uint16_t port,
                                           const char* userName, const char* password,
                                           std::uint32_t flags);

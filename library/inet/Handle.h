@@ -6,7 +6,7 @@
 
 namespace Skiffline::inet {
 
-enum class HandleKind { Session, HttpConnection, FtpConnection, HttpRequest, FtpFile, FtpFind };
+enum class HandleKind { Session, HttpConnection, FileConnection, HttpRequest, File, Find };
 
 class Handle {
 public:

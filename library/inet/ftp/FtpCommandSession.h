@@ -15,7 +15,7 @@
 #include "../CancelToken.h"
 #include "../TimeoutOptions.h"
 #include "ControlTlsSession.h"
-#include "FileSession.h"
+#include "../files/FileSession.h"
 #include "FtpReplyLog.h"
 
 #include <curl/curl.h>

@@ -97,7 +97,7 @@ HINTERNET InternetConnect(HINTERNET session, const Scheme& scheme, std::string_v
     case SessionKind::FtpCommands:
     case SessionKind::Sftp:
         connection =
-            openFtpConnection(*owner, scheme, serverName, port, userName, password, flags);
+            openFileConnection(*owner, scheme, serverName, port, userName, password, flags);
         break;
     case SessionKind::None:
         fail(kUnrecognizedScheme);

@@ -1,33 +1,33 @@
-#include "FtpFileHandle.h"
+#include "FileHandle.h"
 
 #include "../ErrorCodes.h"
 #include "../LastError.h"
-#include "FtpConnectionHandle.h"
+#include "FileConnectionHandle.h"
 
 namespace Skiffline::inet {
 
-FtpFileHandle::FtpFileHandle(std::shared_ptr<FtpConnectionHandle> connection,
+FileHandle::FileHandle(std::shared_ptr<FileConnectionHandle> connection,
                              std::unique_ptr<TransferEngine> transfer, bool upload)
-    : Handle(HandleKind::FtpFile), m_connection(std::move(connection)),
+    : Handle(HandleKind::File), m_connection(std::move(connection)),
       m_transfer(std::move(transfer)), m_upload(upload)
 {
     m_connection->transferBegan();
 }
 
-FtpFileHandle::~FtpFileHandle()
+FileHandle::~FileHandle()
 {
     if (m_transfer)
         end();
 }
 
-bool FtpFileHandle::end()
+bool FileHandle::end()
 {
     const bool ended = m_connection->session().closeFile(std::move(m_transfer));
     m_connection->transferEnded();
     return ended;
 }
 
-bool FtpFileHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read)
+bool FileHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read)
 {
     *read = 0;
     if (m_upload)
@@ -41,14 +41,14 @@ bool FtpFileHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read
     return true;
 }
 
-bool FtpFileHandle::write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written)
+bool FileHandle::write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written)
 {
     return store(toWrite, written, [&](FileSession& session) {
         return session.writeFile(*m_transfer, static_cast<const char*>(buffer), toWrite);
     });
 }
 
-bool FtpFileHandle::writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written)
+bool FileHandle::writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written)
 {
     return store(toWrite, written, [&](FileSession& session) {
         return session.writeFileFrom(*m_transfer, fd, toWrite);
@@ -56,7 +56,7 @@ bool FtpFileHandle::writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* writ
 }
 
 template <class Queue>
-bool FtpFileHandle::store(std::uint32_t toWrite, std::uint32_t* written, Queue queue)
+bool FileHandle::store(std::uint32_t toWrite, std::uint32_t* written, Queue queue)
 {
     *written = 0;
     if (!m_upload)
@@ -69,18 +69,18 @@ bool FtpFileHandle::store(std::uint32_t toWrite, std::uint32_t* written, Queue q
     return true;
 }
 
-bool FtpFileHandle::queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength)
+bool FileHandle::queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength)
 {
     return m_connection->queryOption(option, buffer, bufferLength);
 }
 
-bool FtpFileHandle::setOption(std::uint32_t option, const void* buffer,
+bool FileHandle::setOption(std::uint32_t option, const void* buffer,
                               std::uint32_t bufferLength)
 {
     return m_connection->setOption(option, buffer, bufferLength);
 }
 
-bool FtpFileHandle::close()
+bool FileHandle::close()
 {
     if (!m_transfer)
         return true;

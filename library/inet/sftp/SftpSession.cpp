@@ -7,7 +7,7 @@
 #include "../LastError.h"
 #include "../Schemes.h"
 #include "../UrlBuilder.h"
-#include "ListingParser.h"
+#include "../files/ListingParser.h"
 #include "SshHostKeyOffer.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "../TlsPolicy.h"
 #include "../UrlBuilder.h"
 #include "CommandText.h"
-#include "ListingParser.h"
+#include "../files/ListingParser.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,10 +9,10 @@
 
 namespace Skiffline::inet {
 
-class FtpFindHandle final : public Handle {
+class FindHandle final : public Handle {
 public:
-    explicit FtpFindHandle(ListedEntries entries)
-        : Handle(HandleKind::FtpFind), m_entries(std::move(entries))
+    explicit FindHandle(ListedEntries entries)
+        : Handle(HandleKind::Find), m_entries(std::move(entries))
     {
     }
 

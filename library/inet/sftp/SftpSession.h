@@ -35,7 +35,7 @@
 #include "../CancelToken.h"
 #include "../TimeoutOptions.h"
 #include "../UserPrompts.h"
-#include "FileSession.h"
+#include "../files/FileSession.h"
 #include "SshKnownHosts.h"
 
 #include <curl/curl.h>

@@ -1,6 +1,6 @@
-// The handle of an FTP connection: a file-transfer session (FTP's commands, or SFTP) with the
-// time-outs every exchange on it uses. Only one exchange runs at a time: while a file handle's
-// transfer runs, the other calls fail with 12110.
+// The handle of a file-transfer connection: a session (FTP's commands in the clear or over TLS,
+// or SFTP) with the time-outs every exchange on it uses. Only one exchange runs at a time:
+// while a file handle's transfer runs, the other calls fail with 12110.
 #pragma once
 
 #include "../Handle.h"
@@ -16,13 +16,13 @@ namespace Skiffline::inet {
 class SessionHandle;
 struct Scheme;
 
-class FtpConnectionHandle final : public Handle {
+class FileConnectionHandle final : public Handle {
 public:
     // Connects and logs in through the session its scheme makes (FtpCommandSession, or
     // SftpSession); passive: FTP's data connections by EPSV or PASV. Null with the last error;
     // 12033 when the session names a proxy that the server is not bypassed from and the scheme
     // may not go through one.
-    static std::shared_ptr<FtpConnectionHandle> open(const SessionHandle& session,
+    static std::shared_ptr<FileConnectionHandle> open(const SessionHandle& session,
                                                      const Scheme& scheme,
                                                      std::string_view server, std::uint16_t port,
                                                      const char* userName, const char* password,
@@ -40,7 +40,7 @@ public:
     bool setOption(std::uint32_t option, const void* buffer, std::uint32_t bufferLength) override;
 
 private:
-    FtpConnectionHandle() : Handle(HandleKind::FtpConnection) {}
+    FileConnectionHandle() : Handle(HandleKind::FileConnection) {}
 
     // Options 2, 5 and 6, the session's at the start; also settable on a file handle.
     TimeoutOptions m_timeouts;
