@@ -3,6 +3,7 @@
 
 #include "CancelToken.h"
 #include "CurlShare.h"
+#include "Driver.h"
 #include "Handle.h"
 #include "TimeoutOptions.h"
 #include "UserPrompts.h"
@@ -21,6 +22,10 @@ inline constexpr std::string_view kBypassSeparators = " ,;";
 class SessionHandle final : public Handle {
 public:
     SessionHandle() : Handle(HandleKind::Session) {}
+    // A copy of a session's settings, made by a connection: it shares the session's token,
+    // prompts, share and driver, which it is given, and makes none of its own.
+    struct SettingsCopy {};
+    explicit SessionHandle(SettingsCopy) : Handle(HandleKind::Session), share(), driver() {}
 
     // The time-outs 2, 5 and 6, which each connection opened later starts with.
     bool queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength) override;
@@ -40,6 +45,9 @@ public:
     std::shared_ptr<UserPrompts> prompts;
     // The open connections, TLS sessions and name lookups of the session's HTTP requests.
     std::shared_ptr<CurlShare> share = std::make_shared<CurlShare>();
+    // What runs the session's HTTP transfers (one at a time: a session is used from one
+    // thread).
+    std::shared_ptr<Driver> driver = std::make_shared<Driver>();
 };
 
 } // namespace Skiffline::inet

@@ -52,15 +52,20 @@ std::shared_ptr<FileConnectionHandle> FileConnectionHandle::open(const SessionHa
     }
     std::shared_ptr<FileConnectionHandle> connection(new FileConnectionHandle());
     connection->m_timeouts = session.timeouts;
-    if (scheme.session == SessionKind::Sftp)
-        connection->m_session =
-            SftpSession::open(scheme, server, port, userName, password, connection->m_timeouts,
-                              session.cancelToken, session.prompts);
-    else
-        connection->m_session =
-            FtpCommandSession::open(scheme, server, port, userName, password, passive,
-                                    connection->m_timeouts, session.cancelToken);
-    if (!connection->m_session)
+    Status opened;
+    if (scheme.session == SessionKind::Sftp) {
+        std::unique_ptr<SftpSession> sftp;
+        opened = SftpSession::open(scheme, server, port, userName, password,
+                                   connection->m_timeouts, session.cancelToken, session.prompts,
+                                   sftp);
+        connection->m_session = std::move(sftp);
+    } else {
+        std::unique_ptr<FtpCommandSession> ftp;
+        opened = FtpCommandSession::open(scheme, server, port, userName, password, passive,
+                                         connection->m_timeouts, session.cancelToken, ftp);
+        connection->m_session = std::move(ftp);
+    }
+    if (!opened.report())
         return nullptr;
     return connection;
 }

@@ -2,12 +2,13 @@
 
 #include "../ErrorCodes.h"
 #include "../LastError.h"
+#include "FileSession.h"
 #include "FileConnectionHandle.h"
 
 namespace Skiffline::inet {
 
 FileHandle::FileHandle(std::shared_ptr<FileConnectionHandle> connection,
-                             std::unique_ptr<TransferEngine> transfer, bool upload)
+                       std::unique_ptr<Transfer> transfer, bool upload)
     : Handle(HandleKind::File), m_connection(std::move(connection)),
       m_transfer(std::move(transfer)), m_upload(upload)
 {
@@ -22,7 +23,7 @@ FileHandle::~FileHandle()
 
 bool FileHandle::end()
 {
-    const bool ended = m_connection->session().closeFile(std::move(m_transfer));
+    const bool ended = m_connection->session().closeFile(std::move(m_transfer)).report();
     m_connection->transferEnded();
     return ended;
 }
@@ -34,25 +35,23 @@ bool FileHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* read)
         return fail(kIncorrectHandleType);
     if (!m_transfer)
         return fail(kIncorrectHandleState);
-    *read = static_cast<std::uint32_t>(
-        m_connection->session().readFile(*m_transfer, static_cast<char*>(buffer), toRead));
+    *read = static_cast<std::uint32_t>(m_transfer->read(static_cast<char*>(buffer), toRead));
     if (*read == 0 && toRead > 0 && m_transfer->error())
-        return m_connection->session().failTransfer(*m_transfer);
+        return m_connection->session().outcomeOf(*m_transfer).report();
     return true;
 }
 
 bool FileHandle::write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written)
 {
-    return store(toWrite, written, [&](FileSession& session) {
-        return session.writeFile(*m_transfer, static_cast<const char*>(buffer), toWrite);
+    return store(toWrite, written, [&](Transfer& transfer) {
+        return transfer.push(static_cast<const char*>(buffer), toWrite);
     });
 }
 
 bool FileHandle::writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written)
 {
-    return store(toWrite, written, [&](FileSession& session) {
-        return session.writeFileFrom(*m_transfer, fd, toWrite);
-    });
+    return store(toWrite, written,
+                 [&](Transfer& transfer) { return transfer.pushFrom(fd, toWrite); });
 }
 
 template <class Queue>
@@ -63,8 +62,8 @@ bool FileHandle::store(std::uint32_t toWrite, std::uint32_t* written, Queue queu
         return fail(kIncorrectHandleType);
     if (!m_transfer)
         return fail(kIncorrectHandleState);
-    if (!queue(m_connection->session()))
-        return m_connection->session().failTransfer(*m_transfer);
+    if (!queue(*m_transfer))
+        return m_connection->session().outcomeOf(*m_transfer).report();
     *written = toWrite;
     return true;
 }
@@ -75,7 +74,7 @@ bool FileHandle::queryOption(std::uint32_t option, void* buffer, std::uint32_t* 
 }
 
 bool FileHandle::setOption(std::uint32_t option, const void* buffer,
-                              std::uint32_t bufferLength)
+                           std::uint32_t bufferLength)
 {
     return m_connection->setOption(option, buffer, bufferLength);
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../Handle.h"
-#include "../TransferEngine.h"
+#include "../Transfer.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@ class FileConnectionHandle;
 class FileHandle final : public Handle {
 public:
     FileHandle(std::shared_ptr<FileConnectionHandle> connection,
-                  std::unique_ptr<TransferEngine> transfer, bool upload);
+               std::unique_ptr<Transfer> transfer, bool upload);
     ~FileHandle() override;
 
     // Download: the next bytes; *read 0 with true at the complete end, false with the last
@@ -34,12 +34,12 @@ public:
 
 private:
     bool end();
-    // The checks of an upload around queue, which hands toWrite bytes to the session.
+    // The checks of an upload around queue, which hands toWrite bytes to the transfer.
     template <class Queue>
     bool store(std::uint32_t toWrite, std::uint32_t* written, Queue queue);
 
     std::shared_ptr<FileConnectionHandle> m_connection;
-    std::unique_ptr<TransferEngine> m_transfer;
+    std::unique_ptr<Transfer> m_transfer;
     bool m_upload;
 };
 

@@ -59,7 +59,7 @@ bool FtpGetCurrentDirectory(HINTERNET connection, char* buffer, std::uint32_t* l
     if (!ftp)
         return false;
     std::string directory;
-    if (!ftp->currentDirectory(directory))
+    if (!ftp->currentDirectory(directory).report())
         return false;
     if (!buffer || *length <= directory.size()) {
         *length = static_cast<std::uint32_t>(directory.size());
@@ -76,7 +76,7 @@ bool FtpSetCurrentDirectory(HINTERNET connection, const char* directory)
     if (!safeArgument(directory))
         return fail(kInvalidParameter);
     auto* ftp = freeSession(connection);
-    return ftp && ftp->changeDirectory(directory);
+    return ftp && ftp->changeDirectory(directory).report();
 }
 
 bool FtpCreateDirectory(HINTERNET connection, const char* directory)
@@ -84,7 +84,7 @@ bool FtpCreateDirectory(HINTERNET connection, const char* directory)
     if (!safeArgument(directory))
         return fail(kInvalidParameter);
     auto* ftp = freeSession(connection);
-    return ftp && ftp->createDirectory(directory);
+    return ftp && ftp->createDirectory(directory).report();
 }
 
 bool FtpDeleteFile(HINTERNET connection, const char* fileName)
@@ -92,7 +92,7 @@ bool FtpDeleteFile(HINTERNET connection, const char* fileName)
     if (!safeArgument(fileName))
         return fail(kInvalidParameter);
     auto* ftp = freeSession(connection);
-    return ftp && ftp->deleteFile(fileName);
+    return ftp && ftp->deleteFile(fileName).report();
 }
 
 bool FtpRenameFile(HINTERNET connection, const char* existing, const char* newName)
@@ -100,7 +100,7 @@ bool FtpRenameFile(HINTERNET connection, const char* existing, const char* newNa
     if (!safeArgument(existing) || !safeArgument(newName))
         return fail(kInvalidParameter);
     auto* ftp = freeSession(connection);
-    return ftp && ftp->renameFile(existing, newName);
+    return ftp && ftp->renameFile(existing, newName).report();
 }
 
 HINTERNET FtpOpenFile(HINTERNET connection, const char* fileName, std::uint32_t access,
@@ -114,7 +114,7 @@ bool FtpQueryFileSize(HINTERNET connection, const char* fileName, std::uint64_t*
     if (!safeArgument(fileName) || !*fileName || !size)
         return fail(kInvalidParameter);
     auto* ftp = freeSession(connection);
-    return ftp && ftp->fileSize(fileName, *size);
+    return ftp && ftp->fileSize(fileName, *size).report();
 }
 
 bool FtpQueryFileTime(HINTERNET connection, const char* fileName, std::string* time)
@@ -122,7 +122,7 @@ bool FtpQueryFileTime(HINTERNET connection, const char* fileName, std::string* t
     if (!safeArgument(fileName) || !*fileName || !time)
         return fail(kInvalidParameter);
     auto* ftp = freeSession(connection);
-    return ftp && ftp->fileTime(fileName, *time);
+    return ftp && ftp->fileTime(fileName, *time).report();
 }
 
 HINTERNET FtpOpenFileAt(HINTERNET connection, const char* fileName, std::uint32_t access,
@@ -140,10 +140,10 @@ HINTERNET FtpOpenFileAt(HINTERNET connection, const char* fileName, std::uint32_
     if (!ftp)
         return nullptr;
     const bool upload = access == kGenericWrite;
-    auto transfer =
-        ftp->openFile(fileName, upload ? FileSession::Body::Upload : FileSession::Body::Download,
-                      (flags & 3) == kTransferAscii, offset);
-    if (!transfer)
+    std::unique_ptr<Transfer> transfer;
+    if (!ftp->openFile(fileName, upload ? FileSession::Body::Upload : FileSession::Body::Download,
+                       (flags & 3) == kTransferAscii, offset, transfer)
+             .report())
         return nullptr;
     return HandleTable::instance().add(
         std::make_shared<FileHandle>(std::move(owner), std::move(transfer), upload),
@@ -162,7 +162,7 @@ HINTERNET FtpFindFirstFile(HINTERNET connection, const char*, FindData* findData
     if (!ftp)
         return nullptr;
     ListedEntries entries;
-    if (!ftp->list(entries))
+    if (!ftp->list(entries).report())
         return nullptr;
     if (entries.empty()) {
         fail(kNoMoreFiles);

@@ -1,18 +1,16 @@
-// The operations of a file-transfer session, whatever protocol carries them: one
-// implementation per protocol (FtpCommandSession speaks FTP's commands, in plain text or over
-// TLS; SftpSession SSH's file transfer protocol). A session is used from one thread and runs
-// one exchange at a time. Every operation reports failure by its result and the calling
-// thread's last error, as the layer's entry points do.
+// The operations of a file-transfer session, whatever protocol carries it: FtpCommandSession
+// speaks FTP's commands, in plain text or over TLS; SftpSession SSH's file transfer protocol
+// (both on CurlFileSession, which drives them through libcurl). A session is used from one
+// thread and runs one exchange at a time. Every operation gives its outcome as a Status.
 #pragma once
 
-#include "../InternetApi.h"
-#include "../TransferEngine.h"
+#include "../Status.h"
+#include "../Transfer.h"
 #include "ListedEntry.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace Skiffline::inet {
 
@@ -23,55 +21,38 @@ public:
     virtual ~FileSession() = default;
 
     // The absolute current directory.
-    virtual bool currentDirectory(std::string& directory) = 0;
+    virtual Status currentDirectory(std::string& directory) = 0;
     // Changes the current directory (relative to the current one unless it starts with "/").
-    virtual bool changeDirectory(const std::string& directory) = 0;
-    virtual bool createDirectory(const std::string& directory) = 0;
-    virtual bool deleteFile(const std::string& name) = 0;
-    virtual bool renameFile(const std::string& existing, const std::string& newName) = 0;
-    // The whole listing of the current directory, parsed; true with no entries for an empty
-    // one, 12152 for a listing of which no line can be read.
-    virtual bool list(ListedEntries& entries) = 0;
-    // The size in bytes of one file of the current directory (or of an absolute path); false
-    // with the last error (12003 with the server's reply when it refused or has no such file).
-    virtual bool fileSize(const std::string& name, std::uint64_t& size) = 0;
+    virtual Status changeDirectory(const std::string& directory) = 0;
+    virtual Status createDirectory(const std::string& directory) = 0;
+    virtual Status deleteFile(const std::string& name) = 0;
+    virtual Status renameFile(const std::string& existing, const std::string& newName) = 0;
+    // The whole listing of the current directory, parsed: no entries for an empty one, 12152
+    // for a listing of which no line can be read.
+    virtual Status list(ListedEntries& entries) = 0;
+    // The size in bytes of one file of the current directory (or of an absolute path); 12003
+    // with the server's reply when it refused or has no such file.
+    virtual Status fileSize(const std::string& name, std::uint64_t& size) = 0;
     // The time one file was last modified, as FTP's MDTM gives it ("YYYYMMDDHHMMSS[.sss]");
-    // empty where the protocol or the server has none for it, or no such file. False with
-    // the last error when the exchange failed.
-    virtual bool fileTime(const std::string&, std::string& time)
+    // empty where the protocol or the server has none for it, or no such file.
+    virtual Status fileTime(const std::string&, std::string& time)
     {
         time.clear();
-        return true;
+        return {};
     }
     // Begins the transfer of one file of the current directory (or of an absolute path), from
     // byte offset on: a download skips the first offset bytes (38 when the file is shorter;
     // a file of exactly offset bytes gives an empty body); an upload writes after the first
-    // offset bytes of the server's copy, which it keeps. Null with the last error (12003 with
-    // the server's reply when it refused).
-    virtual std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body,
-                                                     bool ascii, std::uint64_t offset) = 0;
-    // Ends a transfer that openFile began; an unfinished one is cut off. False with the last
-    // error when it failed (12003 with the reply when the server reported it as failed).
-    virtual bool closeFile(std::unique_ptr<TransferEngine> transfer) = 0;
-    // Sets the last error for a transfer that ended as transfer did; always false.
-    virtual bool failTransfer(const TransferEngine& transfer) = 0;
-    // Moves up to size bytes of a download that openFile began to out, as TransferEngine's
-    // read does; a protocol without a text mode of its own converts a text body here.
-    virtual std::size_t readFile(TransferEngine& transfer, char* out, std::size_t size)
-    {
-        return transfer.read(out, size);
-    }
-    // Queues bytes of an upload that openFile began, as TransferEngine's push does.
-    virtual bool writeFile(TransferEngine& transfer, const char* data, std::size_t size)
-    {
-        return transfer.push(data, size);
-    }
-    // Queues the next size bytes of the open file fd for such an upload, as TransferEngine's
-    // pushFrom does.
-    virtual bool writeFileFrom(TransferEngine& transfer, int fd, std::size_t size)
-    {
-        return transfer.pushFrom(fd, size);
-    }
+    // offset bytes of the server's copy, which it keeps. The transfer's body is read or
+    // pushed through it (text converted as the protocol needs); 12003 with the server's
+    // reply when it refused.
+    virtual Status openFile(const std::string& name, Body body, bool ascii, std::uint64_t offset,
+                            std::unique_ptr<Transfer>& transfer) = 0;
+    // Ends a transfer that openFile began; an unfinished one is cut off. 12003 with the reply
+    // when the server reported it as failed.
+    virtual Status closeFile(std::unique_ptr<Transfer> transfer) = 0;
+    // The outcome of a transfer that ended as transfer did, with the server's reply.
+    virtual Status outcomeOf(const Transfer& transfer) const = 0;
 };
 
 } // namespace Skiffline::inet

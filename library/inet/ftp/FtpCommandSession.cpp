@@ -2,7 +2,6 @@
 
 #include "../CurlGlobal.h"
 #include "../ErrorCodes.h"
-#include "../LastError.h"
 #include "../Schemes.h"
 #include "../TlsPolicy.h"
 #include "../UrlBuilder.h"
@@ -44,21 +43,11 @@ bool plainDecimal(std::string_view text)
     return !text.empty() && text.size() <= 18 &&
            text.find_first_not_of("0123456789") == std::string_view::npos;
 }
-// libcurl's delivery size for a binary body: fewer callbacks per buffer filled.
-constexpr long kReceiveChunk = 128 * 1024;
-
 // Whole seconds, rounded up, for the libcurl options that take no milliseconds.
 long ceilSeconds(std::chrono::milliseconds ms)
 {
     return static_cast<long>((ms.count() + 999) / 1000);
 }
-
-// A listing longer than this is refused rather than held in memory.
-constexpr std::size_t kMaxListingLength = 64u << 20;
-// Every entry takes about 100 bytes however short its line: a listing of more lines than this
-// is refused too, so that short lines cannot multiply the memory the length bound allows. A
-// million lines is about what that length holds of ordinary lines.
-constexpr std::size_t kMaxListingLines = 1'000'000;
 
 // The directory of a 257 reply: the text between the first quote and its closing quote,
 // a doubled quote standing for one quote. Nothing when the closing quote is missing, or when
@@ -91,41 +80,25 @@ std::optional<std::string> quotedDirectory(std::string_view reply)
 
 FtpCommandSession::FtpCommandSession(const TimeoutOptions& timeouts,
                                      std::shared_ptr<CancelToken> cancel)
-    : m_timeouts(timeouts), m_cancel(std::move(cancel))
+    : CurlFileSession(timeouts, std::move(cancel))
 {
 }
 
 FtpCommandSession::~FtpCommandSession()
 {
-    // Between exchanges the easy handle is outside the multi handle, whose connection cache
-    // holds the control connection: its clean-up says QUIT to the server.
-    if (m_easy)
-        curl_easy_cleanup(m_easy);
-    if (m_multi)
-        curl_multi_cleanup(m_multi);
-    curl_slist_free_all(m_quotes);
     curl_slist_free_all(m_preQuotes);
 }
 
-std::unique_ptr<FtpCommandSession> FtpCommandSession::open(const Scheme& scheme,
-                                                           std::string_view server,
-                                                           std::uint16_t port,
-                                                           const char* userName,
-                                                           const char* password, bool passive,
-                                                           const TimeoutOptions& timeouts,
-                                                           std::shared_ptr<CancelToken> cancel)
+Status FtpCommandSession::open(const Scheme& scheme, std::string_view server, std::uint16_t port,
+                               const char* userName, const char* password, bool passive,
+                               const TimeoutOptions& timeouts,
+                               std::shared_ptr<CancelToken> cancel,
+                               std::unique_ptr<FtpCommandSession>& opened)
 {
-    ensureCurlInitialized();
     std::unique_ptr<FtpCommandSession> session(new FtpCommandSession(timeouts, std::move(cancel)));
-    session->m_multi = curl_multi_init();
-    session->m_easy = curl_easy_init();
-    if (!session->m_multi || !session->m_easy) {
-        fail(kInternalError);
-        return nullptr;
-    }
+    if (auto status = session->makeHandles(); !status)
+        return status;
     CURL* easy = session->m_easy;
-    // The session's one control connection is all its cache holds: a new one closes the old.
-    curl_multi_setopt(session->m_multi, CURLMOPT_MAXCONNECTS, 1L);
     // libcurl's ftps:// is TLS from the first byte; explicit TLS is its ftp:// with TLS asked.
     const bool implicit = scheme.transport == Transport::ImplicitTls;
     session->m_port = port ? port : scheme.defaultPort;
@@ -146,36 +119,24 @@ std::unique_ptr<FtpCommandSession> FtpCommandSession::open(const Scheme& scheme,
         session->m_tlsSession = std::make_unique<ControlTlsSession>();
         session->m_tlsSession->install(easy);
     }
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // The control connection carries state (the current directory) that a proxy in between
-    // could not keep: FTP connections are always made directly.
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     // The data connection goes to the control connection's peer, whatever a PASV reply says.
     curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 1L);
-    // A new control connection is known by the opening of its socket.
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &FtpCommandSession::onOpenSocket);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, session.get());
     if (!passive) {
         // An accepted data connection is checked for its peer.
         curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
         curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &FtpCommandSession::onSocketOption);
         curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, session.get());
     }
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    // libcurl would not reuse a connection idle for two minutes and log in anew, in the
-    // login directory; an idle connection is given up only when the server ends it.
-    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 365L * 24 * 3600);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &FtpCommandSession::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, session.get());
 
     // The log-in: an exchange without a body.
     std::vector<FtpReply> none;
-    if (!session->commands({}, none))
-        return nullptr;
-    return session;
+    if (auto status = session->commands({}, none); !status)
+        return status;
+    opened = std::move(session);
+    return {};
 }
 
 // --- exchanges ------------------------------------------------------------------------------
@@ -187,13 +148,12 @@ void FtpCommandSession::prepare(const std::string& url, const std::vector<std::s
     // A new control connection in place of one that is out of step (the cache holds one, so
     // the old one is closed once the new one is made).
     curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, m_dropControl ? 1L : 0L);
-    curl_slist_free_all(m_quotes);
-    m_quotes = nullptr;
+    std::vector<std::string> lines;
     if (m_wayBack)
-        m_quotes = curl_slist_append(m_quotes, ("CWD " + m_directory).c_str());
+        lines.push_back("CWD " + m_directory);
     for (const auto& line : quotes)
-        m_quotes = curl_slist_append(m_quotes, ("*" + line).c_str());
-    curl_easy_setopt(m_easy, CURLOPT_QUOTE, m_quotes);
+        lines.push_back("*" + line);
+    setQuotes(lines);
     curl_slist_free_all(m_preQuotes);
     m_preQuotes = nullptr;
     curl_easy_setopt(m_easy, CURLOPT_PREQUOTE, nullptr);
@@ -211,21 +171,18 @@ void FtpCommandSession::prepare(const std::string& url, const std::vector<std::s
                      static_cast<long>(m_timeouts.receiveTimeout().count()));
 }
 
-std::unique_ptr<TransferEngine> FtpCommandSession::startExchange(Exchange exchange, bool ascii)
+std::unique_ptr<Transfer> FtpCommandSession::startExchange(Exchange exchange, bool ascii)
 {
-    return TransferEngine::beginExchange(
-        m_multi, m_easy, exchange, ascii, kReceiveChunk,
-        TransferEngine::Limits{m_timeouts.connectTimeout(), m_timeouts.sendTimeout(),
-                               m_timeouts.receiveTimeout()},
-        m_cancel.get(), m_active);
+    return CurlFileSession::startExchange(exchange, ascii ? Text::ByLibcurl : Text::Binary);
 }
 
-std::unique_ptr<TransferEngine> FtpCommandSession::exchangeWithoutBody(
-    const std::string& url, const std::vector<std::string>& lines)
+Status FtpCommandSession::exchangeWithoutBody(const std::string& url,
+                                              const std::vector<std::string>& lines,
+                                              std::unique_ptr<Transfer>& exchange)
 {
     for (;;) {
         prepare(url, lines);
-        auto exchange = startExchange(Exchange::Commands, false);
+        exchange = startExchange(Exchange::Commands, false);
         exchange->runToEnd();
         exchange->finish();
         m_active = nullptr;
@@ -235,10 +192,11 @@ std::unique_ptr<TransferEngine> FtpCommandSession::exchangeWithoutBody(
         }
         m_wayBack = false;
         if (exchange->error()) {
-            failTransfer(*exchange);
-            return nullptr;
+            auto status = outcomeOf(*exchange);
+            exchange.reset();
+            return status;
         }
-        return exchange;
+        return {};
     }
 }
 
@@ -255,34 +213,34 @@ curl_off_t FtpCommandSession::reportedSize() const
     return length;
 }
 
-bool FtpCommandSession::commands(const std::vector<std::string>& lines,
-                                 std::vector<FtpReply>& replies)
+Status FtpCommandSession::commands(const std::vector<std::string>& lines,
+                                   std::vector<FtpReply>& replies)
 {
     replies.clear();
-    if (!exchangeWithoutBody(m_baseUrl, lines))
-        return false;
+    std::unique_ptr<Transfer> exchange;
+    if (auto status = exchangeWithoutBody(m_baseUrl, lines, exchange); !status)
+        return status;
     const auto& all = m_replies.replies();
     if (all.size() < lines.size())
-        return fail(kInvalidServerResponse);
+        return Status::error(kInvalidServerResponse);
     replies.assign(all.end() - static_cast<long>(lines.size()), all.end());
-    return true;
+    return {};
 }
 
-bool FtpCommandSession::command(const std::string& line, unsigned success)
+Status FtpCommandSession::command(const std::string& line, unsigned success)
 {
     std::vector<FtpReply> replies;
-    if (!commands({line}, replies))
-        return false;
+    if (auto status = commands({line}, replies); !status)
+        return status;
     const auto& reply = replies.front();
     if (reply.code / 100 != success)
-        return failWithReply(reply.code, reply.text);
-    return true;
+        return Status::refused(reply.code, reply.text);
+    return {};
 }
 
-std::unique_ptr<TransferEngine> FtpCommandSession::beginTransfer(std::string_view path,
-                                                                 Exchange exchange, bool ascii,
-                                                                 const char* listCommand,
-                                                                 std::uint64_t offset, From from)
+Status FtpCommandSession::beginTransfer(std::string_view path, Exchange exchange, bool ascii,
+                                        const char* listCommand, std::uint64_t offset, From from,
+                                        std::unique_ptr<Transfer>& transfer)
 {
     const auto begin = [&](bool withSize, From at) {
         for (;;) {
@@ -305,106 +263,94 @@ std::unique_ptr<TransferEngine> FtpCommandSession::beginTransfer(std::string_vie
             } else if (at == From::Append) {
                 curl_easy_setopt(m_easy, CURLOPT_APPEND, 1L);
             }
-            auto transfer = startExchange(exchange, ascii);
+            auto begun = startExchange(exchange, ascii);
             if (!m_newControl || m_wayBack) {
                 m_wayBack = false;
-                return transfer;
+                return begun;
             }
-            transfer->finish();
+            begun->finish();
             m_wayBack = true; // nothing went out: go back first, then begin the transfer
         }
     };
     // REST goes right before RETR only when libcurl asks for no size in between.
-    auto transfer = begin(exchange != Exchange::Download || from != From::Restart, from);
+    transfer = begin(exchange != Exchange::Download || from != From::Restart, from);
     // libcurl asks for a binary download's size first, to find a short transfer, and takes a
     // refused SIZE for a missing file; several servers refuse SIZE for files they serve. The
     // RETR decides then, after REST for a download from an offset.
     if (exchange == Exchange::Download && !ascii && !listCommand && from != From::Restart &&
-        transfer->done() && transfer->result() == CURLE_REMOTE_FILE_NOT_FOUND &&
+        transfer->done() && transfer->curlCode() == CURLE_REMOTE_FILE_NOT_FOUND &&
         !transfer->stopped()) {
         transfer->finish();
         transfer.reset();
         transfer = begin(false, from == From::Resume ? From::Restart : from);
     }
-    // A transfer that failed after its body began reports that at its reads and its end.
-    if (transfer->done() && transfer->error() && !transfer->bodyStarted()) {
-        closeFile(std::move(transfer));
-        return nullptr;
-    }
-    return transfer;
+    return settleStart(transfer);
 }
 
-bool FtpCommandSession::closeFile(std::unique_ptr<TransferEngine> transfer)
+Status FtpCommandSession::afterTransfer(const Transfer& transfer)
 {
-    transfer->finish();
-    m_active = nullptr;
-    if (transfer->done() && transfer->error())
-        return failTransfer(*transfer);
     // libcurl can end an exchange without an error before the server's final reply came:
     // with a data connection that the server opened (active mode) whose TLS handshake was
     // still under way, it reads no data at all. The reply the server sends yet would answer
     // the next command on this control connection, and the data may be short: the exchange
     // failed, and the next one begins on a new control connection.
-    if (transfer->done() && m_replies.last().code / 100 == 1) {
+    if (transfer.done() && m_replies.last().code / 100 == 1) {
         m_dropControl = true;
-        return fail(kConnectionAborted);
+        return Status::error(kConnectionAborted);
     }
-    return true;
+    return {};
 }
 
-bool FtpCommandSession::failTransfer(const TransferEngine& transfer)
+Status FtpCommandSession::outcomeOf(const Transfer& transfer) const
 {
-    // The engine's own reasons (a stall, a cancel, a refused data connection) stand as they are.
+    // The transfer's own reasons (a stall, a cancel, a refused data connection) stand as they
+    // are.
     if (transfer.stopped())
-        return fail(transfer.error());
-    const CURLcode result = transfer.result();
+        return transfer.result();
+    const CURLcode result = transfer.curlCode();
     if (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FTP_ACCEPT_TIMEOUT)
-        return fail(kTimeout);
+        return Status::error(kTimeout);
     if (m_replies.overflowed())
-        return fail(kInvalidServerResponse);
+        return Status::error(kInvalidServerResponse);
     const auto reply = m_replies.last();
     // A server that refuses AUTH TLS is no channel to log in over, whatever its reply says.
-    if (result == CURLE_USE_SSL_FAILED) {
-        setLastResponse(reply.code, reply.text);
-        return fail(kSecurityChannelError);
-    }
-    if (result == CURLE_LOGIN_DENIED) {
-        setLastResponse(reply.code, reply.text);
-        return fail(kLoginFailure);
-    }
+    if (result == CURLE_USE_SSL_FAILED)
+        return Status::withReply(kSecurityChannelError, {reply.code, reply.text});
+    if (result == CURLE_LOGIN_DENIED)
+        return Status::withReply(kLoginFailure, {reply.code, reply.text});
     if (reply.code >= 400)
-        return failWithReply(reply.code, reply.text);
-    return fail(transfer.error());
+        return Status::refused(reply.code, reply.text);
+    return transfer.result();
 }
 
 // --- operations -----------------------------------------------------------------------------
 
-bool FtpCommandSession::currentDirectory(std::string& directory)
+Status FtpCommandSession::currentDirectory(std::string& directory)
 {
     std::vector<FtpReply> replies;
-    if (!commands({"PWD"}, replies))
-        return false;
+    if (auto status = commands({"PWD"}, replies); !status)
+        return status;
     const auto& reply = replies.front();
     if (reply.code != 257)
-        return failWithReply(reply.code, reply.text);
+        return Status::refused(reply.code, reply.text);
     auto parsed = quotedDirectory(reply.text);
     if (!parsed)
-        return fail(kInvalidServerResponse);
+        return Status::error(kInvalidServerResponse);
     directory = std::move(*parsed);
-    return true;
+    return {};
 }
 
-bool FtpCommandSession::changeDirectory(const std::string& directory)
+Status FtpCommandSession::changeDirectory(const std::string& directory)
 {
-    if (!command("CWD " + directory, 2))
-        return false;
+    if (auto status = command("CWD " + directory, 2); !status)
+        return status;
     // Where the change led, for a control connection that has to be made again later: the
     // path as written, from the directory before (at first the login directory, which
     // libcurl asked with PWD), which the server resolves the same way again. Asking PWD would
     // cost a round trip for an answer that is known.
     if (directory.starts_with('/')) {
         m_directory = directory;
-        return true;
+        return {};
     }
     std::string base = m_directory;
     if (base.empty()) {
@@ -416,168 +362,157 @@ bool FtpCommandSession::changeDirectory(const std::string& directory)
     // the login directory, as after a report that cannot be read.
     if (base.empty() || !sendableInCommand(base)) {
         m_directory.clear();
-        return true;
+        return {};
     }
     m_directory = base + (base.ends_with('/') ? "" : "/") + directory;
-    return true;
+    return {};
 }
 
-bool FtpCommandSession::createDirectory(const std::string& directory)
+Status FtpCommandSession::createDirectory(const std::string& directory)
 {
     return command("MKD " + directory, 2);
 }
 
-bool FtpCommandSession::deleteFile(const std::string& name)
+Status FtpCommandSession::deleteFile(const std::string& name)
 {
     return command("DELE " + name, 2);
 }
 
-bool FtpCommandSession::renameFile(const std::string& existing, const std::string& newName)
+Status FtpCommandSession::renameFile(const std::string& existing, const std::string& newName)
 {
     // RNTO only follows an RNFR that the server accepted.
-    return command("RNFR " + existing, 3) && command("RNTO " + newName, 2);
+    if (auto status = command("RNFR " + existing, 3); !status)
+        return status;
+    return command("RNTO " + newName, 2);
 }
 
-bool FtpCommandSession::readFeatures()
+Status FtpCommandSession::readFeatures()
 {
     if (m_mlsd >= 0)
-        return true;
+        return {};
     std::vector<FtpReply> replies;
-    if (!commands({"FEAT"}, replies))
-        return false;
+    if (auto status = commands({"FEAT"}, replies); !status)
+        return status;
     // RFC 3659: a server that offers MLST offers MLSD too.
     const auto& text = replies.front().text;
     const bool listed = replies.front().code == 211;
     m_mlsd = listed && (text.find("\r\n MLST") != std::string::npos ||
                         text.find("\r\n MLSD") != std::string::npos);
     m_mdtm = listed && text.find("\r\n MDTM") != std::string::npos;
-    return true;
+    return {};
 }
 
-bool FtpCommandSession::offersMlsd(bool& ok)
+Status FtpCommandSession::offersMlsd(bool& mlsd)
 {
     const bool asked = m_mlsd >= 0;
-    ok = readFeatures();
-    if (!ok)
-        return false;
+    if (auto status = readFeatures(); !status)
+        return status;
     if (!asked && m_mlsd) {
         // Ask for the facts the listing uses; a server that knows fewer keeps to those.
         std::vector<FtpReply> ignored;
-        commands({"OPTS MLST type;size;sizd;modify;create;perm;unix.mode;"}, ignored);
+        (void)commands({"OPTS MLST type;size;sizd;modify;create;perm;unix.mode;"}, ignored);
     }
-    return m_mlsd == 1;
+    mlsd = m_mlsd == 1;
+    return {};
 }
 
-bool FtpCommandSession::list(ListedEntries& entries)
+Status FtpCommandSession::list(ListedEntries& entries)
 {
     // A listing that libcurl ended before the server's final reply is asked once more, on a
     // new control connection: it changes nothing on the server.
     for (int attempt = 0;; ++attempt) {
-        const bool listed = listOnce(entries);
-        if (listed || attempt == 1 || GetLastError() != kConnectionAborted || !m_dropControl)
-            return listed;
+        auto status = listOnce(entries);
+        if (status || attempt == 1 || status.code() != kConnectionAborted || !m_dropControl)
+            return status;
     }
 }
 
-bool FtpCommandSession::listOnce(ListedEntries& entries)
+Status FtpCommandSession::listOnce(ListedEntries& entries)
 {
-    bool ok = false;
-    const bool mlsd = offersMlsd(ok);
-    if (!ok)
-        return false;
-    auto transfer =
-        beginTransfer({}, Exchange::Download, false, mlsd ? "MLSD" : "LIST", 0, From::Start);
-    if (!transfer)
-        return false;
+    bool mlsd = false;
+    if (auto status = offersMlsd(mlsd); !status)
+        return status;
+    std::unique_ptr<Transfer> transfer;
+    if (auto status = beginTransfer({}, Exchange::Download, false, mlsd ? "MLSD" : "LIST", 0,
+                                    From::Start, transfer);
+        !status)
+        return status;
     std::string text;
-    std::size_t lines = 0;
-    char chunk[16 * 1024];
-    while (const auto n = transfer->read(chunk, sizeof chunk)) {
-        lines += static_cast<std::size_t>(std::count(chunk, chunk + n, '\n'));
-        if (text.size() + n > kMaxListingLength || lines > kMaxListingLines) {
-            closeFile(std::move(transfer));
-            return fail(kInvalidServerResponse);
-        }
-        text.append(chunk, n);
-    }
-    if (!closeFile(std::move(transfer)))
-        return false;
-    // Lines of which none is an entry are a listing in a form the parser does not know, not
-    // an empty directory.
-    std::size_t skipped = 0;
-    entries = ListingParser(std::time(nullptr)).parseListed(text, mlsd, &skipped);
-    return !entries.empty() || skipped == 0 || fail(kInvalidServerResponse);
+    if (auto status = readListing(std::move(transfer), text); !status)
+        return status;
+    return parseListing(text, mlsd, entries);
 }
 
-std::unique_ptr<TransferEngine> FtpCommandSession::probeFile(std::string_view name)
+Status FtpCommandSession::probeFile(std::string_view name, std::unique_ptr<Transfer>& probed)
 {
     // Without a body libcurl asks for the size of a file it names (TYPE I, SIZE) and whether
     // the server takes REST (REST 0), the last command.
-    auto probed = exchangeWithoutBody(fileUrl(name), {});
-    if (!probed)
-        return nullptr;
+    if (auto status = exchangeWithoutBody(fileUrl(name), {}, probed); !status)
+        return status;
     // libcurl reads "213 -40000" as 40000: a size in any other form than digits is no size,
     // and nothing is sent from it.
     for (const auto& reply : m_replies.replies()) {
         if (reply.code == 213 && !plainDecimal(afterCode(reply.text))) {
-            fail(kInvalidServerResponse);
-            return nullptr;
+            probed.reset();
+            return Status::error(kInvalidServerResponse);
         }
     }
     if (m_replies.last().code >= 400)
         m_restRefused = m_replies.last();
-    return probed;
+    return {};
 }
 
-bool FtpCommandSession::fileTime(const std::string& name, std::string& time)
+Status FtpCommandSession::fileTime(const std::string& name, std::string& time)
 {
     time.clear();
-    if (!readFeatures())
-        return false;
+    if (auto status = readFeatures(); !status)
+        return status;
     if (!m_mdtm)
-        return true;
+        return {};
     std::vector<FtpReply> replies;
-    if (!commands({"MDTM " + name}, replies))
-        return false;
+    if (auto status = commands({"MDTM " + name}, replies); !status)
+        return status;
     // A refusal (no such file) leaves it to the transfer to say so.
     const auto& reply = replies.front();
     const std::string_view value = trimmedEnd(afterCode(reply.text));
     if (reply.code != 213)
-        return true;
+        return {};
     if (value.size() < 14 || value.size() > 32 ||
         value.find_first_not_of("0123456789.") != std::string_view::npos)
-        return fail(kInvalidServerResponse);
+        return Status::error(kInvalidServerResponse);
     time = value;
-    return true;
+    return {};
 }
 
-bool FtpCommandSession::fileSize(const std::string& name, std::uint64_t& size)
+Status FtpCommandSession::fileSize(const std::string& name, std::uint64_t& size)
 {
-    if (!probeFile(name))
-        return false;
+    std::unique_ptr<Transfer> probed;
+    if (auto status = probeFile(name, probed); !status)
+        return status;
     if (const auto length = reportedSize(); length >= 0) {
         size = static_cast<std::uint64_t>(length);
-        return true;
+        return {};
     }
     const auto reply = m_replies.last();
-    return reply.code >= 400 ? failWithReply(reply.code, reply.text)
-                             : fail(kInvalidServerResponse);
+    return reply.code >= 400 ? Status::refused(reply.code, reply.text)
+                             : Status::error(kInvalidServerResponse);
 }
 
-std::unique_ptr<TransferEngine> FtpCommandSession::resumeDownload(const std::string& name,
-                                                                  bool ascii,
-                                                                  std::uint64_t offset)
+Status FtpCommandSession::resumeDownload(const std::string& name, bool ascii,
+                                         std::uint64_t offset,
+                                         std::unique_ptr<Transfer>& transfer)
 {
     // A text's length here is not its size on the server, which counts its line ends in the
     // server's way: REST alone.
     if (ascii)
-        return beginTransfer(name, Exchange::Download, true, nullptr, offset, From::Restart);
+        return beginTransfer(name, Exchange::Download, true, nullptr, offset, From::Restart,
+                             transfer);
     // The size decides first, on the control connection alone: a data connection opened and
     // then left unused would use up an FTPS server's TLS session, which the next data
     // connection must resume.
-    auto sized = probeFile(name);
-    if (!sized && GetLastError() != kExtendedError)
-        return nullptr;
+    std::unique_ptr<Transfer> sized;
+    if (auto status = probeFile(name, sized); !status && status.code() != kExtendedError)
+        return status;
     const curl_off_t size = sized ? reportedSize() : -1;
     // A file already whole: the ended exchange stands for a transfer with an empty body. What
     // libcurl passed on as if it were one (its "Accept-ranges" line) is dropped.
@@ -585,82 +520,74 @@ std::unique_ptr<TransferEngine> FtpCommandSession::resumeDownload(const std::str
         char ignored[256];
         while (sized->read(ignored, sizeof ignored) > 0) {
         }
-        return sized;
+        transfer = std::move(sized);
+        return {};
     }
     // Only one exchange lives at a time on the easy handle: the next one installs its own
     // callbacks, which this one's end would take away.
     sized.reset();
-    if (size >= 0 && offset > static_cast<std::uint64_t>(size)) {
-        fail(kOffsetPastEnd);
-        return nullptr;
-    }
+    if (size >= 0 && offset > static_cast<std::uint64_t>(size))
+        return Status::error(kOffsetPastEnd);
     // Without REST there is no going on, and no data connection is opened to find that out.
-    if (m_restRefused) {
-        failWithReply(m_restRefused->code, m_restRefused->text);
-        return nullptr;
-    }
+    if (m_restRefused)
+        return Status::refused(m_restRefused->code, m_restRefused->text);
     // A server that will not size the file may still serve it: RETR decides, after REST.
     return beginTransfer(name, Exchange::Download, false, nullptr, offset,
-                         size < 0 ? From::Restart : From::Resume);
+                         size < 0 ? From::Restart : From::Resume, transfer);
 }
 
-std::unique_ptr<TransferEngine> FtpCommandSession::openFile(const std::string& name, Body body,
-                                                            bool ascii, std::uint64_t offset)
+Status FtpCommandSession::openFile(const std::string& name, Body body, bool ascii,
+                                   std::uint64_t offset, std::unique_ptr<Transfer>& transfer)
 {
     if (body == Body::Download && offset > 0)
-        return resumeDownload(name, ascii, offset);
+        return resumeDownload(name, ascii, offset, transfer);
     if (body == Body::Download)
-        return beginTransfer(name, Exchange::Download, ascii, nullptr, 0, From::Start);
+        return beginTransfer(name, Exchange::Download, ascii, nullptr, 0, From::Start, transfer);
     if (offset == 0)
-        return beginTransfer(name, Exchange::Upload, ascii, nullptr, 0, From::Start);
+        return beginTransfer(name, Exchange::Upload, ascii, nullptr, 0, From::Start, transfer);
     // An upload that goes on: REST and STOR, or APPE where the server refuses REST (known
     // from the sizing, or from the REST itself, which ends that exchange before STOR so that
     // nothing of the server's copy is lost).
     if (m_restRefused)
-        return beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, From::Append);
-    auto transfer = beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, From::Restart);
+        return beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, From::Append,
+                             transfer);
+    auto status =
+        beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, From::Restart, transfer);
     const auto& replies = m_replies.replies();
     const bool restTaken = std::any_of(replies.begin(), replies.end(),
                                        [](const FtpReply& reply) { return reply.code == 350; });
-    if (transfer || restTaken || GetLastError() != kExtendedError)
-        return transfer;
-    return beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, From::Append);
+    if (status || restTaken || status.code() != kExtendedError)
+        return status;
+    return beginTransfer(name, Exchange::Upload, ascii, nullptr, offset, From::Append, transfer);
 }
 
 // --- libcurl's callbacks ----------------------------------------------------------------------
 
-std::size_t FtpCommandSession::onHeader(char* data, std::size_t size, std::size_t count,
-                                        void* self)
+bool FtpCommandSession::headerLine(std::string_view line)
 {
-    auto& session = *static_cast<FtpCommandSession*>(self);
-    const auto n = size * count;
-    if (session.m_active)
-        session.m_active->noteActivity(n);
-    // Returning less than n makes libcurl end the exchange with an error.
-    return session.m_replies.addLine(std::string_view(data, n)) ? n : 0;
+    return m_replies.addLine(line);
 }
 
-curl_socket_t FtpCommandSession::onOpenSocket(void* self, curlsocktype, curl_sockaddr* address)
+bool FtpCommandSession::mayOpenSocket(const curl_sockaddr& address)
 {
-    auto& session = *static_cast<FtpCommandSession*>(self);
     // A socket to the server's control port is a new control connection, in the login
     // directory: when the client had gone elsewhere, the exchange must begin with the way
     // back, and is made again with it before anything of it is sent.
     std::uint16_t port = 0;
-    if (address->addr.sa_family == AF_INET)
-        port = ntohs(reinterpret_cast<const sockaddr_in&>(address->addr).sin_port);
-    else if (address->addr.sa_family == AF_INET6)
-        port = ntohs(reinterpret_cast<const sockaddr_in6&>(address->addr).sin6_port);
-    if (port == session.m_port && !session.m_directory.empty() && !session.m_wayBack) {
-        session.m_newControl = true;
-        return CURL_SOCKET_BAD;
+    if (address.addr.sa_family == AF_INET)
+        port = ntohs(reinterpret_cast<const sockaddr_in&>(address.addr).sin_port);
+    else if (address.addr.sa_family == AF_INET6)
+        port = ntohs(reinterpret_cast<const sockaddr_in6&>(address.addr).sin6_port);
+    if (port == m_port && !m_directory.empty() && !m_wayBack) {
+        m_newControl = true;
+        return false;
     }
-    if (port == session.m_port) {
-        session.m_dropControl = false; // the new control connection is being made
-        if (session.m_tlsSession)
-            session.m_tlsSession->controlConnecting();
+    if (port == m_port) {
+        m_dropControl = false; // the new control connection is being made
+        if (m_tlsSession)
+            m_tlsSession->controlConnecting();
     }
-    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    return true;
 }
 
 namespace {

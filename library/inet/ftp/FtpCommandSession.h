@@ -1,9 +1,9 @@
-// A file-transfer session that speaks FTP's commands: one libcurl easy handle in a multi
-// handle of its own, so that libcurl keeps the logged-in control connection (and with it the
-// server's current directory) from one exchange to the next. The directory operations go as
-// quote commands whose replies the header callback keeps, each with libcurl's "*" prefix so
-// that a refusal leaves the connection open; transfers and listings name their path without
-// libcurl's own CWD, so the server's current directory is the one the client set.
+// A file-transfer session that speaks FTP's commands, on CurlFileSession: libcurl keeps the
+// logged-in control connection (and with it the server's current directory) from one
+// exchange to the next. The directory operations go as quote commands whose replies the
+// header callback keeps, each with libcurl's "*" prefix so that a refusal leaves the
+// connection open; transfers and listings name their path without libcurl's own CWD, so the
+// server's current directory is the one the client set.
 //
 // A control connection that the server ended is made again by libcurl with a new log-in, in
 // the login directory: the session remembers the directory the client reached, and an
@@ -12,10 +12,8 @@
 // the exchange is sent).
 #pragma once
 
-#include "../CancelToken.h"
-#include "../TimeoutOptions.h"
+#include "../files/CurlFileSession.h"
 #include "ControlTlsSession.h"
-#include "../files/FileSession.h"
 #include "FtpReplyLog.h"
 
 #include <curl/curl.h>
@@ -31,50 +29,47 @@ namespace Skiffline::inet {
 
 struct Scheme;
 
-class FtpCommandSession final : public FileSession {
+class FtpCommandSession final : public CurlFileSession {
 public:
     // Connects and logs in (anonymously with the password "anonymous@" when userName is null
     // or empty), the control and data connections carried as the scheme's row says (ftp, ftpes
     // or ftps); port 0 means the scheme's default port. With TLS the server's certificate and
     // name are checked as for HTTPS (12045, 12037, 12038, 12157), and a server that refuses
-    // AUTH TLS ends the log-in with 12157: nothing falls back to the clear. passive: data connections by EPSV, then PASV; otherwise
-    // active ones by EPRT, then PORT, taken only from the control connection's peer (another
-    // host's connection is refused and the server's awaited until the receive time-out).
-    // Null with the last error: 12015 for a refused log-in (the reply kept for
-    // InternetGetLastResponseInfo), 12029 refused, 12007 unknown host, 12002 no answer in time,
-    // 12017 cancelled through the token.
-    static std::unique_ptr<FtpCommandSession> open(const Scheme& scheme, std::string_view server,
-                                                   std::uint16_t port, const char* userName,
-                                                   const char* password, bool passive,
-                                                   const TimeoutOptions& timeouts,
-                                                   std::shared_ptr<CancelToken> cancel);
+    // AUTH TLS ends the log-in with 12157: nothing falls back to the clear. passive: data
+    // connections by EPSV, then PASV; otherwise active ones by EPRT, then PORT, taken only
+    // from the control connection's peer (another host's connection is refused and the
+    // server's awaited until the receive time-out).
+    // Failures: 12015 for a refused log-in (with the server's reply), 12029 refused, 12007
+    // unknown host, 12002 no answer in time, 12017 cancelled through the token.
+    static Status open(const Scheme& scheme, std::string_view server, std::uint16_t port,
+                       const char* userName, const char* password, bool passive,
+                       const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel,
+                       std::unique_ptr<FtpCommandSession>& session);
     // Says QUIT on the control connection and closes it.
     ~FtpCommandSession() override;
 
-    bool currentDirectory(std::string& directory) override;
-    bool changeDirectory(const std::string& directory) override;
-    bool createDirectory(const std::string& directory) override;
-    bool deleteFile(const std::string& name) override;
-    bool renameFile(const std::string& existing, const std::string& newName) override;
+    Status currentDirectory(std::string& directory) override;
+    Status changeDirectory(const std::string& directory) override;
+    Status createDirectory(const std::string& directory) override;
+    Status deleteFile(const std::string& name) override;
+    Status renameFile(const std::string& existing, const std::string& newName) override;
     // MLSD where the server offers it (asked with FEAT once), else LIST.
-    bool list(ListedEntries& entries) override;
+    Status list(ListedEntries& entries) override;
     // SIZE, after TYPE I. A size that is not a plain decimal number ("213 -40000") is
     // 12152: a length read from it would be another's.
-    bool fileSize(const std::string& name, std::uint64_t& size) override;
+    Status fileSize(const std::string& name, std::uint64_t& size) override;
     // MDTM, where FEAT lists it.
-    bool fileTime(const std::string& name, std::string& time) override;
+    Status fileTime(const std::string& name, std::string& time) override;
     // A download from an offset is sized first (SIZE and REST 0, on the control connection
     // alone): one that is already whole opens no data connection and gives an empty body, one
     // past the end fails with 38, one from a server that refuses REST with its reply, and the
     // rest comes after REST (also where SIZE is refused, and for text, whose size here is not
     // the server's). An upload sends REST before STOR, or APPE where the server refuses REST.
-    std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body, bool ascii,
-                                             std::uint64_t offset) override;
-    bool closeFile(std::unique_ptr<TransferEngine> transfer) override;
-    bool failTransfer(const TransferEngine& transfer) override;
+    Status openFile(const std::string& name, Body body, bool ascii, std::uint64_t offset,
+                    std::unique_ptr<Transfer>& transfer) override;
+    Status outcomeOf(const Transfer& transfer) const override;
 
 private:
-    using Exchange = TransferEngine::Exchange;
     // Where a transfer begins: at the start of the file; after an offset that libcurl checks
     // against SIZE and sends as REST (a download); after REST sent right before RETR or STOR;
     // at the end of the server's copy (APPE, an upload).
@@ -83,54 +78,51 @@ private:
     FtpCommandSession(const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel);
 
     // Runs one exchange without a body on url (the lines first), made again with the way back
-    // when it found a new control connection; the ended exchange, or null with the last error.
-    std::unique_ptr<TransferEngine> exchangeWithoutBody(const std::string& url,
-                                                        const std::vector<std::string>& lines);
+    // when it found a new control connection; the ended exchange.
+    Status exchangeWithoutBody(const std::string& url, const std::vector<std::string>& lines,
+                               std::unique_ptr<Transfer>& exchange);
     // The URL of a file of the current directory (or of an absolute path).
     std::string fileUrl(std::string_view name) const;
     // The exchange without a body on a file, which sizes it and tries REST 0 (a refusal is
-    // kept in m_restRefused); the ended exchange, or null with the last error (12152 for a
-    // size that is not a plain decimal number).
-    std::unique_ptr<TransferEngine> probeFile(std::string_view name);
+    // kept in m_restRefused); the ended exchange (12152 for a size that is not a plain decimal
+    // number).
+    Status probeFile(std::string_view name, std::unique_ptr<Transfer>& probed);
     // The size the last exchange without a body reported for its file; -1 for none.
     curl_off_t reportedSize() const;
     // Begins a download of name after its first offset bytes (see openFile).
-    std::unique_ptr<TransferEngine> resumeDownload(const std::string& name, bool ascii,
-                                                   std::uint64_t offset);
-    // Sends the command lines in one exchange; replies gets one reply per line. False with
-    // the last error when the exchange failed as a whole (no connection, time-out, bad reply).
-    bool commands(const std::vector<std::string>& lines, std::vector<FtpReply>& replies);
-    // One command; true when the reply's class is success (2 done, 3 go on), else 12003.
-    bool command(const std::string& line, unsigned success);
+    Status resumeDownload(const std::string& name, bool ascii, std::uint64_t offset,
+                          std::unique_ptr<Transfer>& transfer);
+    // Sends the command lines in one exchange; replies gets one reply per line. A failure is
+    // the exchange's as a whole (no connection, time-out, bad reply).
+    Status commands(const std::vector<std::string>& lines, std::vector<FtpReply>& replies);
+    // One command; a success when the reply's class is success (2 done, 3 go on), else 12003.
+    Status command(const std::string& line, unsigned success);
     // Begins a body exchange of path, or with listCommand a listing of the current directory,
     // from offset as from says.
-    std::unique_ptr<TransferEngine> beginTransfer(std::string_view path, Exchange exchange,
-                                                  bool ascii, const char* listCommand,
-                                                  std::uint64_t offset, From from);
-    std::unique_ptr<TransferEngine> startExchange(Exchange exchange, bool ascii);
+    Status beginTransfer(std::string_view path, Exchange exchange, bool ascii,
+                         const char* listCommand, std::uint64_t offset, From from,
+                         std::unique_ptr<Transfer>& transfer);
+    std::unique_ptr<Transfer> startExchange(Exchange exchange, bool ascii);
     void prepare(const std::string& url, const std::vector<std::string>& quotes);
     // FEAT, asked once: whether the server offers MLSD (MLST) and MDTM.
-    bool readFeatures();
-    bool offersMlsd(bool& ok);
+    Status readFeatures();
+    Status offersMlsd(bool& mlsd);
     // One listing of the current directory (see list).
-    bool listOnce(ListedEntries& entries);
+    Status listOnce(ListedEntries& entries);
+
+    // A transfer that libcurl ended before the server's final reply failed.
+    Status afterTransfer(const Transfer& transfer) override;
+    bool headerLine(std::string_view line) override;
+    // A socket to the server's control port is a new control connection, in the login
+    // directory.
+    bool mayOpenSocket(const curl_sockaddr& address) override;
 
     bool fromServer(curl_socket_t socket) const;
     bool awaitServerDataConnection(curl_socket_t accepted);
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
-    static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
     static int onSocketOption(void* self, curl_socket_t socket, curlsocktype purpose);
 
-    CURLM* m_multi = nullptr;
-    CURL* m_easy = nullptr;
-    curl_slist* m_quotes = nullptr;
     curl_slist* m_preQuotes = nullptr; // the REST right before RETR or STOR
-    std::string m_baseUrl; // "ftp://host:port/" or "ftps://host:port/"
-    std::uint16_t m_port = 0;
-    const TimeoutOptions& m_timeouts; // the connection handle's, settable on a file handle
-    std::shared_ptr<CancelToken> m_cancel;
     FtpReplyLog m_replies;
-    TransferEngine* m_active = nullptr; // the exchange under way, for the callbacks
     std::string m_directory;   // the absolute directory the client reached; empty: login's
     bool m_wayBack = false;    // this exchange begins with the CWD back to m_directory
     bool m_newControl = false; // this exchange found the control connection gone

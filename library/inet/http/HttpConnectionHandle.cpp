@@ -6,7 +6,8 @@ namespace Skiffline::inet {
 
 HttpConnectionHandle::HttpConnectionHandle(const SessionHandle& session, std::string server,
                                            std::uint16_t port)
-    : Handle(HandleKind::HttpConnection), m_server(std::move(server)), m_port(port)
+    : Handle(HandleKind::HttpConnection), m_session(SessionHandle::SettingsCopy{}),
+      m_server(std::move(server)), m_port(port)
 {
     m_session.agent = session.agent;
     m_session.accessType = session.accessType;
@@ -18,6 +19,7 @@ HttpConnectionHandle::HttpConnectionHandle(const SessionHandle& session, std::st
     // The session's cache of connections and TLS sessions: a Connect to a server that an earlier
     // one of the session reached reuses its connection.
     m_session.share = session.share;
+    m_session.driver = session.driver;
     m_timeouts = session.timeouts;
 }
 

@@ -206,6 +206,7 @@ bool HttpRequestHandle::startHop(const std::string& method, bool hasBody, std::u
     setup.receiveTimeout = m_timeouts.receiveTimeout();
     setup.cancel = m_connection->session().cancelToken.get();
     setup.share = m_connection->session().share;
+    setup.driver = m_connection->session().driver;
     m_transfer = std::make_unique<HttpTransfer>(setup);
     if (!m_transfer->begin())
         return failExchange(GetLastError());

@@ -56,10 +56,10 @@ HttpTransfer::HttpTransfer(const Setup& setup)
       m_bodyBytes(setup.bodyBytes), m_bodyLength(setup.bodyLength)
 {
     m_share = setup.share;
+    m_driver = setup.driver;
     ensureCurlInitialized();
-    m_multi = curl_multi_init();
     m_easy = curl_easy_init();
-    if (!m_multi || !m_easy)
+    if (!m_driver || !m_driver->valid() || !m_easy)
         return;
     CURL* e = m_easy;
     curl_easy_setopt(e, CURLOPT_URL, setup.url.c_str());
@@ -114,9 +114,9 @@ HttpTransfer::HttpTransfer(const Setup& setup)
     curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
 
-    m_engine = std::make_unique<TransferEngine>(
-        m_multi, m_easy,
-        TransferEngine::Limits{setup.connectTimeout, setup.sendTimeout, setup.receiveTimeout},
+    m_engine = std::make_unique<Transfer>(
+        *m_driver, m_easy,
+        Transfer::Limits{setup.connectTimeout, setup.sendTimeout, setup.receiveTimeout},
         setup.cancel);
     m_engine->receiveBody(false, kEngineChunk);
     if (setup.hasBody && setup.method != "HEAD") {
@@ -133,8 +133,6 @@ HttpTransfer::~HttpTransfer()
     m_engine.reset();
     if (m_easy)
         curl_easy_cleanup(m_easy);
-    if (m_multi)
-        curl_multi_cleanup(m_multi);
     curl_slist_free_all(m_headerList);
 }
 
@@ -231,7 +229,7 @@ void HttpTransfer::settle()
     if (m_settled || !m_engine->done())
         return;
     m_settled = true;
-    const CURLcode result = m_engine->result();
+    const CURLcode result = m_engine->curlCode();
     if (m_engine->stopped())
         m_error = m_engine->error();
     else if (result == CURLE_OUT_OF_MEMORY && !m_headersFinal)

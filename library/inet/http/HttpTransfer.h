@@ -1,12 +1,13 @@
-// One HTTP exchange on the transfer engine: the request goes out, the response headers are
-// kept as they came, and the body is pulled by read() (and a streamed request body pushed by
-// write()). Every wait is bounded by the engine's clock, whose response clock runs from the
-// request's end to the final response's headers.
+// One HTTP exchange, a Transfer on the session's driver: the request goes out, the response
+// headers are kept as they came, and the body is pulled by read() (and a streamed request body
+// pushed by write()). Every wait is bounded by the transfer's clock, whose response clock runs
+// from the request's end to the final response's headers.
 #pragma once
 
 #include "../Credentials.h"
 #include "../CurlShare.h"
-#include "../TransferEngine.h"
+#include "../Driver.h"
+#include "../Transfer.h"
 #include "HttpResponseHeaders.h"
 
 #include <curl/curl.h>
@@ -44,6 +45,7 @@ public:
         std::chrono::milliseconds receiveTimeout{30000};
         CancelToken* cancel = nullptr;    // the session's, may be null
         std::shared_ptr<CurlShare> share; // the session's connections; null: none kept
+        std::shared_ptr<Driver> driver;   // the session's, which runs the exchange
     };
 
     explicit HttpTransfer(const Setup& setup);
@@ -83,11 +85,11 @@ private:
     void settle();
     void markHeadersFinal();
 
-    std::shared_ptr<CurlShare> m_share; // outlives the easy handle that uses it
-    CURLM* m_multi = nullptr;
+    std::shared_ptr<CurlShare> m_share; // both outlive the easy handle that uses them
+    std::shared_ptr<Driver> m_driver;
     CURL* m_easy = nullptr;
     curl_slist* m_headerList = nullptr;
-    std::unique_ptr<TransferEngine> m_engine;
+    std::unique_ptr<Transfer> m_engine;
     bool m_settled = false;
     std::uint32_t m_error = 0; // set when the exchange failed
     bool m_waitingForAuthRetry = false;

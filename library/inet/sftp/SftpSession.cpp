@@ -1,13 +1,8 @@
 #include "SftpSession.h"
 
-#include "../FileRead.h"
-
-#include "../CurlGlobal.h"
 #include "../ErrorCodes.h"
-#include "../LastError.h"
 #include "../Schemes.h"
 #include "../UrlBuilder.h"
-#include "../files/ListingParser.h"
 #include "SshHostKeyOffer.h"
 
 #include <algorithm>
@@ -21,16 +16,8 @@ namespace Skiffline::inet {
 
 namespace {
 
-// libcurl's delivery size for a body: fewer callbacks per buffer filled, and more SFTP reads
-// under way at once.
-constexpr long kReceiveChunk = 128 * 1024;
-// The bounds of a listing, as for FTP's.
-constexpr std::size_t kMaxListingLength = 64u << 20;
-constexpr std::size_t kMaxListingLines = 1'000'000;
 // What libcurl reports of the quote commands of one exchange (a "pwd" line).
 constexpr std::size_t kMaxHeaderText = 64 * 1024;
-// The raw piece a text download reads at a time.
-constexpr std::size_t kTextPiece = 16 * 1024;
 
 // How libcurl's message begins in a listing when the server refused to read an opened folder
 // (it says "Could not open directory" when the folder could not be opened).
@@ -130,32 +117,23 @@ bool readable(const std::string& path)
 
 SftpSession::SftpSession(const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel,
                          std::shared_ptr<UserPrompts> prompts)
-    : m_timeouts(timeouts), m_cancel(std::move(cancel)), m_prompts(std::move(prompts))
+    : CurlFileSession(timeouts, std::move(cancel)), m_prompts(std::move(prompts))
 {
 }
 
-SftpSession::~SftpSession()
-{
-    // The multi handle's connection cache holds the SSH connection: its clean-up closes it.
-    if (m_easy)
-        curl_easy_cleanup(m_easy);
-    if (m_multi)
-        curl_multi_cleanup(m_multi);
-    curl_slist_free_all(m_quotes);
-}
+// The driver's clean-up closes the SSH connection that its cache holds.
+SftpSession::~SftpSession() = default;
 
-std::unique_ptr<SftpSession> SftpSession::open(const Scheme& scheme, std::string_view server,
-                                               std::uint16_t port, const char* userName,
-                                               const char* password,
-                                               const TimeoutOptions& timeouts,
-                                               std::shared_ptr<CancelToken> cancel,
-                                               std::shared_ptr<UserPrompts> prompts)
+Status SftpSession::open(const Scheme& scheme, std::string_view server, std::uint16_t port,
+                         const char* userName, const char* password,
+                         const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel,
+                         std::shared_ptr<UserPrompts> prompts,
+                         std::unique_ptr<SftpSession>& opened)
 {
-    ensureCurlInitialized();
     std::unique_ptr<SftpSession> session(
         new SftpSession(timeouts, std::move(cancel), std::move(prompts)));
-    if (!session->setUp(scheme, server, port, userName))
-        return nullptr;
+    if (auto status = session->setUp(scheme, server, port, userName); !status)
+        return status;
     const bool byPassword = password && *password;
     if (byPassword)
         session->m_password = password;
@@ -163,31 +141,30 @@ std::unique_ptr<SftpSession> SftpSession::open(const Scheme& scheme, std::string
         session->m_userName + "@" + ssh::knownHostsName(session->m_host, session->m_port);
     const std::vector<LogIn> ways = waysToLogIn(byPassword);
     if (ways.empty()) {
-        setLastResponse(0, "No password, SSH agent or key (~/.ssh/id_ed25519, ~/.ssh/id_rsa) to "
-                           "log in as " + account + " with.");
-        fail(kLoginFailure);
-        return nullptr;
+        return Status::withReply(kLoginFailure,
+                                 {0, "No password, SSH agent or key (~/.ssh/id_ed25519, "
+                                     "~/.ssh/id_rsa) to log in as " + account + " with."});
     }
     std::string tried;
     for (const auto& way : ways) {
         tried += (tried.empty() ? "" : ", ") + way.name;
-        if (session->logInWith(way))
-            return session;
-        if (GetLastError() != kLoginFailure)
-            return nullptr;
+        auto status = session->logInWith(way);
+        if (status) {
+            opened = std::move(session);
+            return status;
+        }
+        if (status.code() != kLoginFailure)
+            return status;
     }
-    setLastResponse(0, "The server refused the log-in as " + account + " (" + tried + ").");
-    fail(kLoginFailure);
-    return nullptr;
+    return Status::withReply(
+        kLoginFailure, {0, "The server refused the log-in as " + account + " (" + tried + ")."});
 }
 
-bool SftpSession::setUp(const Scheme& scheme, std::string_view server, std::uint16_t port,
-                        const char* userName)
+Status SftpSession::setUp(const Scheme& scheme, std::string_view server, std::uint16_t port,
+                          const char* userName)
 {
-    m_multi = curl_multi_init();
-    m_easy = curl_easy_init();
-    if (!m_multi || !m_easy)
-        return fail(kInternalError);
+    if (auto status = makeHandles(); !status)
+        return status;
     m_host = std::string(server);
     m_port = port ? port : scheme.defaultPort;
     m_baseUrl = url::compose(scheme.name, server, m_port, 0, "");
@@ -197,22 +174,14 @@ bool SftpSession::setUp(const Scheme& scheme, std::string_view server, std::uint
     CURL* easy = m_easy;
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "sftp");
     curl_easy_setopt(easy, CURLOPT_USERNAME, m_userName.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 365L * 24 * 3600);
     // The paths are made absolute and normalised here; libcurl keeps them as they are.
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorText);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &SftpSession::onOpenSocket);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &SftpSession::onCloseSocket);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &SftpSession::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &SftpSession::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     // libcurl reads a known_hosts file too, only to ask for the key type its first line for the
     // server holds: it is given the offer's, one type at a time. The decision on the key is
     // this session's (onHostKey), against the user's file, where it records keys itself.
@@ -223,7 +192,7 @@ bool SftpSession::setUp(const Scheme& scheme, std::string_view server, std::uint
                      (offerFile.empty() ? m_knownHosts : offerFile).c_str());
     curl_easy_setopt(easy, CURLOPT_SSH_KEYFUNCTION, &SftpSession::onHostKey);
     curl_easy_setopt(easy, CURLOPT_SSH_KEYDATA, this);
-    return true;
+    return {};
 }
 
 std::vector<SftpSession::LogIn> SftpSession::waysToLogIn(bool byPassword)
@@ -246,35 +215,37 @@ std::vector<SftpSession::LogIn> SftpSession::waysToLogIn(bool byPassword)
     return ways;
 }
 
-bool SftpSession::logInWith(const LogIn& way)
+Status SftpSession::logInWith(const LogIn& way)
 {
     useLogIn(way);
     // An unknown host key ends the first log-in before anything is sent; the user is asked
     // outside libcurl, and a trusted key lets the log-in begin again, now known.
     m_mayAsk = true;
-    const bool loggedIn = logIn();
+    auto loggedIn = logIn();
     m_mayAsk = false;
     if (loggedIn || !m_unknownKey)
         return loggedIn;
-    return trustUnknownKey() && logIn();
+    if (auto trusted = trustUnknownKey(); !trusted)
+        return trusted;
+    return logIn();
 }
 
-bool SftpSession::trustUnknownKey()
+Status SftpSession::trustUnknownKey()
 {
     const auto key = std::move(*m_unknownKey);
     m_unknownKey.reset();
     const bool trusted =
         m_prompts && m_prompts->trustHostKey(m_host, m_port, key.type, ssh::fingerprint(key));
     if (!trusted) {
-        return failWithReply(0, "The host key of " + ssh::knownHostsName(m_host, m_port) + " (" +
-                                    key.type + " " + ssh::fingerprint(key) +
-                                    ") is not known and was not trusted: the connection was "
-                                    "refused. Known keys are in " + m_knownHosts + ".");
+        return Status::refused(0, "The host key of " + ssh::knownHostsName(m_host, m_port) +
+                                      " (" + key.type + " " + ssh::fingerprint(key) +
+                                      ") is not known and was not trusted: the connection was "
+                                      "refused. Known keys are in " + m_knownHosts + ".");
     }
     // Kept for the session also when the file cannot take it.
     m_sessionKey = key.blob;
     ssh::addHostKey(m_knownHosts, m_host, m_port, key);
-    return true;
+    return {};
 }
 
 void SftpSession::useLogIn(const LogIn& way)
@@ -289,21 +260,24 @@ void SftpSession::useLogIn(const LogIn& way)
                      way.publicKeyFile.empty() ? nullptr : way.publicKeyFile.c_str());
 }
 
-bool SftpSession::logIn()
+Status SftpSession::logIn()
 {
     // A server that agrees to none of the host key types offered ends the log-in before
     // anything else; each type known for it is offered in turn, the one agreed kept.
-    while (!commands({"pwd"}, "log in")) {
+    for (;;) {
+        auto status = commands({"pwd"}, "log in");
+        if (status)
+            break;
         const std::string_view message = m_errorText;
-        const bool disagreed = GetLastError() == kSecurityChannelError &&
+        const bool disagreed = status.code() == kSecurityChannelError &&
                                message.find("Unable to exchange encryption keys") !=
                                    std::string_view::npos;
         if (!disagreed)
-            return false;
+            return status;
         if (!m_hostKeyOffer->next()) {
-            return failWithReply(0, m_hostKeyOffer->disagreement(
-                                        ssh::knownHostsName(m_host, m_port), m_knownHosts,
-                                        message));
+            return Status::refused(0, m_hostKeyOffer->disagreement(
+                                          ssh::knownHostsName(m_host, m_port), m_knownHosts,
+                                          message));
         }
     }
     // libcurl answers "pwd" as an FTP server would: 257 "/home/user/" is current directory.
@@ -311,9 +285,9 @@ bool SftpSession::logIn()
     const auto close = m_headers.rfind("\" is current directory");
     if (open == std::string::npos || close == std::string::npos || close < open + 5 ||
         m_headers[open + 5] != '/')
-        return fail(kInvalidServerResponse);
+        return Status::error(kInvalidServerResponse);
     m_directory = joinedPath("/", std::string_view(m_headers).substr(open + 5, close - open - 5));
-    return true;
+    return {};
 }
 
 // --- exchanges ------------------------------------------------------------------------------
@@ -325,11 +299,7 @@ void SftpSession::prepare(const std::string& path, const std::vector<std::string
     m_errorText[0] = '\0';
     m_hostKeyRefusal.clear();
     m_what = std::move(what);
-    curl_slist_free_all(m_quotes);
-    m_quotes = nullptr;
-    for (const auto& line : quotes)
-        m_quotes = curl_slist_append(m_quotes, line.c_str());
-    curl_easy_setopt(m_easy, CURLOPT_QUOTE, m_quotes);
+    setQuotes(quotes);
     curl_easy_setopt(m_easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
     // An absolute path that begins with "/~" would be taken for one in the login directory.
     std::string target = path.empty() ? "/~/" : path;
@@ -341,110 +311,77 @@ void SftpSession::prepare(const std::string& path, const std::vector<std::string
                      static_cast<long>(m_timeouts.connectTimeout().count()));
 }
 
-std::unique_ptr<TransferEngine> SftpSession::startExchange(Exchange exchange)
-{
-    return TransferEngine::beginExchange(
-        m_multi, m_easy, exchange, false, kReceiveChunk,
-        TransferEngine::Limits{m_timeouts.connectTimeout(), m_timeouts.sendTimeout(),
-                               m_timeouts.receiveTimeout()},
-        m_cancel.get(), m_active);
-}
-
-bool SftpSession::commands(const std::vector<std::string>& quotes, std::string what)
+Status SftpSession::commands(const std::vector<std::string>& quotes, std::string what)
 {
     // The login directory's URL: without a body libcurl lists nothing there.
     prepare({}, quotes, std::move(what));
     return runWithoutBody();
 }
 
-bool SftpSession::runWithoutBody()
+Status SftpSession::runWithoutBody()
 {
-    auto exchange = startExchange(Exchange::Commands);
-    exchange->runToEnd();
-    exchange->finish();
-    m_active = nullptr;
-    return !exchange->error() || failTransfer(*exchange);
+    return runToEnd(startExchange(Exchange::Commands, Text::Binary));
 }
 
-bool SftpSession::isDirectory(const std::string& path)
+Status SftpSession::isDirectory(const std::string& path)
 {
     // A folder is what the server opens as one: its listing is read to its end and dropped.
     // (Only some servers open "dir/." as a file, and SFTP's stat is not one of libcurl's
     // commands.)
-    auto transfer = beginTransfer(path == "/" ? "/" : path + "/", Exchange::Download,
-                                  "cd " + quoted(path), 0);
-    if (transfer) {
-        std::size_t length = 0;
-        char chunk[16 * 1024];
-        while (const auto n = transfer->read(chunk, sizeof chunk)) {
-            length += n;
-            if (length > kMaxListingLength) {
-                closeFile(std::move(transfer));
-                return fail(kInvalidServerResponse);
-            }
-        }
-        if (closeFile(std::move(transfer)))
-            return true;
+    std::unique_ptr<Transfer> transfer;
+    auto status = beginTransfer(path == "/" ? "/" : path + "/", Exchange::Download,
+                                "cd " + quoted(path), 0, false, transfer);
+    if (status) {
+        std::string listing;
+        status = readListing(std::move(transfer), listing);
+        if (status || status.code() == kInvalidServerResponse)
+            return status;
     }
     // A server that opened the folder and then refused a part of its listing (some refuse it
     // whole when an entry went away meanwhile) has shown a folder all the same.
-    return GetLastError() == kExtendedError &&
-           std::string_view(m_errorText).starts_with(kReadFolderFailed);
+    if (status.code() == kExtendedError &&
+        std::string_view(m_errorText).starts_with(kReadFolderFailed))
+        return {};
+    return status;
 }
 
-std::unique_ptr<TransferEngine> SftpSession::beginTransfer(const std::string& path,
-                                                           Exchange exchange, std::string what,
-                                                           std::uint64_t offset)
+Status SftpSession::beginTransfer(const std::string& path, Exchange exchange, std::string what,
+                                  std::uint64_t offset, bool text,
+                                  std::unique_ptr<Transfer>& transfer)
 {
     // From an offset libcurl reads from there, or writes there with the file opened for
     // appending (placing the pushed body there before its first byte).
     const auto begin = [&] {
         prepare(path, {}, what);
         curl_easy_setopt(m_easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
-        return startExchange(exchange);
+        return startExchange(exchange, text ? Text::Converted : Text::Binary);
     };
-    auto transfer = begin();
+    transfer = begin();
     // libcurl takes a body that brought nothing on a connection it reused (an empty file) for
     // the sign of a connection the server had closed, closes it, and then fails its own
     // retry (47). The session makes the exchange again itself, on a new connection.
     if (exchange != Exchange::Upload && transfer->done() && !transfer->stopped() &&
-        !transfer->bodyStarted() && transfer->result() == CURLE_TOO_MANY_REDIRECTS) {
+        !transfer->bodyStarted() && transfer->curlCode() == CURLE_TOO_MANY_REDIRECTS) {
         transfer->finish();
         transfer.reset();
         transfer = begin();
     }
-    // A transfer that failed after its body began reports that at its reads and its end.
-    if (transfer->done() && transfer->error() && !transfer->bodyStarted()) {
-        closeFile(std::move(transfer));
-        return nullptr;
-    }
-    return transfer;
+    return settleStart(transfer);
 }
 
-bool SftpSession::closeFile(std::unique_ptr<TransferEngine> transfer)
+Status SftpSession::outcomeOf(const Transfer& transfer) const
 {
-    transfer->finish();
-    m_active = nullptr;
-    m_text = false;
-    if (transfer->done() && transfer->error())
-        return failTransfer(*transfer);
-    return true;
-}
-
-bool SftpSession::failTransfer(const TransferEngine& transfer)
-{
-    // The engine's own reasons (a stall, a cancel) stand as they are.
+    // The transfer's own reasons (a stall, a cancel) stand as they are.
     if (transfer.stopped())
-        return fail(transfer.error());
-    const CURLcode result = transfer.result();
+        return transfer.result();
+    const CURLcode result = transfer.curlCode();
     switch (result) {
     case CURLE_PEER_FAILED_VERIFICATION:
         if (!m_hostKeyRefusal.empty())
-            return failWithReply(0, m_hostKeyRefusal);
-        return fail(kSecurityChannelError);
+            return Status::refused(0, m_hostKeyRefusal);
+        return Status::error(kSecurityChannelError);
     case CURLE_LOGIN_DENIED:
-        setLastResponse(0, std::string(m_errorText));
-        return fail(kLoginFailure);
+        return Status::withReply(kLoginFailure, {0, std::string(m_errorText)});
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_REMOTE_ACCESS_DENIED:
     case CURLE_REMOTE_FILE_EXISTS:
@@ -454,17 +391,17 @@ bool SftpSession::failTransfer(const TransferEngine& transfer)
     case CURLE_SSH:
         // A refusal of the server: its status, as FTP's replies are shown.
         if (const auto* status = statusIn(m_errorText))
-            return failWithReply(status->code, m_what + ": " + std::string(status->text));
+            return Status::refused(status->code, m_what + ": " + std::string(status->text));
         if (result != CURLE_SSH)
-            return failWithReply(0, m_what + ": " + m_errorText);
+            return Status::refused(0, m_what + ": " + m_errorText);
         // Otherwise SSH itself failed: the connection was lost under a body, or never made.
-        return fail(transfer.bodyStarted() ? kConnectionReset : kSecurityChannelError);
+        return Status::error(transfer.bodyStarted() ? kConnectionReset : kSecurityChannelError);
     case CURLE_FAILED_INIT: // no SSH session could be established with the peer
-        return fail(kSecurityChannelError);
+        return Status::error(kSecurityChannelError);
     default:
         break;
     }
-    return fail(transfer.error());
+    return transfer.result();
 }
 
 // --- operations -----------------------------------------------------------------------------
@@ -474,13 +411,13 @@ std::string SftpSession::absolute(std::string_view name) const
     return joinedPath(m_directory, name);
 }
 
-bool SftpSession::currentDirectory(std::string& directory)
+Status SftpSession::currentDirectory(std::string& directory)
 {
     directory = m_directory;
-    return true;
+    return {};
 }
 
-bool SftpSession::changeDirectory(const std::string& directory)
+Status SftpSession::changeDirectory(const std::string& directory)
 {
     // The folder the walk ends in is checked, and each one that a ".." leaves (the folders on
     // the way are, as the server reaches the last one through them); ".." goes back to one
@@ -498,206 +435,109 @@ bool SftpSession::changeDirectory(const std::string& directory)
     for (std::size_t i = 0; i < steps.size(); ++i) {
         reached = joinedPath(reached, steps[i]);
         const bool left = i + 1 == steps.size() || steps[i + 1] == "..";
-        if (steps[i] != ".." && left && !isDirectory(reached))
-            return false;
+        if (steps[i] != ".." && left) {
+            if (auto status = isDirectory(reached); !status)
+                return status;
+        }
     }
     m_directory = std::move(reached);
-    return true;
+    return {};
 }
 
-bool SftpSession::createDirectory(const std::string& directory)
+Status SftpSession::createDirectory(const std::string& directory)
 {
     const auto path = quoted(absolute(directory));
     return commands({"mkdir " + path}, "mkdir " + path);
 }
 
-bool SftpSession::deleteFile(const std::string& name)
+Status SftpSession::deleteFile(const std::string& name)
 {
     const auto path = quoted(absolute(name));
     return commands({"rm " + path}, "rm " + path);
 }
 
-bool SftpSession::renameFile(const std::string& existing, const std::string& newName)
+Status SftpSession::renameFile(const std::string& existing, const std::string& newName)
 {
     const auto paths = quoted(absolute(existing)) + " " + quoted(absolute(newName));
     return commands({"rename " + paths}, "rename " + paths);
 }
 
-bool SftpSession::list(ListedEntries& entries)
+Status SftpSession::list(ListedEntries& entries)
 {
     return listFolder(m_directory, entries);
 }
 
-bool SftpSession::listFolder(const std::string& directory, ListedEntries& entries)
+Status SftpSession::listFolder(const std::string& directory, ListedEntries& entries)
 {
     // A URL that ends in "/" is listed: the server's long lines ("ls -l").
     const std::string folder = directory == "/" ? "/" : directory + "/";
-    auto transfer = beginTransfer(folder, Exchange::Download, "ls " + quoted(directory), 0);
-    if (!transfer)
-        return false;
+    std::unique_ptr<Transfer> transfer;
+    if (auto status = beginTransfer(folder, Exchange::Download, "ls " + quoted(directory), 0,
+                                    false, transfer);
+        !status)
+        return status;
     std::string text;
-    std::size_t lines = 0;
-    char chunk[16 * 1024];
-    while (const auto n = transfer->read(chunk, sizeof chunk)) {
-        lines += static_cast<std::size_t>(std::count(chunk, chunk + n, '\n'));
-        if (text.size() + n > kMaxListingLength || lines > kMaxListingLines) {
-            closeFile(std::move(transfer));
-            return fail(kInvalidServerResponse);
-        }
-        text.append(chunk, n);
-    }
-    if (!closeFile(std::move(transfer)))
-        return false;
-    std::size_t skipped = 0;
-    entries = ListingParser(std::time(nullptr)).parseListed(text, false, &skipped);
+    if (auto status = readListing(std::move(transfer), text); !status)
+        return status;
     // "." and "..", where the server lists them, stay folders of the listing, as over FTP.
-    return !entries.empty() || skipped == 0 || fail(kInvalidServerResponse);
+    return parseListing(text, false, entries);
 }
 
-bool SftpSession::fileSize(const std::string& name, std::uint64_t& size)
+Status SftpSession::fileSize(const std::string& name, std::uint64_t& size)
 {
     // The file's entry in its folder's listing: libcurl asks for no attributes by themselves.
     const std::string path = absolute(name);
     const auto slash = path.rfind('/');
     const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     const std::string leaf = path.substr(slash + 1);
+    if (leaf.empty())
+        return Status::refused(4, "size " + quoted(path) + ": Operation failed");
     ListedEntries entries;
-    if (leaf.empty() || !listFolder(folder, entries))
-        return leaf.empty() ? failWithReply(4, "size " + quoted(path) + ": Operation failed")
-                            : false;
+    if (auto status = listFolder(folder, entries); !status)
+        return status;
     const auto entry = std::find_if(entries.begin(), entries.end(), [&](const ListedEntry& e) {
         return e.name == leaf && !e.isFolder();
     });
     if (entry == entries.end())
-        return failWithReply(2, "size " + quoted(path) + ": No such file or directory");
+        return Status::refused(2, "size " + quoted(path) + ": No such file or directory");
     // The long lines are text for people, and some servers cut a long size there: the size
     // is the file's attribute, which libcurl asks for as it opens the file without a body
     // (and reports as unknown for a file of 0 bytes or a server that sends none).
     size = entry->size;
     prepare(path, {}, "size " + quoted(path));
-    if (!runWithoutBody())
+    if (auto status = runWithoutBody(); !status) {
         // A file that cannot be opened for reading is left at its listed size.
-        return GetLastError() == kExtendedError;
+        return status.code() == kExtendedError ? Status() : status;
+    }
     curl_off_t attribute = -1;
     if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &attribute) == CURLE_OK &&
         attribute >= 0)
         size = static_cast<std::uint64_t>(attribute);
-    return true;
+    return {};
 }
 
-std::unique_ptr<TransferEngine> SftpSession::openFile(const std::string& name, Body body,
-                                                      bool ascii, std::uint64_t offset)
+Status SftpSession::openFile(const std::string& name, Body body, bool ascii,
+                             std::uint64_t offset, std::unique_ptr<Transfer>& transfer)
 {
     const std::string path = absolute(name);
     const bool upload = body == Body::Upload;
-    auto transfer = beginTransfer(path, upload ? Exchange::Upload : Exchange::Download,
-                                  (upload ? "put " : "get ") + quoted(path), offset);
-    if (transfer) {
-        m_text = ascii;
-        m_heldCr = false;
-        m_lastCr = false;
-        m_textEnded = false;
-        m_textOut.clear();
-        m_textHead = 0;
-    }
-    return transfer;
-}
-
-// --- text bodies ----------------------------------------------------------------------------
-
-std::size_t SftpSession::readFile(TransferEngine& transfer, char* out, std::size_t size)
-{
-    if (!m_text || &transfer != m_active)
-        return transfer.read(out, size);
-    std::size_t done = 0;
-    while (done < size) {
-        if (m_textHead < m_textOut.size()) {
-            const auto n = std::min(size - done, m_textOut.size() - m_textHead);
-            std::copy_n(m_textOut.data() + m_textHead, n, out + done);
-            m_textHead += n;
-            done += n;
-            continue;
-        }
-        m_textOut.clear();
-        m_textHead = 0;
-        if (m_textEnded)
-            break;
-        char piece[kTextPiece];
-        const auto n = transfer.read(piece, sizeof piece);
-        if (n == 0) {
-            // A CR that ends the body stands for itself; a failed body has no end to keep.
-            m_textEnded = true;
-            if (m_heldCr && !transfer.error())
-                m_textOut += '\r';
-            m_heldCr = false;
-            continue;
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const char c = piece[i];
-            if (m_heldCr) {
-                m_heldCr = false;
-                if (c == '\n') {
-                    m_textOut += '\n';
-                    continue;
-                }
-                m_textOut += '\r';
-            }
-            if (c == '\r')
-                m_heldCr = true;
-            else
-                m_textOut += c;
-        }
-    }
-    return done;
-}
-
-bool SftpSession::writeFileFrom(TransferEngine& transfer, int fd, std::size_t size)
-{
-    if (!m_text || &transfer != m_active)
-        return transfer.pushFrom(fd, size);
-    std::string bytes(size, '\0');
-    if (const auto error = readExactly(fd, bytes.data(), size))
-        return fail(error);
-    return writeFile(transfer, bytes.data(), size);
-}
-
-bool SftpSession::writeFile(TransferEngine& transfer, const char* data, std::size_t size)
-{
-    if (!m_text || &transfer != m_active)
-        return transfer.push(data, size);
-    std::string text;
-    text.reserve(size + size / 8);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n' && !m_lastCr)
-            text += '\r';
-        text += data[i];
-        m_lastCr = data[i] == '\r';
-    }
-    return transfer.push(text.data(), text.size());
+    return beginTransfer(path, upload ? Exchange::Upload : Exchange::Download,
+                         (upload ? "put " : "get ") + quoted(path), offset, ascii, transfer);
 }
 
 // --- libcurl's callbacks ----------------------------------------------------------------------
 
-std::size_t SftpSession::onHeader(char* data, std::size_t size, std::size_t count, void* self)
+bool SftpSession::headerLine(std::string_view line)
 {
-    auto& session = *static_cast<SftpSession*>(self);
-    const auto n = size * count;
-    if (session.m_active)
-        session.m_active->noteActivity(n);
-    if (session.m_headers.size() + n > kMaxHeaderText)
-        return 0; // ends the exchange with an error
-    session.m_headers.append(data, n);
-    return n;
+    if (m_headers.size() + line.size() > kMaxHeaderText)
+        return false; // ends the exchange with an error
+    m_headers.append(line);
+    return true;
 }
 
-curl_socket_t SftpSession::onOpenSocket(void* self, curlsocktype, curl_sockaddr* address)
+void SftpSession::socketOpened(curl_socket_t socket)
 {
-    auto& session = *static_cast<SftpSession*>(self);
-    const curl_socket_t socket =
-        ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (socket != CURL_SOCKET_BAD)
-        session.m_socket = socket;
-    return socket;
+    m_socket = socket;
 }
 
 int SftpSession::onCloseSocket(void* self, curl_socket_t socket)

@@ -1,8 +1,7 @@
 // A file-transfer session over SSH's file transfer protocol (SFTP), through libcurl's libssh2
-// backend: one libcurl easy handle in a multi handle of its own, whose connection cache keeps
-// the logged-in SSH connection from one exchange to the next (a connection that was lost is
-// made again by libcurl with a new log-in, which costs the session nothing: all its state is
-// on this side).
+// backend, on CurlFileSession: libcurl keeps the logged-in SSH connection from one exchange
+// to the next (a connection that was lost is made again by libcurl with a new log-in, which
+// costs the session nothing: all its state is on this side).
 //
 // SFTP has no current directory on the server. The session keeps it, starting in the login
 // directory (libcurl's "pwd" quote), and every exchange names an absolute path joined from it,
@@ -13,12 +12,10 @@
 // server's refusal is 12003 with a reply of what was asked and SFTP's status, for example
 // 'rm "/home/u/a.txt": No such file or directory' (the reply's code: the status's number).
 //
-// Text transfers: SFTP moves bytes only. Downloaded, a text body has every CR LF turned into
-// LF; uploaded, every LF that no CR comes before into CR LF, a CR LF staying as it is (as an
-// FTP server stores a text), so that a text with LF line ends goes up and comes back as it
-// was. A CR at the end of one read waits for the next.
+// Text transfers: SFTP moves bytes only, so a text's line ends are converted on this side, by
+// the transfer's filters (CrLfToLf as it arrives, LfToCrLf as it is sent).
 //
-// An exchange that the engine gives up on (a cancel, a stall) loses its connection: libcurl
+// An exchange that its transfer gives up on (a cancel, a stall) loses its connection: libcurl
 // would first close the SFTP file and the SSH session with the server, waiting for answers
 // that a stalled server never sends, so the connection's socket is shut down before that.
 //
@@ -32,10 +29,8 @@
 // log-in of its own until it agrees to one (SshHostKeyOffer).
 #pragma once
 
-#include "../CancelToken.h"
-#include "../TimeoutOptions.h"
 #include "../UserPrompts.h"
-#include "../files/FileSession.h"
+#include "../files/CurlFileSession.h"
 #include "SshKnownHosts.h"
 
 #include <curl/curl.h>
@@ -55,49 +50,42 @@ namespace ssh {
 class HostKeyOffer;
 }
 
-class SftpSession final : public FileSession {
+class SftpSession final : public CurlFileSession {
 public:
     // Connects and logs in as userName (the local user when null or empty) to server (an IPv6
     // address without brackets); port 0 means the scheme's default port.
     // With a password, by password (or keyboard-interactive with it); without one, by the SSH
     // agent (SSH_AUTH_SOCK), then ~/.ssh/id_ed25519, then ~/.ssh/id_rsa, each tried in a
     // log-in of its own, as OpenSSH's client tries them.
-    // Null with the last error: 12015 when every way of logging in was refused (or there was
-    // none); 12003 with a text naming the server when its host key was refused (changed,
-    // revoked, or unknown and not trusted) or no key exchange could be agreed with it (the
-    // text names the types offered and known); 12029 refused, 12007 unknown host, 12002 no answer
-    // in time, 12017 cancelled through the token.
-    static std::unique_ptr<SftpSession> open(const Scheme& scheme, std::string_view server,
-                                             std::uint16_t port, const char* userName,
-                                             const char* password,
-                                             const TimeoutOptions& timeouts,
-                                             std::shared_ptr<CancelToken> cancel,
-                                             std::shared_ptr<UserPrompts> prompts);
+    // Failures: 12015 when every way of logging in was refused (or there was none); 12003
+    // with a text naming the server when its host key was refused (changed, revoked, or
+    // unknown and not trusted) or no key exchange could be agreed with it (the text names the
+    // types offered and known); 12029 refused, 12007 unknown host, 12002 no answer in time,
+    // 12017 cancelled through the token.
+    static Status open(const Scheme& scheme, std::string_view server, std::uint16_t port,
+                       const char* userName, const char* password,
+                       const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel,
+                       std::shared_ptr<UserPrompts> prompts,
+                       std::unique_ptr<SftpSession>& session);
     ~SftpSession() override;
 
     // The directory the session keeps; nothing is sent.
-    bool currentDirectory(std::string& directory) override;
-    bool changeDirectory(const std::string& directory) override;
-    bool createDirectory(const std::string& directory) override;
-    bool deleteFile(const std::string& name) override;
-    bool renameFile(const std::string& existing, const std::string& newName) override;
+    Status currentDirectory(std::string& directory) override;
+    Status changeDirectory(const std::string& directory) override;
+    Status createDirectory(const std::string& directory) override;
+    Status deleteFile(const std::string& name) override;
+    Status renameFile(const std::string& existing, const std::string& newName) override;
     // The entries of the current directory but "." and "..".
-    bool list(ListedEntries& entries) override;
+    Status list(ListedEntries& entries) override;
     // Of a file that its folder's listing names: its size attribute, as the server sends it when
     // the file is opened (the listed size when it cannot be opened or sends none).
-    bool fileSize(const std::string& name, std::uint64_t& size) override;
+    Status fileSize(const std::string& name, std::uint64_t& size) override;
     // From an offset: a download reads from there; an upload opens the file for appending.
-    std::unique_ptr<TransferEngine> openFile(const std::string& name, Body body, bool ascii,
-                                             std::uint64_t offset) override;
-    bool closeFile(std::unique_ptr<TransferEngine> transfer) override;
-    bool failTransfer(const TransferEngine& transfer) override;
-    std::size_t readFile(TransferEngine& transfer, char* out, std::size_t size) override;
-    bool writeFile(TransferEngine& transfer, const char* data, std::size_t size) override;
-    // A text upload's bytes are read here, to be converted.
-    bool writeFileFrom(TransferEngine& transfer, int fd, std::size_t size) override;
+    Status openFile(const std::string& name, Body body, bool ascii, std::uint64_t offset,
+                    std::unique_ptr<Transfer>& transfer) override;
+    Status outcomeOf(const Transfer& transfer) const override;
 
 private:
-    using Exchange = TransferEngine::Exchange;
     // One way of logging in.
     struct LogIn {
         long methods = 0; // CURLSSH_AUTH_*
@@ -109,65 +97,58 @@ private:
     SftpSession(const TimeoutOptions& timeouts, std::shared_ptr<CancelToken> cancel,
                 std::shared_ptr<UserPrompts> prompts);
 
-    // Makes the handles and sets the options of every exchange; false with 12004.
-    bool setUp(const Scheme& scheme, std::string_view server, std::uint16_t port,
-               const char* userName);
+    // Makes the handles and sets the options of every exchange.
+    Status setUp(const Scheme& scheme, std::string_view server, std::uint16_t port,
+                 const char* userName);
     // The ways of logging in, in the order they are tried (see open()).
     static std::vector<LogIn> waysToLogIn(bool byPassword);
     void useLogIn(const LogIn& way);
-    // One log-in, which also learns the login directory; false with the last error.
-    bool logIn();
-    // A log-in by way, made again once the user trusts the unknown host key that ended it;
-    // false with the last error (12015 when the server refused this way).
-    bool logInWith(const LogIn& way);
+    // One log-in, which also learns the login directory.
+    Status logIn();
+    // A log-in by way, made again once the user trusts the unknown host key that ended it
+    // (12015 when the server refused this way).
+    Status logInWith(const LogIn& way);
     // Asks the user about the unknown host key that ended a log-in and records it when
-    // trusted; false with 12003 when it is not.
-    bool trustUnknownKey();
+    // trusted; 12003 when it is not.
+    Status trustUnknownKey();
     // Sets up an exchange of path (absolute; empty for the login directory) with these quote
     // commands before it; what names it in a refusal's text ("mkdir \"/a/b\"").
     void prepare(const std::string& path, const std::vector<std::string>& quotes,
                  std::string what);
-    std::unique_ptr<TransferEngine> startExchange(Exchange exchange);
-    // Runs the exchange that prepare() set up, without a body; false with the last error.
-    bool runWithoutBody();
-    // Runs quote commands in one exchange without a body; false with the last error.
-    bool commands(const std::vector<std::string>& quotes, std::string what);
-    // Whether path is a folder (the server lists it); false with the last error when it is not
-    // or cannot be listed.
-    bool isDirectory(const std::string& path);
-    // Begins a body exchange of path (a file, or with a trailing "/" a listing), from offset.
-    std::unique_ptr<TransferEngine> beginTransfer(const std::string& path, Exchange exchange,
-                                                  std::string what, std::uint64_t offset);
+    // Runs the exchange that prepare() set up, without a body.
+    Status runWithoutBody();
+    // Runs quote commands in one exchange without a body.
+    Status commands(const std::vector<std::string>& quotes, std::string what);
+    // Whether path is a folder (the server lists it): a failure when it is not or cannot be
+    // listed.
+    Status isDirectory(const std::string& path);
+    // Begins a body exchange of path (a file, or with a trailing "/" a listing), from offset;
+    // text: its line ends converted.
+    Status beginTransfer(const std::string& path, Exchange exchange, std::string what,
+                         std::uint64_t offset, bool text, std::unique_ptr<Transfer>& transfer);
     // The entries of the absolute folder directory but "." and "..".
-    bool listFolder(const std::string& directory, ListedEntries& entries);
+    Status listFolder(const std::string& directory, ListedEntries& entries);
     // The absolute, normalised path of name taken from the current directory.
     std::string absolute(std::string_view name) const;
 
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    // What libcurl reports of its quote commands, within bounds.
+    bool headerLine(std::string_view line) override;
+    // The SSH connection's socket, known so that it can be shut down.
+    void socketOpened(curl_socket_t socket) override;
+    static int onCloseSocket(void* self, curl_socket_t socket);
     static int onHostKey(CURL* easy, const curl_khkey* known, const curl_khkey* found,
                          curl_khmatch match, void* self);
     int checkHostKey(const curl_khkey* found);
-    // The SSH connection's socket, opened and closed here so that it is known.
-    static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
-    static int onCloseSocket(void* self, curl_socket_t socket);
-    // Called by libcurl as it goes, also while it ends an exchange: once the engine gave the
+    // Called by libcurl as it goes, also while it ends an exchange: once the transfer gave the
     // exchange up, shuts the socket down and stops libcurl there.
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-    CURLM* m_multi = nullptr;
-    CURL* m_easy = nullptr;
-    curl_slist* m_quotes = nullptr;
-    std::string m_baseUrl; // "sftp://host:port"
     std::string m_host;
-    std::uint16_t m_port = 0;
     std::string m_userName;
     std::string m_password;
-    const TimeoutOptions& m_timeouts; // the connection handle's, settable on a file handle
-    std::shared_ptr<CancelToken> m_cancel;
     std::shared_ptr<UserPrompts> m_prompts;
-    TransferEngine* m_active = nullptr; // the exchange under way, for the callbacks
-    std::string m_what;                 // what it does, for a refusal's text
-    std::string m_headers;              // what libcurl reported of its quote commands
+    std::string m_what;    // what the exchange does, for a refusal's text
+    std::string m_headers; // what libcurl reported of its quote commands
     char m_errorText[CURL_ERROR_SIZE] = {};
     std::string m_directory; // absolute, without a trailing "/" but for the root
     curl_socket_t m_socket = CURL_SOCKET_BAD; // the SSH connection's, while it is open
@@ -179,14 +160,6 @@ private:
     bool m_mayAsk = false;        // an unknown key may be shown to the user (the first log-in)
     std::optional<ssh::HostKey> m_unknownKey; // the unknown key that ended a log-in
     std::string m_hostKeyRefusal; // why this exchange's host key was refused
-
-    // The text transfer under way.
-    bool m_text = false;
-    bool m_heldCr = false; // a CR that ended the last piece read
-    bool m_lastCr = false; // a CR that ended the last piece written
-    bool m_textEnded = false;
-    std::string m_textOut; // converted bytes not yet handed over
-    std::size_t m_textHead = 0;
 };
 
 } // namespace Skiffline::inet

@@ -1,32 +1,36 @@
-#include "TransferEngine.h"
+#include "Transfer.h"
 
 #include "CancelToken.h"
+#include "Driver.h"
 #include "ErrorCodes.h"
-#include "FileRead.h"
 #include "TlsPolicy.h"
+#include "body/CrLfToLf.h"
+#include "body/LfToCrLf.h"
+#include "body/WholeBody.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Skiffline::inet {
 
-TransferEngine::TransferEngine(CURLM* multi, CURL* easy, Limits limits, CancelToken* token)
-    : m_multi(multi), m_easy(easy), m_limits(limits), m_token(token)
+Transfer::Transfer(Driver& driver, CURL* easy, Limits limits, CancelToken* token)
+    : m_driver(driver), m_easy(easy), m_limits(limits), m_token(token)
 {
     m_limits.connect = std::max(m_limits.connect, std::chrono::milliseconds(1));
     m_limits.send = std::max(m_limits.send, std::chrono::milliseconds(1));
     m_limits.receive = std::max(m_limits.receive, std::chrono::milliseconds(1));
     if (m_token)
-        m_token->attach(m_multi);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferEngine::onReceive);
+        m_token->attach(m_driver.multi());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onReceive);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
 }
 
-TransferEngine::~TransferEngine()
+Transfer::~Transfer()
 {
     finish();
     if (m_token)
-        m_token->detach(m_multi);
+        m_token->detach(m_driver.multi());
+    curl_easy_setopt(m_easy, CURLOPT_PRIVATE, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_READDATA, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_SEEKDATA, nullptr);
@@ -34,51 +38,48 @@ TransferEngine::~TransferEngine()
 
 // --- set-up -------------------------------------------------------------------------------------
 
-std::unique_ptr<TransferEngine> TransferEngine::beginExchange(CURLM* multi, CURL* easy,
-                                                              Exchange exchange, bool text,
-                                                              long chunk, Limits limits,
-                                                              CancelToken* token,
-                                                              TransferEngine*& running)
+void Transfer::receiveBody(bool text, long chunk)
 {
-    curl_easy_setopt(easy, CURLOPT_UPLOAD, exchange == Exchange::Upload ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_NOBODY, exchange == Exchange::Commands ? 1L : 0L);
-    auto engine = std::make_unique<TransferEngine>(multi, easy, limits, token);
-    if (exchange == Exchange::Upload)
-        engine->sendPushed(std::nullopt);
-    else
-        engine->receiveBody(text, chunk);
-    running = engine.get();
-    if (engine->start())
-        engine->drive([&] { return engine->bodyStarted() || engine->sendAsked(); });
-    return engine;
-}
-
-void TransferEngine::receiveBody(bool text, long chunk)
-{
-    m_text = text;
+    m_in.neverPause(text);
     curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, text ? kTextChunk : chunk);
 }
 
-void TransferEngine::sendWhole(const std::string* body)
+void Transfer::sendWhole(const std::string* body)
 {
-    sendPushed(body->size());
-    m_whole = body;
+    m_whole = std::make_unique<WholeBody>(*body);
+    m_source = m_whole.get();
+    m_sendSized = true;
+    installSend();
 }
 
-void TransferEngine::sendPushed(std::optional<std::uint64_t> length)
+void Transfer::sendPushed(std::optional<std::uint64_t> length)
 {
-    m_sendBody = true;
-    m_sendLength = length;
-    curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &TransferEngine::onSend);
+    m_queue.expect(length);
+    m_source = m_filterOut ? m_filterOut.get() : &m_queue;
+    m_sendSized = length.has_value();
+    installSend();
+}
+
+void Transfer::installSend()
+{
+    curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &Transfer::onSend);
     curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
-    // onSeek rewinds only a body held whole; a pushed one cannot be sent again.
-    curl_easy_setopt(m_easy, CURLOPT_SEEKFUNCTION, &TransferEngine::onSeek);
+    curl_easy_setopt(m_easy, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
     curl_easy_setopt(m_easy, CURLOPT_SEEKDATA, this);
 }
 
-bool TransferEngine::start()
+void Transfer::convertLineEnds()
 {
-    if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+    m_filterIn = std::make_unique<CrLfToLf>(m_in);
+    m_sink = m_filterIn.get();
+    m_filterOut = std::make_unique<LfToCrLf>(m_queue);
+    if (m_source == &m_queue)
+        m_source = m_filterOut.get();
+}
+
+bool Transfer::start()
+{
+    if (!m_driver.add(*this)) {
         m_done = true;
         m_reason = kInternalError;
         return false;
@@ -87,17 +88,17 @@ bool TransferEngine::start()
     return true;
 }
 
-void TransferEngine::finish()
+void Transfer::finish()
 {
     if (!m_added)
         return;
     m_added = false;
-    curl_multi_remove_handle(m_multi, m_easy);
+    m_driver.remove(*this);
 }
 
 // --- driving ------------------------------------------------------------------------------------
 
-bool TransferEngine::cancelledNow()
+bool Transfer::cancelledNow()
 {
     if (!m_token || !m_token->cancelled())
         return false;
@@ -107,32 +108,29 @@ bool TransferEngine::cancelledNow()
     }
     // An exchange that ended with bytes the caller has not read yet ends at the cancel too,
     // rather than seeming to end where the caller stopped reading.
-    if (buffered() == 0 || m_reason)
+    if (m_in.buffered() == 0 || m_reason)
         return false;
     m_reason = kOperationCancelled;
     m_in.clear();
-    m_inHead = 0;
     return true;
 }
 
-bool TransferEngine::perform()
+bool Transfer::perform()
 {
     if (cancelledNow())
         return false;
-    int running = 0;
-    if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+    if (!m_driver.perform()) {
         cutOff(kInternalError);
         return false;
     }
-    takeMessages();
     return !m_done;
 }
 
-bool TransferEngine::wait(Clock::time_point& mark)
+bool Transfer::wait(Clock::time_point& mark)
 {
     if (cancelledNow())
         return false;
-    curl_multi_poll(m_multi, nullptr, 0, nextWaitMs(), nullptr);
+    m_driver.wait(nextWaitMs());
     const auto now = Clock::now();
     account(now - mark);
     mark = now;
@@ -143,12 +141,11 @@ bool TransferEngine::wait(Clock::time_point& mark)
     return true;
 }
 
-void TransferEngine::runToEnd()
+void Transfer::runToEnd()
 {
     while (!m_done) {
         // A caller that runs to the end does not want the rest.
         m_in.clear();
-        m_inHead = 0;
         if (m_receivePaused)
             resume(true);
         if (m_sendPaused)
@@ -159,36 +156,33 @@ void TransferEngine::runToEnd()
     }
 }
 
-void TransferEngine::takeMessages()
+void Transfer::completed(CURLcode code)
 {
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
-            m_done = true;
-            m_result = message->data.result;
-        }
-    }
+    if (m_done)
+        return;
+    m_done = true;
+    m_result = code;
+    // What a filter held back of a body that ended well goes on.
+    if (code == CURLE_OK && !m_reason && !m_sink->finish())
+        m_reason = m_sink->error();
 }
 
-void TransferEngine::cutOff(std::uint32_t reason)
+void Transfer::cutOff(std::uint32_t reason)
 {
     if (m_done)
         return;
     m_done = true;
     m_reason = reason;
-    if (m_added) {
-        m_added = false;
-        curl_multi_remove_handle(m_multi, m_easy);
-    }
+    finish();
 }
 
-void TransferEngine::resumeSend()
+void Transfer::resumeSend()
 {
     if (m_sendPaused)
         resume(false);
 }
 
-void TransferEngine::resume(bool receiveSide)
+void Transfer::resume(bool receiveSide)
 {
     (receiveSide ? m_receivePaused : m_sendPaused) = false;
     const int mask = (m_receivePaused ? CURLPAUSE_RECV : 0) | (m_sendPaused ? CURLPAUSE_SEND : 0);
@@ -198,7 +192,7 @@ void TransferEngine::resume(bool receiveSide)
 
 // --- the clock ----------------------------------------------------------------------------------
 
-void TransferEngine::noteActivity(std::size_t bytes) noexcept
+void Transfer::noteActivity(std::size_t bytes) noexcept
 {
     if (!m_alive) {
         m_alive = true;
@@ -209,14 +203,14 @@ void TransferEngine::noteActivity(std::size_t bytes) noexcept
     m_windowBytes += bytes;
 }
 
-void TransferEngine::requestSent() noexcept
+void Transfer::requestSent() noexcept
 {
     noteActivity(0);
-    if (!m_sendLength || sendEnded())
+    if (!m_sendSized || sendEnded())
         armResponseClock();
 }
 
-void TransferEngine::armResponseClock() noexcept
+void Transfer::armResponseClock() noexcept
 {
     if (m_watchResponse && !m_responseDone && !m_responseClock) {
         m_responseClock = true;
@@ -224,7 +218,7 @@ void TransferEngine::armResponseClock() noexcept
     }
 }
 
-void TransferEngine::account(Clock::duration waited) noexcept
+void Transfer::account(Clock::duration waited) noexcept
 {
     m_quiet += waited;
     if (m_alive)
@@ -233,18 +227,18 @@ void TransferEngine::account(Clock::duration waited) noexcept
         m_responseWait += waited;
 }
 
-std::chrono::milliseconds TransferEngine::phaseLimit() const noexcept
+std::chrono::milliseconds Transfer::phaseLimit() const noexcept
 {
-    const bool sending = m_sendBody && !sendEnded() && !m_responseDone;
+    const bool sending = m_source && !sendEnded() && !m_responseDone;
     return sending ? m_limits.send : m_limits.receive;
 }
 
-TransferEngine::Clock::duration TransferEngine::stallLimit() const noexcept
+Transfer::Clock::duration Transfer::stallLimit() const noexcept
 {
     return m_alive ? Clock::duration(phaseLimit()) : m_limits.connect + phaseLimit();
 }
 
-bool TransferEngine::clockExpired() noexcept
+bool Transfer::clockExpired() noexcept
 {
     if (m_quiet >= stallLimit())
         return true;
@@ -261,7 +255,7 @@ bool TransferEngine::clockExpired() noexcept
     return false;
 }
 
-int TransferEngine::nextWaitMs() const noexcept
+int Transfer::nextWaitMs() const noexcept
 {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
@@ -277,161 +271,115 @@ int TransferEngine::nextWaitMs() const noexcept
 
 // --- the body -----------------------------------------------------------------------------------
 
-std::size_t TransferEngine::onReceive(char* data, std::size_t size, std::size_t count, void* self)
+std::size_t Transfer::onReceive(char* data, std::size_t size, std::size_t count, void* self)
 {
-    auto& e = *static_cast<TransferEngine*>(self);
+    auto& t = *static_cast<Transfer*>(self);
     const std::size_t n = size * count;
-    if (e.m_reason)
+    if (t.m_reason)
         return 0;
-    if (!e.m_text && e.buffered() >= kBufferLimit) {
-        e.m_receivePaused = true;
+    switch (t.m_sink->take(data, n)) {
+    case Sink::Take::Full:
+        t.m_receivePaused = true;
         return CURL_WRITEFUNC_PAUSE;
+    case Sink::Take::Stop:
+        t.stopWith(t.m_sink->error());
+        return 0;
+    case Sink::Take::All:
+        break;
     }
-    if (e.buffered() == 0) {
-        e.m_in.clear();
-        e.m_inHead = 0;
-    }
-    e.m_in.append(data, n);
-    e.m_received += n;
-    e.m_bodyStarted = true;
-    e.noteActivity(n);
+    t.m_received += n;
+    t.m_bodyStarted = true;
+    t.noteActivity(n);
     return n;
 }
 
-std::size_t TransferEngine::read(char* out, std::size_t size)
+std::size_t Transfer::read(char* out, std::size_t size)
 {
     // A cancel ends the body before its next piece, also one already buffered.
     if (cancelledNow())
         return 0;
     std::size_t done = 0;
     while (done < size) {
-        const std::size_t n = std::min(size - done, buffered());
-        if (n > 0) {
-            std::memcpy(out + done, m_in.data() + m_inHead, n);
-            m_inHead += n;
+        if (const std::size_t n = m_in.read(out + done, size - done)) {
             done += n;
-            if (m_inHead == m_in.size()) {
-                m_in.clear();
-                m_inHead = 0;
-            }
             continue;
         }
         if (m_done)
             break;
         if (m_receivePaused)
             resume(true);
-        if (buffered() == 0)
-            drive([this] { return buffered() > 0; });
+        if (m_in.buffered() == 0)
+            drive([this] { return m_in.buffered() > 0; });
     }
     return done;
 }
 
-bool TransferEngine::sendEnded() const noexcept
+std::size_t Transfer::onSend(char* buffer, std::size_t size, std::size_t count, void* self)
 {
-    return m_sendLength ? m_taken >= *m_sendLength : m_sendComplete;
-}
-
-std::size_t TransferEngine::onSend(char* buffer, std::size_t size, std::size_t count, void* self)
-{
-    auto& e = *static_cast<TransferEngine*>(self);
-    const std::size_t room = size * count;
-    e.m_sendAsked = true;
-    if (e.m_reason)
+    auto& t = *static_cast<Transfer*>(self);
+    t.m_sendAsked = true;
+    if (t.m_reason || !t.m_source)
         return CURL_READFUNC_ABORT;
-    if (e.m_whole) {
-        const auto left = static_cast<std::size_t>(e.m_whole->size() - e.m_wholeOffset);
-        const std::size_t n = std::min(room, left);
-        std::memcpy(buffer, e.m_whole->data() + e.m_wholeOffset, n);
-        e.m_wholeOffset += n;
-        e.m_taken = e.m_wholeOffset;
-        e.m_bodyStarted = true;
-        e.noteActivity(n);
-        if (e.sendEnded())
-            e.armResponseClock();
-        return n;
-    }
-    if (e.m_fdQueued > 0 && e.m_out.size() == e.m_outHead) {
-        const std::size_t n = e.readQueuedFile(buffer, room);
-        if (n == 0)
-            return CURL_READFUNC_ABORT;
-        e.m_taken += n;
-        e.m_bodyStarted = true;
-        e.noteActivity(n);
-        return n;
-    }
-    const std::size_t queued = e.m_out.size() - e.m_outHead;
-    if (queued == 0) {
-        if (e.sendEnded()) {
-            e.armResponseClock();
-            return 0;
-        }
-        e.m_sendPaused = true;
+    const auto given = t.m_source->give(buffer, size * count);
+    switch (given.state) {
+    case Source::Given::State::Wait:
+        t.m_sendPaused = true;
         return CURL_READFUNC_PAUSE;
+    case Source::Given::State::End:
+        t.armResponseClock();
+        return 0;
+    case Source::Given::State::Stop:
+        t.stopWith(t.m_source->error());
+        return CURL_READFUNC_ABORT;
+    case Source::Given::State::Bytes:
+        break;
     }
-    const std::size_t n = std::min(room, queued);
-    std::memcpy(buffer, e.m_out.data() + e.m_outHead, n);
-    e.m_outHead += n;
-    e.m_taken += n;
-    if (e.m_outHead == e.m_out.size()) {
-        e.m_out.clear();
-        e.m_outHead = 0;
-    }
-    e.m_bodyStarted = true;
-    e.noteActivity(n);
-    return n;
+    t.m_bodyStarted = true;
+    t.noteActivity(given.size);
+    if (t.m_source == t.m_whole.get() && t.sendEnded())
+        t.armResponseClock();
+    return given.size;
 }
 
-int TransferEngine::onSeek(void* self, curl_off_t offset, int origin)
+int Transfer::onSeek(void* self, curl_off_t offset, int origin)
 {
-    // Only a body held whole can be sent again (a redirect, an authentication round); the
-    // answer to the first sending is then no longer awaited.
-    auto& e = *static_cast<TransferEngine*>(self);
-    // A pushed body that has not begun may be placed at an offset of its source (an upload
-    // that goes on after the bytes the server holds): the caller pushes from there.
-    if (!e.m_whole && origin == SEEK_SET && offset >= 0 && e.m_pushed == 0 && e.m_taken == 0)
-        return CURL_SEEKFUNC_OK;
-    if (!e.m_whole || origin != SEEK_SET || offset < 0 ||
-        static_cast<std::uint64_t>(offset) > e.m_whole->size())
+    // A body held whole can be sent again (a redirect, an authentication round); the answer
+    // to the first sending is then no longer awaited. A pushed body that has not begun may be
+    // placed at an offset of its source (an upload that goes on after the bytes the server
+    // holds): the caller pushes from there.
+    auto& t = *static_cast<Transfer*>(self);
+    if (origin != SEEK_SET || offset < 0 || !t.m_source ||
+        !t.m_source->rewind(static_cast<std::uint64_t>(offset)))
         return CURL_SEEKFUNC_CANTSEEK;
-    e.m_wholeOffset = static_cast<std::uint64_t>(offset);
-    e.m_taken = e.m_wholeOffset;
-    e.m_responseClock = false;
+    t.m_responseClock = false;
     return CURL_SEEKFUNC_OK;
 }
 
-bool TransferEngine::push(const char* data, std::size_t size)
+bool Transfer::push(const char* data, std::size_t size)
 {
     if (m_done || cancelledNow())
         return false;
     // Bytes queued from a file go first.
-    if (m_fdQueued > 0 && !(resumeSend(), drive([this] { return sendDrained(); })))
+    if (m_queue.queuedFile() > 0 && !(resumeSend(), drive([this] { return sendDrained(); })))
         return false;
-    if (sendDrained()) {
-        m_out.clear();
-        m_outHead = 0;
-    }
-    m_out.append(data, size);
-    m_pushed += size;
+    m_queue.push(data, size);
     return sendQueued();
 }
 
-bool TransferEngine::pushFrom(int fd, std::size_t size)
+bool Transfer::pushFrom(int fd, std::size_t size)
 {
     if (m_done || cancelledNow())
         return false;
     // Bytes queued before go first.
-    if (m_out.size() != m_outHead && !(resumeSend(), drive([this] { return sendDrained(); })))
+    if (m_queue.queuedBytes() > 0 && !(resumeSend(), drive([this] { return sendDrained(); })))
         return false;
-    m_fd = fd;
-    m_fdQueued += size;
-    m_pushed += size;
+    m_queue.pushFrom(fd, size);
     return sendQueued();
 }
 
-bool TransferEngine::sendQueued()
+bool Transfer::sendQueued()
 {
-    const bool last = m_sendLength && m_pushed >= *m_sendLength;
-    if ((m_out.size() - m_outHead) + m_fdQueued < kBufferLimit && !last)
+    if (m_queue.queued() < kBufferLimit && !m_queue.lastQueued())
         return true;
     // Full (or holding the end of the body): let libcurl take all of it before more is
     // queued, so that the buffer fills again from its front.
@@ -439,18 +387,7 @@ bool TransferEngine::sendQueued()
     return drive([this] { return sendDrained(); });
 }
 
-std::size_t TransferEngine::readQueuedFile(char* buffer, std::size_t room)
-{
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(room, m_fdQueued));
-    if (const auto error = readExactly(m_fd, buffer, n)) {
-        stopWith(error);
-        return 0;
-    }
-    m_fdQueued -= n;
-    return n;
-}
-
-void TransferEngine::stopWith(std::uint32_t code) noexcept
+void Transfer::stopWith(std::uint32_t code) noexcept
 {
     if (!m_reason)
         m_reason = code;
@@ -458,14 +395,14 @@ void TransferEngine::stopWith(std::uint32_t code) noexcept
 
 // --- results ------------------------------------------------------------------------------------
 
-std::uint32_t TransferEngine::error() const
+std::uint32_t Transfer::error() const
 {
     if (m_reason)
         return m_reason;
     return errorOf(m_result, m_easy);
 }
 
-std::uint32_t TransferEngine::errorOf(CURLcode code, CURL* easy)
+std::uint32_t Transfer::errorOf(CURLcode code, CURL* easy)
 {
     switch (code) {
     case CURLE_OK:
