@@ -124,9 +124,12 @@ Status CurlFileSession::readListing(std::unique_ptr<Transfer> transfer, std::str
     return closeFile(std::move(transfer));
 }
 
-Status CurlFileSession::parseListing(const std::string& text, bool machineListing,
-                                     ListedEntries& entries)
+Status CurlFileSession::readEntries(std::unique_ptr<Transfer> transfer, bool machineListing,
+                                    ListedEntries& entries)
 {
+    std::string text;
+    if (auto status = readListing(std::move(transfer), text); !status)
+        return status;
     // Lines of which none is an entry are a listing in a form the parser does not know, not
     // an empty directory.
     std::size_t skipped = 0;

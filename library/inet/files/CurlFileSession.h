@@ -59,9 +59,10 @@ protected:
     Status runToEnd(std::unique_ptr<Transfer> exchange);
     // Reads a listing's whole body within the listing's bounds and closes its transfer.
     Status readListing(std::unique_ptr<Transfer> transfer, std::string& text);
-    // The entries of a listing's text; 12152 for text of which no line is an entry.
-    static Status parseListing(const std::string& text, bool machineListing,
-                               ListedEntries& entries);
+    // Reads a listing (machineListing: MLSD's facts, else long lines) and parses it; 12152 for
+    // text of which no line is an entry.
+    Status readEntries(std::unique_ptr<Transfer> transfer, bool machineListing,
+                       ListedEntries& entries);
 
     // What a protocol adds at the end of a transfer that libcurl ended without an error.
     virtual Status afterTransfer(const Transfer&) { return {}; }

@@ -437,10 +437,7 @@ Status FtpCommandSession::listOnce(ListedEntries& entries)
                                     From::Start, transfer);
         !status)
         return status;
-    std::string text;
-    if (auto status = readListing(std::move(transfer), text); !status)
-        return status;
-    return parseListing(text, mlsd, entries);
+    return readEntries(std::move(transfer), mlsd, entries);
 }
 
 Status FtpCommandSession::probeFile(std::string_view name, std::unique_ptr<Transfer>& probed)

@@ -169,12 +169,14 @@ std::vector<std::string> HttpRequestHandle::headerLinesFor(const HttpLocation& l
     return lines;
 }
 
-bool HttpRequestHandle::startHop(const std::string& method, bool hasBody, std::uint64_t bodyLength,
-                                 const std::string* bodyBytes)
+Status HttpRequestHandle::startHop(const std::string& method, bool hasBody,
+                                   std::uint64_t bodyLength, const std::string* bodyBytes)
 {
     const std::string& agent = m_connection->session().agent;
-    if (!HttpHeaderList::isSafeValue(agent))
-        return abandon(), fail(kInvalidHeader);
+    if (!HttpHeaderList::isSafeValue(agent)) {
+        abandon();
+        return Status::error(kInvalidHeader);
+    }
     HttpTransfer::Setup setup;
     setup.url = m_current.url();
     setup.method = method;
@@ -208,25 +210,24 @@ bool HttpRequestHandle::startHop(const std::string& method, bool hasBody, std::u
     setup.share = m_connection->session().share;
     setup.driver = m_connection->session().driver;
     m_transfer = std::make_unique<HttpTransfer>(setup);
-    if (!m_transfer->begin())
-        return failExchange(GetLastError());
-    return true;
+    if (auto status = m_transfer->begin(); !status)
+        return failExchange(std::move(status));
+    return {};
 }
 
-bool HttpRequestHandle::abandon()
+void HttpRequestHandle::abandon()
 {
     m_transfer.reset();
     m_phase = Phase::Idle;
     m_retryDemanded = false;
     m_failure = 0;
-    return false;
 }
 
-bool HttpRequestHandle::failExchange(std::uint32_t error)
+Status HttpRequestHandle::failExchange(Status status)
 {
     abandon();
-    m_failure = error;
-    return fail(error);
+    m_failure = status.code();
+    return status;
 }
 
 bool HttpRequestHandle::send(std::string_view headers, const void* body, std::uint32_t bodyLength)
@@ -240,9 +241,9 @@ bool HttpRequestHandle::send(std::string_view headers, const void* body, std::ui
     m_body.assign(static_cast<const char*>(body), body ? bodyLength : 0);
     m_current = m_origin;
     const bool hasBody = !m_body.empty() || (m_verb != "GET" && m_verb != "HEAD");
-    if (!startHop(m_verb, hasBody, m_body.size(), hasBody ? &m_body : nullptr))
+    if (!startHop(m_verb, hasBody, m_body.size(), hasBody ? &m_body : nullptr).report())
         return false;
-    return followRedirects(m_verb, false);
+    return followRedirects(m_verb, false).report();
 }
 
 bool HttpRequestHandle::beginStreamed(std::uint64_t total)
@@ -250,7 +251,7 @@ bool HttpRequestHandle::beginStreamed(std::uint64_t total)
     abandon();
     m_body.clear();
     m_current = m_origin;
-    if (!startHop(m_verb, true, total, nullptr))
+    if (!startHop(m_verb, true, total, nullptr).report())
         return false;
     m_phase = Phase::Streaming;
     return true;
@@ -263,26 +264,25 @@ bool HttpRequestHandle::endStreamed()
         return fail(kForceRetry);
     if (m_phase != Phase::Streaming || !m_transfer)
         return fail(kIncorrectHandleState);
-    if (!m_transfer->finishBody()) {
-        const auto error = GetLastError();
+    if (auto status = m_transfer->finishBody(); !status) {
         abandon();
-        m_retryDemanded = error == kForceRetry;
-        return fail(error);
+        m_retryDemanded = status.code() == kForceRetry;
+        return status.report();
     }
-    if (!followRedirects(m_verb, true)) {
-        m_retryDemanded = GetLastError() == kForceRetry;
-        return false;
+    if (auto status = followRedirects(m_verb, true); !status) {
+        m_retryDemanded = status.code() == kForceRetry;
+        return status.report();
     }
     const long status = statusCode();
     m_retryDemanded = status == 401 || status == 407;
     return m_retryDemanded ? fail(kForceRetry) : true;
 }
 
-bool HttpRequestHandle::followRedirects(std::string method, bool bodyStreamed)
+Status HttpRequestHandle::followRedirects(std::string method, bool bodyStreamed)
 {
     for (int hops = 0;;) {
-        if (!m_transfer->awaitResponse())
-            return failExchange(GetLastError());
+        if (auto status = m_transfer->awaitResponse(); !status)
+            return failExchange(std::move(status));
         m_phase = Phase::Responded;
         noteChallenge();
         const auto& response = m_transfer->response();
@@ -291,19 +291,19 @@ bool HttpRequestHandle::followRedirects(std::string method, bool bodyStreamed)
             status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         const auto location = response.value("Location", 0);
         if (!redirect || (m_flags & kFlagNoAutoRedirect) || !location)
-            return true;
+            return {};
         // A redirect that cannot be followed (another scheme, a malformed Location, one past
         // the hop limit) is the response, as one the caller asked not to follow: its status
         // and Location are the caller's to read.
         const auto resolved = m_current.resolve(*location);
         if (!resolved || hops == kMaxRedirects)
-            return true;
+            return {};
         ++hops;
         const HttpLocation next = *resolved;
         if (!m_current.secure && next.secure && !(m_securityFlags & kAllowRedirectToHttps))
-            return failExchange(kHttpToHttpsOnRedirect);
+            return failExchange(Status::error(kHttpToHttpsOnRedirect));
         if (m_current.secure && !next.secure && !(m_securityFlags & kAllowRedirectToHttp))
-            return failExchange(kHttpsToHttpOnRedirect);
+            return failExchange(Status::error(kHttpsToHttpOnRedirect));
         // 303, and 301/302 after a POST, continue as GET without the body; the others (307 and
         // 308 always) repeat the request, which a body already streamed cannot be.
         const bool asGet = status == 303 || ((status == 301 || status == 302) && method == "POST");
@@ -311,11 +311,15 @@ bool HttpRequestHandle::followRedirects(std::string method, bool bodyStreamed)
             method = "GET";
         const bool hasBody = !asGet && (bodyStreamed || !m_body.empty() ||
                                         (method != "GET" && method != "HEAD"));
-        if (hasBody && bodyStreamed)
-            return abandon(), fail(kForceRetry);
+        if (hasBody && bodyStreamed) {
+            abandon();
+            return Status::error(kForceRetry);
+        }
         m_current = next;
-        if (!startHop(method, hasBody, hasBody ? m_body.size() : 0, hasBody ? &m_body : nullptr))
-            return false;
+        auto hop = startHop(method, hasBody, hasBody ? m_body.size() : 0,
+                            hasBody ? &m_body : nullptr);
+        if (!hop)
+            return hop;
     }
 }
 
@@ -466,7 +470,7 @@ bool HttpRequestHandle::read(void* buffer, std::uint32_t toRead, std::uint32_t* 
     // A request whose exchange failed says why again, rather than that it has no answer.
     if (!m_transfer || m_phase != Phase::Responded)
         return fail(m_failure ? m_failure : kIncorrectHandleState);
-    return m_transfer->read(buffer, toRead, read);
+    return m_transfer->read(buffer, toRead, read).report();
 }
 
 bool HttpRequestHandle::write(const void* buffer, std::uint32_t toWrite, std::uint32_t* written)
@@ -474,7 +478,7 @@ bool HttpRequestHandle::write(const void* buffer, std::uint32_t toWrite, std::ui
     *written = 0;
     if (!m_transfer || m_phase != Phase::Streaming)
         return fail(kIncorrectHandleState);
-    return m_transfer->write(buffer, toWrite, written);
+    return m_transfer->write(buffer, toWrite, written).report();
 }
 
 bool HttpRequestHandle::writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* written)
@@ -482,7 +486,7 @@ bool HttpRequestHandle::writeFrom(int fd, std::uint32_t toWrite, std::uint32_t* 
     *written = 0;
     if (!m_transfer || m_phase != Phase::Streaming)
         return fail(kIncorrectHandleState);
-    return m_transfer->writeFrom(fd, toWrite, written);
+    return m_transfer->writeFrom(fd, toWrite, written).report();
 }
 
 bool HttpRequestHandle::queryOption(std::uint32_t option, void* buffer, std::uint32_t* bufferLength)

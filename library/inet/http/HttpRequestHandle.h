@@ -8,6 +8,7 @@
 #include "HttpHeaderList.h"
 #include "HttpLocation.h"
 #include "../TimeoutOptions.h"
+#include "../Status.h"
 #include "HttpTransfer.h"
 
 #include <cstdint>
@@ -87,12 +88,14 @@ private:
                      const std::uint32_t* bufferLength, std::uint32_t wanted,
                      QueriedValue& value) const;
 
-    bool startHop(const std::string& method, bool hasBody, std::uint64_t bodyLength,
-                  const std::string* bodyBytes);
-    bool followRedirects(std::string method, bool bodyStreamed);
-    bool abandon();
-    // Abandons the exchange that failed with error and keeps error for the reads; false.
-    bool failExchange(std::uint32_t error);
+    // Begins the exchange of one hop, to m_current.
+    Status startHop(const std::string& method, bool hasBody, std::uint64_t bodyLength,
+                    const std::string* bodyBytes);
+    // Awaits the response, following the redirects the flags allow.
+    Status followRedirects(std::string method, bool bodyStreamed);
+    void abandon();
+    // Abandons the exchange that failed with status and keeps its code for the reads.
+    Status failExchange(Status status);
     std::vector<std::string> headerLinesFor(const HttpLocation& location) const;
     void noteChallenge();
 

@@ -2,7 +2,6 @@
 
 #include "../CurlGlobal.h"
 #include "../ErrorCodes.h"
-#include "../LastError.h"
 #include "../SessionHandle.h"
 #include "../TlsPolicy.h"
 #include "HttpText.h"
@@ -245,77 +244,78 @@ void HttpTransfer::settle()
 
 // --- operations ---------------------------------------------------------------------------------
 
-bool HttpTransfer::begin()
+Status HttpTransfer::begin()
 {
     if (!m_engine)
-        return fail(kInternalError);
+        return Status::error(kInternalError);
     if (!m_engine->start())
-        return fail(m_engine->error());
+        return Status::error(m_engine->error());
     drive([this] { return m_requestOut || m_engine->sendAsked(); });
     // A fast peer may answer and end the whole exchange within this first drive. A failure
     // after a complete response (a body cut short) belongs to the reads of that body, not to
     // the send.
     if (m_engine->done() && m_error && !m_headersFinal)
-        return fail(m_error);
-    return true;
+        return Status::error(m_error);
+    return {};
 }
 
-bool HttpTransfer::awaitResponse()
+Status HttpTransfer::awaitResponse()
 {
     drive([this] { return m_headersFinal; });
     if (m_headersFinal)
-        return true;
-    return fail(m_error ? m_error : kInvalidServerResponse);
+        return {};
+    return Status::error(m_error ? m_error : kInvalidServerResponse);
 }
 
-bool HttpTransfer::write(const void* data, std::uint32_t size, std::uint32_t* written)
+Status HttpTransfer::write(const void* data, std::uint32_t size, std::uint32_t* written)
 {
     return pushBody(size, written,
                     [&] { return m_engine->push(static_cast<const char*>(data), size); });
 }
 
-bool HttpTransfer::writeFrom(int fd, std::uint32_t size, std::uint32_t* written)
+Status HttpTransfer::writeFrom(int fd, std::uint32_t size, std::uint32_t* written)
 {
     return pushBody(size, written, [&] { return m_engine->pushFrom(fd, size); });
 }
 
 template <class Push>
-bool HttpTransfer::pushBody(std::uint32_t size, std::uint32_t* written, Push push)
+Status HttpTransfer::pushBody(std::uint32_t size, std::uint32_t* written, Push push)
 {
     *written = 0;
     if (m_bodyBytes)
-        return fail(kIncorrectHandleState);
+        return Status::error(kIncorrectHandleState);
     settle();
     const auto refused = [this] {
         const long status = m_headersFinal ? m_response.statusCode() : 0;
-        return fail(status == 401 || status == 407 ? kForceRetry
-                                                   : (m_error ? m_error : kConnectionAborted));
+        return Status::error(status == 401 || status == 407
+                                 ? kForceRetry
+                                 : (m_error ? m_error : kConnectionAborted));
     };
     if (m_engine->done())
         return refused();
     if (size > m_bodyLength - m_engine->pushed())
-        return fail(kInvalidParameter);
+        return Status::error(kInvalidParameter);
     const bool taken = push();
     settle();
     if (!taken)
         return refused();
     *written = size;
-    return true;
+    return {};
 }
 
-bool HttpTransfer::finishBody()
+Status HttpTransfer::finishBody()
 {
     settle();
     // A server that asked for credentials before it took the whole body wants it again.
     if (m_engine->done() && m_headersFinal &&
         (m_response.statusCode() == 401 || m_response.statusCode() == 407))
-        return fail(kForceRetry);
+        return Status::error(kForceRetry);
     if (!m_bodyBytes && m_engine->pushed() != m_bodyLength)
-        return fail(kIncorrectHandleState);
+        return Status::error(kIncorrectHandleState);
     return awaitResponse();
 }
 
-bool HttpTransfer::read(void* buffer, std::uint32_t size, std::uint32_t* read)
+Status HttpTransfer::read(void* buffer, std::uint32_t size, std::uint32_t* read)
 {
     *read = static_cast<std::uint32_t>(m_engine->read(static_cast<char*>(buffer), size));
     settle();
@@ -323,8 +323,8 @@ bool HttpTransfer::read(void* buffer, std::uint32_t size, std::uint32_t* read)
     if (!m_error && m_engine->stopped())
         m_error = m_engine->error();
     if (*read == 0 && size > 0 && m_error)
-        return fail(m_error);
-    return true;
+        return Status::error(m_error);
+    return {};
 }
 
 } // namespace Skiffline::inet

@@ -54,20 +54,20 @@ public:
     HttpTransfer& operator=(const HttpTransfer&) = delete;
 
     // Starts the exchange and waits until the request has gone out (for a pushed body: until
-    // the engine asks for it). False with the last error when that fails.
-    bool begin();
-    // Waits for the final response's headers. False with the last error.
-    bool awaitResponse();
-    // Pushes body bytes; waits only while the send buffer is full. False with the last error
-    // (12032 when the server answered 401/407 before the body was taken, 87 past the length).
-    bool write(const void* data, std::uint32_t size, std::uint32_t* written);
+    // the transfer asks for it).
+    Status begin();
+    // Waits for the final response's headers.
+    Status awaitResponse();
+    // Pushes body bytes; waits only while the send buffer is full (12032 when the server
+    // answered 401/407 before the body was taken, 87 past the length).
+    Status write(const void* data, std::uint32_t size, std::uint32_t* written);
     // write() of the next size bytes of the open file fd, read as they go out.
-    bool writeFrom(int fd, std::uint32_t size, std::uint32_t* written);
-    // Waits until the whole pushed body has gone out. False with the last error (12032 when
-    // the server answered 401/407 before it took the whole body).
-    bool finishBody();
-    // Pulls body bytes; *read 0 with true at the body's end. False with the last error.
-    bool read(void* buffer, std::uint32_t size, std::uint32_t* read);
+    Status writeFrom(int fd, std::uint32_t size, std::uint32_t* written);
+    // Waits until the whole pushed body has gone out (12032 when the server answered 401/407
+    // before it took the whole body).
+    Status finishBody();
+    // Pulls body bytes; *read 0 at the body's end.
+    Status read(void* buffer, std::uint32_t size, std::uint32_t* read);
 
     const HttpResponseHeaders& response() const noexcept { return m_response; }
     const HttpResponseHeaders& requestSent() const noexcept { return m_requestSent; }
@@ -75,7 +75,7 @@ public:
 private:
     // The checks of a pushed body around push, which queues size bytes.
     template <class Push>
-    bool pushBody(std::uint32_t size, std::uint32_t* written, Push push);
+    Status pushBody(std::uint32_t size, std::uint32_t* written, Push push);
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);

@@ -476,11 +476,8 @@ Status SftpSession::listFolder(const std::string& directory, ListedEntries& entr
                                     false, transfer);
         !status)
         return status;
-    std::string text;
-    if (auto status = readListing(std::move(transfer), text); !status)
-        return status;
     // "." and "..", where the server lists them, stay folders of the listing, as over FTP.
-    return parseListing(text, false, entries);
+    return readEntries(std::move(transfer), false, entries);
 }
 
 Status SftpSession::fileSize(const std::string& name, std::uint64_t& size)
