@@ -13,6 +13,8 @@ Driver::Driver()
 
 Driver::~Driver()
 {
+    for (CURL* easy : m_idle)
+        curl_easy_cleanup(easy);
     if (m_multi)
         curl_multi_cleanup(m_multi);
 }
@@ -60,6 +62,27 @@ void Driver::wakeup() noexcept
 {
     if (m_multi)
         curl_multi_wakeup(m_multi);
+}
+
+CURL* Driver::takeEasy()
+{
+    if (m_idle.empty())
+        return curl_easy_init();
+    CURL* easy = m_idle.back();
+    m_idle.pop_back();
+    return easy;
+}
+
+void Driver::giveBack(CURL* easy) noexcept
+{
+    if (!easy)
+        return;
+    if (m_idle.size() >= kKeptEasy) {
+        curl_easy_cleanup(easy);
+        return;
+    }
+    curl_easy_reset(easy);
+    m_idle.push_back(easy);
 }
 
 } // namespace Skiffline::inet

@@ -9,6 +9,8 @@
 
 #include <curl/curl.h>
 
+#include <vector>
+
 namespace Skiffline::inet {
 
 class Transfer;
@@ -41,8 +43,18 @@ public:
     // Ends a wait() at once; from any thread.
     void wakeup() noexcept;
 
+    // An easy handle for the next transfer: one an earlier transfer gave back (its options
+    // reset, its caches kept), or a new one; null when libcurl could not make one.
+    CURL* takeEasy();
+    // Keeps a finished transfer's easy handle (out of the multi handle) for the next one.
+    void giveBack(CURL* easy) noexcept;
+
 private:
+    // The easy handles kept at most: one per transfer at once, which for a session is one.
+    static constexpr std::size_t kKeptEasy = 4;
+
     CURLM* m_multi = nullptr;
+    std::vector<CURL*> m_idle;
 };
 
 } // namespace Skiffline::inet

@@ -56,9 +56,11 @@ HttpTransfer::HttpTransfer(const Setup& setup)
 {
     m_share = setup.share;
     m_driver = setup.driver;
-    ensureCurlInitialized();
-    m_easy = curl_easy_init();
-    if (!m_driver || !m_driver->valid() || !m_easy)
+    if (!m_driver || !m_driver->valid())
+        return;
+    // The easy handle the last exchange of the session left, with its caches.
+    m_easy = m_driver->takeEasy();
+    if (!m_easy)
         return;
     CURL* e = m_easy;
     curl_easy_setopt(e, CURLOPT_URL, setup.url.c_str());
@@ -130,8 +132,8 @@ HttpTransfer::HttpTransfer(const Setup& setup)
 HttpTransfer::~HttpTransfer()
 {
     m_engine.reset();
-    if (m_easy)
-        curl_easy_cleanup(m_easy);
+    if (m_driver)
+        m_driver->giveBack(m_easy);
     curl_slist_free_all(m_headerList);
 }
 
