@@ -108,6 +108,11 @@ Status CurlFileSession::closeFile(std::unique_ptr<Transfer> transfer)
     return afterTransfer(*transfer);
 }
 
+Status CurlFileSession::outcomeOf(const Transfer& transfer) const
+{
+    return transfer.stopped() ? transfer.result() : libcurlOutcome(transfer);
+}
+
 Status CurlFileSession::readListing(std::unique_ptr<Transfer> transfer, std::string& text)
 {
     text.clear();

@@ -25,6 +25,9 @@ public:
     ~CurlFileSession() override;
 
     Status closeFile(std::unique_ptr<Transfer> transfer) final;
+    // The transfer's own reasons (a stall, a cancel, a refused data connection) stand as they
+    // are; libcurl's results the protocol reads with the server's replies.
+    Status outcomeOf(const Transfer& transfer) const final;
 
 protected:
     // The exchanges of a session: commands only, a body received, a body pushed.
@@ -64,6 +67,8 @@ protected:
     Status readEntries(std::unique_ptr<Transfer> transfer, bool machineListing,
                        ListedEntries& entries);
 
+    // The outcome of a transfer that libcurl ended with an error.
+    virtual Status libcurlOutcome(const Transfer& transfer) const = 0;
     // What a protocol adds at the end of a transfer that libcurl ended without an error.
     virtual Status afterTransfer(const Transfer&) { return {}; }
     // A header line of libcurl's (a reply, a quote command's report); false ends the exchange

@@ -301,12 +301,8 @@ Status FtpCommandSession::afterTransfer(const Transfer& transfer)
     return {};
 }
 
-Status FtpCommandSession::outcomeOf(const Transfer& transfer) const
+Status FtpCommandSession::libcurlOutcome(const Transfer& transfer) const
 {
-    // The transfer's own reasons (a stall, a cancel, a refused data connection) stand as they
-    // are.
-    if (transfer.stopped())
-        return transfer.result();
     const CURLcode result = transfer.curlCode();
     if (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FTP_ACCEPT_TIMEOUT)
         return Status::error(kTimeout);

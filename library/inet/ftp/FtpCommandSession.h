@@ -67,9 +67,9 @@ public:
     // the server's). An upload sends REST before STOR, or APPE where the server refuses REST.
     Status openFile(const std::string& name, Body body, bool ascii, std::uint64_t offset,
                     std::unique_ptr<Transfer>& transfer) override;
-    Status outcomeOf(const Transfer& transfer) const override;
 
 private:
+    Status libcurlOutcome(const Transfer& transfer) const override;
     // Where a transfer begins: at the start of the file; after an offset that libcurl checks
     // against SIZE and sends as REST (a download); after REST sent right before RETR or STOR;
     // at the end of the server's copy (APPE, an upload).

@@ -369,11 +369,8 @@ Status SftpSession::beginTransfer(const std::string& path, Exchange exchange, st
     return settleStart(transfer);
 }
 
-Status SftpSession::outcomeOf(const Transfer& transfer) const
+Status SftpSession::libcurlOutcome(const Transfer& transfer) const
 {
-    // The transfer's own reasons (a stall, a cancel) stand as they are.
-    if (transfer.stopped())
-        return transfer.result();
     const CURLcode result = transfer.curlCode();
     switch (result) {
     case CURLE_PEER_FAILED_VERIFICATION:

@@ -83,9 +83,9 @@ public:
     // From an offset: a download reads from there; an upload opens the file for appending.
     Status openFile(const std::string& name, Body body, bool ascii, std::uint64_t offset,
                     std::unique_ptr<Transfer>& transfer) override;
-    Status outcomeOf(const Transfer& transfer) const override;
 
 private:
+    Status libcurlOutcome(const Transfer& transfer) const override;
     // One way of logging in.
     struct LogIn {
         long methods = 0; // CURLSSH_AUTH_*
