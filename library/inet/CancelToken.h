@@ -1,6 +1,6 @@
 // The one object of a session that any thread may touch: a request to stop the transfer that
-// runs under the session now. Every wait of the transfer engine checks it, and a cancel wakes
-// a wait at once; the transfer then ends with 12017.
+// runs under the session now. Every wait of a Transfer checks it, and a cancel wakes a wait at
+// once; the transfer then ends with 12017.
 #pragma once
 
 #include <atomic>
@@ -18,7 +18,7 @@ public:
     // Forgets an earlier request; the owner's thread calls it when a new operation begins.
     void reset() noexcept { m_cancelled.store(false, std::memory_order_release); }
 
-    // The engine registers the libcurl multi handle it waits on, so that cancel() can wake
+    // A transfer registers the libcurl multi handle it waits on (its driver's), so that cancel() can wake
     // that wait, and withdraws it before the multi handle goes away.
     void attach(void* multi);
     void detach(void* multi) noexcept;

@@ -115,23 +115,23 @@ HttpTransfer::HttpTransfer(const Setup& setup)
     curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
 
-    m_engine = std::make_unique<Transfer>(
+    m_transfer = std::make_unique<Transfer>(
         *m_driver, m_easy,
         Transfer::Limits{setup.connectTimeout, setup.sendTimeout, setup.receiveTimeout},
         setup.cancel);
-    m_engine->receiveBody(false, kEngineChunk);
+    m_transfer->receiveBody(false, kEngineChunk);
     if (setup.hasBody && setup.method != "HEAD") {
         if (m_bodyBytes)
-            m_engine->sendWhole(m_bodyBytes);
+            m_transfer->sendWhole(m_bodyBytes);
         else
-            m_engine->sendPushed(setup.bodyLength);
+            m_transfer->sendPushed(setup.bodyLength);
     }
-    m_engine->watchResponse();
+    m_transfer->watchResponse();
 }
 
 HttpTransfer::~HttpTransfer()
 {
-    m_engine.reset();
+    m_transfer.reset();
     if (m_driver)
         m_driver->giveBack(m_easy);
     curl_slist_free_all(m_headerList);
@@ -143,7 +143,7 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
 {
     auto& t = *static_cast<HttpTransfer*>(self);
     const std::size_t n = size * count;
-    t.m_engine->noteActivity(n);
+    t.m_transfer->noteActivity(n);
     if (t.m_blockComplete) {
         // A further response in the same exchange (after 1xx or an authentication round).
         t.m_lines.clear();
@@ -153,7 +153,7 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
     }
     t.m_blockSize += n;
     if (n > kMaxHeaderLine || t.m_blockSize > kMaxHeaderBlock) {
-        t.m_engine->stopWith(kInvalidServerResponse);
+        t.m_transfer->stopWith(kInvalidServerResponse);
         return 0;
     }
     t.m_lines.emplace_back(data, n);
@@ -161,7 +161,7 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
         return n;
     // A block that frames its body ambiguously is no response.
     if (!lengthsAgree(HttpResponseHeaders(t.m_lines))) {
-        t.m_engine->stopWith(kInvalidServerResponse);
+        t.m_transfer->stopWith(kInvalidServerResponse);
         return 0;
     }
     t.m_blockComplete = true;
@@ -187,7 +187,7 @@ void HttpTransfer::markHeadersFinal()
         return;
     m_headersFinal = true;
     m_response = HttpResponseHeaders(m_lines);
-    m_engine->responseArrived();
+    m_transfer->responseArrived();
 }
 
 int HttpTransfer::onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self)
@@ -205,7 +205,7 @@ int HttpTransfer::onDebug(CURL*, curl_infotype type, char* data, std::size_t siz
     }
     t.m_requestSent = HttpResponseHeaders(std::move(lines));
     t.m_requestOut = true;
-    t.m_engine->requestSent();
+    t.m_transfer->requestSent();
     return 0;
 }
 
@@ -214,10 +214,10 @@ int HttpTransfer::onDebug(CURL*, curl_infotype type, char* data, std::size_t siz
 template <class Ready>
 bool HttpTransfer::drive(Ready ready)
 {
-    if (!m_engine->done())
-        m_engine->drive([&] {
+    if (!m_transfer->done())
+        m_transfer->drive([&] {
             // The body's first byte makes the last complete header block final.
-            if (m_engine->bodyBytesReceived() > 0)
+            if (m_transfer->bodyBytesReceived() > 0)
                 markHeadersFinal();
             return ready();
         });
@@ -227,16 +227,16 @@ bool HttpTransfer::drive(Ready ready)
 
 void HttpTransfer::settle()
 {
-    if (m_settled || !m_engine->done())
+    if (m_settled || !m_transfer->done())
         return;
     m_settled = true;
-    const CURLcode result = m_engine->curlCode();
-    if (m_engine->stopped())
-        m_error = m_engine->error();
+    const CURLcode result = m_transfer->curlCode();
+    if (m_transfer->stopped())
+        m_error = m_transfer->error();
     else if (result == CURLE_OUT_OF_MEMORY && !m_headersFinal)
         m_error = kInvalidServerResponse; // libcurl's own refusal of a header line past its limit
     else if (result != CURLE_OK)
-        m_error = m_engine->error();
+        m_error = m_transfer->error();
     else if (!m_blockComplete)
         m_error = kInvalidServerResponse;
     // The last complete header block is the response, also when the exchange failed after it
@@ -248,15 +248,15 @@ void HttpTransfer::settle()
 
 Status HttpTransfer::begin()
 {
-    if (!m_engine)
+    if (!m_transfer)
         return Status::error(kInternalError);
-    if (!m_engine->start())
-        return Status::error(m_engine->error());
-    drive([this] { return m_requestOut || m_engine->sendAsked(); });
+    if (!m_transfer->start())
+        return Status::error(m_transfer->error());
+    drive([this] { return m_requestOut || m_transfer->sendAsked(); });
     // A fast peer may answer and end the whole exchange within this first drive. A failure
     // after a complete response (a body cut short) belongs to the reads of that body, not to
     // the send.
-    if (m_engine->done() && m_error && !m_headersFinal)
+    if (m_transfer->done() && m_error && !m_headersFinal)
         return Status::error(m_error);
     return {};
 }
@@ -272,12 +272,12 @@ Status HttpTransfer::awaitResponse()
 Status HttpTransfer::write(const void* data, std::uint32_t size, std::uint32_t* written)
 {
     return pushBody(size, written,
-                    [&] { return m_engine->push(static_cast<const char*>(data), size); });
+                    [&] { return m_transfer->push(static_cast<const char*>(data), size); });
 }
 
 Status HttpTransfer::writeFrom(int fd, std::uint32_t size, std::uint32_t* written)
 {
-    return pushBody(size, written, [&] { return m_engine->pushFrom(fd, size); });
+    return pushBody(size, written, [&] { return m_transfer->pushFrom(fd, size); });
 }
 
 template <class Push>
@@ -293,9 +293,9 @@ Status HttpTransfer::pushBody(std::uint32_t size, std::uint32_t* written, Push p
                                  ? kForceRetry
                                  : (m_error ? m_error : kConnectionAborted));
     };
-    if (m_engine->done())
+    if (m_transfer->done())
         return refused();
-    if (size > m_bodyLength - m_engine->pushed())
+    if (size > m_bodyLength - m_transfer->pushed())
         return Status::error(kInvalidParameter);
     const bool taken = push();
     settle();
@@ -309,21 +309,21 @@ Status HttpTransfer::finishBody()
 {
     settle();
     // A server that asked for credentials before it took the whole body wants it again.
-    if (m_engine->done() && m_headersFinal &&
+    if (m_transfer->done() && m_headersFinal &&
         (m_response.statusCode() == 401 || m_response.statusCode() == 407))
         return Status::error(kForceRetry);
-    if (!m_bodyBytes && m_engine->pushed() != m_bodyLength)
+    if (!m_bodyBytes && m_transfer->pushed() != m_bodyLength)
         return Status::error(kIncorrectHandleState);
     return awaitResponse();
 }
 
 Status HttpTransfer::read(void* buffer, std::uint32_t size, std::uint32_t* read)
 {
-    *read = static_cast<std::uint32_t>(m_engine->read(static_cast<char*>(buffer), size));
+    *read = static_cast<std::uint32_t>(m_transfer->read(static_cast<char*>(buffer), size));
     settle();
     // A cancel can end a body that had arrived whole, after the exchange settled.
-    if (!m_error && m_engine->stopped())
-        m_error = m_engine->error();
+    if (!m_error && m_transfer->stopped())
+        m_error = m_transfer->error();
     if (*read == 0 && size > 0 && m_error)
         return Status::error(m_error);
     return {};

@@ -89,7 +89,7 @@ private:
     std::shared_ptr<Driver> m_driver;
     CURL* m_easy = nullptr;
     curl_slist* m_headerList = nullptr;
-    std::unique_ptr<Transfer> m_engine;
+    std::unique_ptr<Transfer> m_transfer;
     bool m_settled = false;
     std::uint32_t m_error = 0; // set when the exchange failed
     bool m_waitingForAuthRetry = false;
