@@ -18,8 +18,8 @@ public:
     // Forgets an earlier request; the owner's thread calls it when a new operation begins.
     void reset() noexcept { m_cancelled.store(false, std::memory_order_release); }
 
-    // A transfer registers the libcurl multi handle it waits on (its driver's), so that cancel() can wake
-    // that wait, and withdraws it before the multi handle goes away.
+    // A transfer registers the libcurl multi handle it waits on (its driver's), so that
+    // cancel() can wake that wait, and withdraws it before the multi handle goes away.
     void attach(void* multi);
     void detach(void* multi) noexcept;
 
