@@ -30,6 +30,10 @@ Transfer::~Transfer()
     finish();
     if (m_token)
         m_token->detach(m_driver.multi());
+    // The easy handle's callbacks are let go of unless a newer transfer took it over.
+    void* owner = nullptr;
+    if (curl_easy_getinfo(m_easy, CURLINFO_PRIVATE, &owner) != CURLE_OK || owner != this)
+        return;
     curl_easy_setopt(m_easy, CURLOPT_PRIVATE, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(m_easy, CURLOPT_READDATA, nullptr);

@@ -182,6 +182,7 @@ Status FtpCommandSession::exchangeWithoutBody(const std::string& url,
 {
     for (;;) {
         prepare(url, lines);
+        exchange.reset(); // one transfer at a time on the easy handle
         exchange = startExchange(Exchange::Commands, false);
         exchange->runToEnd();
         exchange->finish();
