@@ -26,8 +26,9 @@ enum class TransferState {
 
 /// How one transfer is made.
 struct TransferOptions {
-    /// The log-in; empty: anonymous FTP, the local user over SFTP, none over HTTP.
+    /// The log-in's name; empty: anonymous FTP, the local user over SFTP, none over HTTP.
     std::string UserName;
+    /// The log-in's password; empty over SFTP: the SSH agent, then the user's keys.
     std::string Password;
     /// FTP's data connections by EPSV/PASV (true) or EPRT/PORT.
     bool Passive = true;
@@ -39,21 +40,28 @@ struct TransferOptions {
 
 /// One event of the queue, delivered on the owner's thread by Poll() or Wait().
 struct TransferEvent {
+    /// What the event tells.
     enum class Kind {
         Progress, ///< bytes moved
         State,    ///< the state changed
     };
+    /// The transfer's id, as Download() or Upload() gave it.
     std::uint64_t Id = 0;
+    /// What the event tells.
     Kind Type = Kind::State;
+    /// The transfer's state with this event.
     TransferState State = TransferState::Queued;
+    /// The bytes of the file that are in place (a resumed transfer counts what it kept).
     std::uint64_t BytesDone = 0;
     /// The whole size when known, else -1.
     std::int64_t Total = -1;
     /// The try under way or last made, from 1.
     int Try = 0;
-    /// For Failed (and a Retrying's reason): the error as Error would carry it.
+    /// For Failed (and a Retrying's reason): the error's number, as Error::Number() gives it.
     std::int32_t ErrorNumber = 0;
+    /// The error's source, as Error::Source() gives it.
     std::string ErrorSource;
+    /// The error's text, as Error::Description() gives it.
     std::string ErrorDescription;
 };
 
@@ -78,13 +86,17 @@ public:
     std::uint64_t Upload(const std::string& LocalFileName, const std::string& URL,
                          const TransferOptions& Options = {});
 
-    /// Transfers at once (default 4), per server (default 2), and tries per transfer
-    /// (default 3); a change applies to the transfers started after it.
+    /// How many transfers run at once (default 4; at least 1); applies from the next start.
     void SetMaxParallel(int Count);
+    /// How many transfers run at once.
     int MaxParallel() const;
+    /// How many transfers run at once to one server (default 2; at least 1).
     void SetMaxPerHost(int Count);
+    /// How many transfers run at once to one server.
     int MaxPerHost() const;
+    /// How many tries a transfer gets in all (default 3; at least 1).
     void SetMaxTries(int Count);
+    /// How many tries a transfer gets in all.
     int MaxTries() const;
 
     /// Cancels one transfer, from any thread; it ends at once, its partial file kept.
