@@ -76,7 +76,9 @@ public:
     TransferQueue();
     /// Cancels every transfer and joins the thread; no descriptor or thread is left.
     ~TransferQueue();
+    /// A queue is not copied: its thread and transfers are its own.
     TransferQueue(const TransferQueue&) = delete;
+    /// A queue is not assigned.
     TransferQueue& operator=(const TransferQueue&) = delete;
 
     /// Queues a download of URL (http, https, ftp, ftpes, ftps, sftp) to LocalFileName; its id.
