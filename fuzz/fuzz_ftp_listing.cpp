@@ -3,7 +3,8 @@
 //   bytes 1-4  the current time, seconds since 1970 (little-endian), for dates without a year
 //   rest       the listing as the data connection brought it
 // Every entry must carry a name the layer can hand on: not empty, NUL-terminated inside its
-// field, without "/" or control characters.
+// field, without "/" or control characters; the entries a session keeps (parseListed) must be
+// the same, and give back the same records.
 #include "FuzzCheck.h"
 #include "inet/files/ListingParser.h"
 
@@ -40,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
         }));
         check((entry.attributes & ~(1u | 16u | 128u)) == 0);
+    }
+    const auto listed = parser.parseListed(listing, mlsd);
+    check(listed.size() == entries.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        FindData record;
+        listed[i].record(record);
+        check(std::memcmp(&record, &entries[i], sizeof record) == 0);
     }
     return 0;
 }

@@ -83,6 +83,10 @@ const Case kCases[] = {
      7, ticksOf(2026, 12, 1, 9, 30)},
     {"-rw-r--r--    1 owner    group 3221225472 Feb 29  2024 big.iso", false, "big.iso", 128,
      3221225472ull, ticksOf(2024, 2, 29)},
+    // The largest size 64 bits hold; one more is no size, and the line no entry.
+    {"-rw-r--r-- 1 u g 18446744073709551615 Mar 01  2020 largest", false, "largest", 128,
+     18446744073709551615ull, ticksOf(2020, 3, 1)},
+    {"-rw-r--r-- 1 u g 18446744073709551616 Mar 01  2020 toolarge", false, nullptr, 0, 0, 0},
     // No group column, and a size in a server that pads with a single space.
     {"-rw-r--r-- 1 owner 5 Nov 11  2011 nogroup", false, "nogroup", 128, 5, ticksOf(2011, 11, 11)},
     // An owner or group named like a month after a number is no date.
@@ -126,6 +130,9 @@ const Case kCases[] = {
      0},
     {"13-45-20  10:15AM       <DIR>          nomonth", false, nullptr, 0, 0, 0},
     {"12-31-20  13:15PM                 1 badclock", false, nullptr, 0, 0, 0},
+    {"12-31-20  10:15XM                 1 badhalf", false, nullptr, 0, 0, 0},
+    {"12-31-20  10:15pm                 1 lowerpm", false, "lowerpm", 128, 1,
+     ticksOf(2020, 12, 31, 22, 15)},
     {"random junk from a banner", false, nullptr, 0, 0, 0},
     // MLSD facts.
     {"type=file;size=10000;modify=20261222015800;perm=adfrw; ten000.bin", true, "ten000.bin", 128,
@@ -141,6 +148,10 @@ const Case kCases[] = {
     {"type=cdir;modify=20200102030405; /pub/incoming", true, ".", 16, 0, ticksOf(2020, 1, 2, 3, 4, 5)},
     {"type=pdir;modify=20200102030405; /pub", true, "..", 16, 0, ticksOf(2020, 1, 2, 3, 4, 5)},
     {"type=OS.unix=symlink;size=7; link", true, "link", 128, 7, 0},
+    // Fact names and the values of type and perm in any letter case.
+    {"TYPE=DIR;PERM=FLCDMPE; Upper", true, "Upper", 16, 0, 0},
+    {"type=Dir;perm=EL; nocreate", true, "nocreate", 17, 0, 0},
+    {"Type=CDIR; /pub", true, ".", 16, 0, 0},
     {"size=5; notype", true, nullptr, 0, 0, 0},
     {"type=file;size=5;", true, nullptr, 0, 0, 0},
     {"type=file;size=5; bad/name", true, nullptr, 0, 0, 0},

@@ -21,7 +21,7 @@ public:
     {
         if (m_entries.empty())
             return false;
-        *data = m_entries.front().record();
+        m_entries.front().record(*data);
         m_entries.pop_front();
         return true;
     }

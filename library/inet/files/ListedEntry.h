@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <string>
 
 namespace Skiffline::inet {
@@ -21,20 +22,10 @@ struct ListedEntry {
 
     bool isFolder() const noexcept { return attributes & kAttributeDirectory; }
 
-    // The entry of a parsed record.
-    static ListedEntry of(const FindData& data)
+    // Writes the record handed to a caller into data, all of it: the name (a parsed name
+    // always fits) and zeros after it to the end of its field.
+    void record(FindData& data) const
     {
-        return {data.fileName,
-                data.attributes,
-                data.creationTime,
-                data.lastAccessTime,
-                data.lastWriteTime,
-                (static_cast<std::uint64_t>(data.sizeHigh) << 32) | data.sizeLow};
-    }
-    // The record handed to a caller (a parsed name always fits it).
-    FindData record() const
-    {
-        FindData data;
         data.attributes = attributes;
         data.creationTime = creationTime;
         data.lastAccessTime = lastAccessTime;
@@ -43,8 +34,7 @@ struct ListedEntry {
         data.sizeLow = static_cast<std::uint32_t>(size);
         const auto length = std::min(name.size(), sizeof data.fileName - 1);
         std::copy_n(name.data(), length, data.fileName);
-        data.fileName[length] = '\0';
-        return data;
+        std::fill(data.fileName + length, std::end(data.fileName), '\0');
     }
 };
 

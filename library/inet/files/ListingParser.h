@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,7 +22,7 @@ public:
 
     // nowSeconds (seconds since 1970-01-01) places a Unix date written without a year in the
     // twelve months up to now.
-    explicit ListingParser(std::int64_t nowSeconds) noexcept : m_now(nowSeconds) {}
+    explicit ListingParser(std::int64_t nowSeconds) noexcept;
 
     // Every entry of a listing, in the server's order. A line that cannot be read, a name
     // that holds "/" or a control character, one too long for FindData, and a file (not a
@@ -35,7 +34,7 @@ public:
                                 std::size_t* skipped = nullptr) const;
     // The same entries as a session keeps them, each its fields without a record.
     ListedEntries parseListed(std::string_view listing, bool mlsd,
-                                         std::size_t* skipped = nullptr) const;
+                              std::size_t* skipped = nullptr) const;
 
     // One MLSD line ("type=file;size=12;modify=20201231101500; name").
     std::optional<FindData> parseMlsdLine(std::string_view line) const;
@@ -43,13 +42,8 @@ public:
     std::optional<FindData> parseListLine(std::string_view line) const;
 
 private:
-    // Hands each entry to take; returns the count parse gives in skipped.
-    std::size_t parseEach(std::string_view listing, bool mlsd,
-                          const std::function<void(const FindData&)>& take) const;
-    std::optional<FindData> parseUnixLine(std::string_view line) const;
-    std::optional<FindData> parseDosLine(std::string_view line) const;
-
     std::int64_t m_now;
+    int m_year; // now's year, that of a Unix date written without one unless that is ahead
 };
 
 } // namespace Skiffline::inet
