@@ -7,11 +7,23 @@ namespace Skiffline {
 
 std::string foldCase(std::string_view text)
 {
-    std::string folded;
-    folded.reserve(text.size());
+    // ASCII, most names' every byte, folds to its lower case without a table: the name is
+    // copied whole and lowered in place up to its first byte that is not ASCII.
+    std::string folded(text);
     std::size_t at = 0;
+    for (; at < folded.size(); ++at) {
+        const auto c = static_cast<unsigned char>(folded[at]);
+        if (c >= 0x80)
+            break;
+        if (c >= 'A' && c <= 'Z')
+            folded[at] = static_cast<char>(c - 'A' + 'a');
+    }
+    if (at == folded.size())
+        return folded;
+
+    // From there on each character goes through the tables.
+    folded.resize(at);
     while (at < text.size()) {
-        // ASCII, most names' every byte, folds to its lower case without a table.
         const char c = text[at];
         if (static_cast<unsigned char>(c) < 0x80) {
             folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);

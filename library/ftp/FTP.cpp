@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -163,10 +164,10 @@ struct FTP::State : OperationFrame, ClassHandles {
 
     void addEntry(const inet::FindData& entry)
     {
-        const std::string name = fTrimAtNull(std::string(entry.fileName, sizeof entry.fileName));
+        std::string name(entry.fileName, strnlen(entry.fileName, sizeof entry.fileName));
         const auto attributes = static_cast<std::int32_t>(entry.attributes);
         if (attributes & SKL_FILE_ATTRIBUTE_DIRECTORY) {
-            folders->fAdd(name);
+            folders->fAdd(std::move(name));
             return;
         }
         const auto ticks = [](inet::FileTime time) {
@@ -174,7 +175,7 @@ struct FTP::State : OperationFrame, ClassHandles {
         };
         const std::uint64_t size =
             (static_cast<std::uint64_t>(entry.sizeHigh) << 32) | entry.sizeLow;
-        files->fAdd(std::make_shared<File>(name, attributes, ticks(entry.creationTime),
+        files->fAdd(std::make_shared<File>(std::move(name), attributes, ticks(entry.creationTime),
                                            ticks(entry.lastAccessTime), ticks(entry.lastWriteTime),
                                            size));
         fileSizes.push_back(size);
@@ -203,7 +204,6 @@ struct FTP::State : OperationFrame, ClassHandles {
         bool more = true;
         while (more) {
             addEntry(entry);
-            entry = {};
             more = inet::InternetFindNextFile(find, &entry);
             check(!more && inet::GetLastError() != inet::kNoMoreFiles);
         }

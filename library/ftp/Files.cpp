@@ -19,8 +19,8 @@ std::int32_t Files::Count() const
 
 void Files::fAdd(std::shared_ptr<File> file)
 {
-    const std::string name = file->Name();
-    addKeyed(m_items, m_keys, name, std::move(file));
+    const File& added = *file;
+    addKeyed(m_items, m_keys, added.m_name, std::move(file));
 }
 
 void Files::sClear()

@@ -21,10 +21,10 @@ std::int16_t Folders::Count() const
     return static_cast<std::int16_t>(m_items.size());
 }
 
-std::shared_ptr<Folder> Folders::fAdd(const std::string& name)
+std::shared_ptr<Folder> Folders::fAdd(std::string name)
 {
-    auto folder = std::make_shared<Folder>(name);
-    addKeyed(m_items, m_keys, name, folder);
+    auto folder = std::make_shared<Folder>(std::move(name));
+    addKeyed(m_items, m_keys, folder->m_path, folder);
     return folder;
 }
 

@@ -19,6 +19,7 @@ TEST(CaseFold, FoldsEachCharacterAndKeepsBytesThatAreNotUtf8)
     } cases[] = {
         {"README.Txt", "readme.txt"},
         {"\u00DCBER \u00FCber", "\u00FCber \u00FCber"},                   // Ü, ü
+        {"Read.Me\u00DC.TXT", "read.me\u00FC.txt"},                      // ASCII, then not
         {"\u1E9E\u00DF", "\u00DF\u00DF"},                                // ẞ, ß: one letter each
         {"\u212A\u2126", "k\u03C9"},                                     // Kelvin, Ohm signs
         {"\u03A3\u03C2\u03C3", "\u03C3\u03C3\u03C3"},                    // Σ, ς, σ

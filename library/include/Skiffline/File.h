@@ -46,6 +46,7 @@ public:
     std::uint64_t Size64() const { return m_size; }
 
 private:
+    friend class Files; // keys the file by its name without copying it
     std::string m_name;
     std::int32_t m_attributes;
     std::uint64_t m_size;

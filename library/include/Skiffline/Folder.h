@@ -17,6 +17,7 @@ public:
     std::string Path() const { return m_path; }
 
 private:
+    friend class Folders; // keys the folder by its name without copying it
     std::string m_path;
 };
 

@@ -39,7 +39,7 @@ public:
 private:
     friend class FTP;
     // Adds a folder with the given name; raises Error 457 when the name (any case) is present.
-    std::shared_ptr<Folder> fAdd(const std::string& name);
+    std::shared_ptr<Folder> fAdd(std::string name);
     // Empties the collection.
     void sClear();
 
