@@ -93,12 +93,12 @@ void checkLastResponse()
 
 void session(std::uint8_t options, std::uint32_t capacity)
 {
-    HINTERNET internet = InternetOpen("fuzz", 1, nullptr, nullptr, 0);
+    HINTERNET internet = InternetOpen("fuzz", 1, nullptr, nullptr);
     check(internet != nullptr);
     const bool user = options & 1;
     HINTERNET ftp = InternetConnect(internet, "127.0.0.1", LoopbackPeer::instance().port(),
                                     user ? "user" : nullptr, user ? "secret" : nullptr,
-                                    kServiceFtp, (options & 2) ? kFlagPassive : 0, 0);
+                                    kServiceFtp, (options & 2) ? kFlagPassive : 0);
     if (!ftp) {
         checkLastResponse();
         check(InternetCloseHandle(internet));

@@ -134,12 +134,12 @@ void exchange(std::uint8_t options, std::uint32_t pieceSize)
     static constexpr std::array<const char*, 4> verbs{"GET", "HEAD", "POST", "PUT"};
     const auto& peer = LoopbackPeer::instance();
     const std::string proxy = "http://127.0.0.1:" + std::to_string(peer.port());
-    HINTERNET session = InternetOpen("fuzz", 3, proxy.c_str(), nullptr, 0);
+    HINTERNET session = InternetOpen("fuzz", 3, proxy.c_str(), nullptr);
     check(session != nullptr);
     const bool credentials = options & 8;
     HINTERNET connection = InternetConnect(session, "127.0.0.1", peer.port(),
                                            credentials ? "user" : nullptr,
-                                           credentials ? "secret" : nullptr, kServiceHttp, 0, 0);
+                                           credentials ? "secret" : nullptr, kServiceHttp, 0);
     check(connection != nullptr);
     for (const std::uint32_t option : {2u, 6u})
         check(InternetSetOption(connection, option, &kTimeoutMs, sizeof kTimeoutMs));
@@ -151,19 +151,19 @@ void exchange(std::uint8_t options, std::uint32_t pieceSize)
         flags |= kAllowRedirectToHttp | kAllowRedirectToHttps;
     if (options & 64)
         flags |= kFlagSecure;
-    HINTERNET request = HttpOpenRequest(connection, verbs[options & 3], "/fuzz?q=1", nullptr,
-                                        nullptr, nullptr, flags, 0);
+    HINTERNET request =
+        HttpOpenRequest(connection, verbs[options & 3], "/fuzz?q=1", nullptr, nullptr, flags);
     check(request != nullptr);
 
     bool sent = false;
     if (options & 32) {
         InternetBuffers buffers;
         buffers.bufferTotal = kBody.size();
-        if (HttpSendRequestEx(request, &buffers, nullptr, kHsrInitiate, 0)) {
+        if (HttpSendRequestEx(request, &buffers)) {
             std::uint32_t written = 0;
             InternetWriteFile(request, kBody.data(), static_cast<std::uint32_t>(kBody.size()),
                               &written);
-            sent = HttpEndRequest(request, nullptr, 0, 0);
+            sent = HttpEndRequest(request);
         }
     } else {
         const bool body = (options & 3) >= 2;

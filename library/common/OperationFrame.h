@@ -166,13 +166,12 @@ struct ClassHandles {
     // Opens a new session under the object's cancel token and time-outs, keeping the current
     // one until closeAll; false with the last error.
     bool startSession(const std::string& agent, std::uint32_t accessType, const std::string& proxy,
-                      const std::string& proxyBypass, std::uint32_t flags,
-                      std::shared_ptr<inet::CancelToken> token)
+                      const std::string& proxyBypass, std::shared_ptr<inet::CancelToken> token)
     {
         if (session)
             replacedSessions.push_back(session);
         session = inet::InternetOpen(agent, accessType, proxy.empty() ? nullptr : proxy.c_str(),
-                                     proxyBypass.empty() ? nullptr : proxyBypass.c_str(), flags);
+                                     proxyBypass.empty() ? nullptr : proxyBypass.c_str());
         return session && inet::InternetSetCancelToken(session, std::move(token)) &&
                timeouts.applyTo(session);
     }

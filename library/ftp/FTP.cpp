@@ -185,8 +185,7 @@ struct FTP::State : OperationFrame, ClassHandles {
     void readListing()
     {
         inet::FindData entry{};
-        inet::HINTERNET find =
-            inet::FtpFindFirstFile(connection, "*.*", &entry, SKL_INTERNET_FLAG_RESYNCHRONIZE, 0);
+        inet::HINTERNET find = inet::FtpFindFirstFile(connection, &entry);
         if (!find) {
             if (inet::GetLastError() == inet::kNoMoreFiles) {
                 ensureLists();
@@ -246,13 +245,14 @@ void FTP::RaiseInternetAPIErrors(bool raise)
     d->raise = raise;
 }
 
+// No open flag changes what the layer's session does, so Flags goes no further.
 void FTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& ProxyName,
-                        const std::string& ProxyBypass, std::int32_t Flags)
+                        const std::string& ProxyBypass, std::int32_t /*Flags*/)
 {
     d->run("InternetStart", [&] {
         d->check(!d->startSession(resourceText(kResourceAgent),
                                   static_cast<std::uint32_t>(AccessType), ProxyName, ProxyBypass,
-                                  static_cast<std::uint32_t>(Flags), d->cancelToken));
+                                  d->cancelToken));
         // An SFTP connection may have to ask whether to trust a server's host key.
         inet::InternetSetPrompts(d->session, dialogPrompts());
     });
@@ -440,7 +440,7 @@ void FTP::Upload(sklTransferFlags TransferType, const std::string& LocalFileName
         HandleCloser closeTransfer(d->transfer);
         const auto storeFlags = static_cast<std::uint32_t>(TransferType | SKL_INTERNET_FLAG_RELOAD);
         d->transfer = inet::FtpOpenFileAt(d->connection, UploadURL.c_str(), inet::kGenericWrite,
-                                          storeFlags, static_cast<std::uint64_t>(offset), 0);
+                                          storeFlags, static_cast<std::uint64_t>(offset));
         d->check(d->transfer == nullptr);
         // Each chunk goes from the file straight to the transfer, which reads it as it sends.
         const auto sendChunk = [&](std::size_t size) {
@@ -532,7 +532,7 @@ void FTP::Download(sklTransferFlags TransferType, const std::string& URL, bool O
         const auto retrieveFlags =
             static_cast<std::uint32_t>(TransferType | SKL_INTERNET_FLAG_NO_CACHE_WRITE);
         d->transfer = inet::FtpOpenFileAt(d->connection, URL.c_str(), inet::kGenericRead,
-                                          retrieveFlags, static_cast<std::uint64_t>(offset), 0);
+                                          retrieveFlags, static_cast<std::uint64_t>(offset));
         const std::string longer = "The local file '" + localName + "' holds " +
                                    std::to_string(held) + " bytes, more than the remote file '" +
                                    URL + "'. It was left as it is.";

@@ -44,15 +44,11 @@ constexpr std::uint32_t kQueryBufferSize = 4096;
 // The most that a Content-Length reserves ahead for Body.
 constexpr std::int64_t kBodyReserveLimit = std::int64_t{64} << 20;
 constexpr std::uint32_t kSecureDrainSize = 50;
-constexpr std::uint32_t kCredentialsErrorSend = 12271;
-constexpr std::uint32_t kCredentialsErrorSecure = SKL_ERROR_INTERNET_INCORRECT_PASSWORD;
-constexpr std::uint32_t kErrorDialogFlags = 7; // filter for errors, change options, generate data
 constexpr std::uint32_t kSecurityIgnoreRedirects =
     SKL_SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTPS | SKL_SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTP;
 constexpr int kSecureSendCalls = 7;
 constexpr int kWritesPerChunk = 7; // a piece the server wants again is written seven times
 constexpr int kEndRetries = 5;
-constexpr std::int32_t kNoWindow = 0;      // the credentials prompt has no owner window here
 // The answer to a range that lies past the resource's end.
 constexpr std::int64_t kRangeNotSatisfiable = 416;
 
@@ -228,15 +224,16 @@ void HTTP::ImpersonateBrowser(const std::string& userAgent)
     d->userAgent = userAgent;
 }
 
+// No open flag changes what the layer's session does, so Flags goes no further.
 void HTTP::InternetStart(sklInternetOpenFlags AccessType, const std::string& ProxyName,
-                         const std::string& ProxyBypass, std::int32_t Flags)
+                         const std::string& ProxyBypass, std::int32_t /*Flags*/)
 {
     d->run("InternetStart", [&] {
         d->statusChanged(resourceText(kResourceStarting));
         const std::string& agent =
             d->userAgent.empty() ? resourceText(kResourceAgent) : d->userAgent;
         if (!d->check(!d->startSession(agent, static_cast<std::uint32_t>(AccessType), ProxyName,
-                                       ProxyBypass, static_cast<std::uint32_t>(Flags), d->cancelToken)))
+                                       ProxyBypass, d->cancelToken)))
             inet::InternetSetPrompts(d->session, dialogPrompts());
         d->statusChanged(resourceText(kResourceStarted));
     });
@@ -289,7 +286,7 @@ void HTTP::Connect(const std::string& URL, const std::optional<std::string>& Use
             d->port = inet::httpScheme(d->secure).defaultPort;
         d->connection = inet::InternetConnect(
             d->session, d->url.hostName, d->port, UserName ? UserName->c_str() : nullptr,
-            Password ? Password->c_str() : nullptr, inet::kServiceHttp, 0, 0);
+            Password ? Password->c_str() : nullptr, inet::kServiceHttp, 0);
         d->check(d->connection == nullptr);
         d->requestSent = d->credentialsPending = false;
     });
@@ -345,8 +342,8 @@ std::string HTTP::OpenRequest(sklHttpRequestType RequestVerbType, std::int32_t F
         // what it held, and its connection goes back to the session for the next request.
         if (d->request)
             inet::InternetCloseHandle(d->request);
-        d->request = inet::HttpOpenRequest(d->connection, verb, d->target, "HTTP/1.0", nullptr,
-                                           acceptTypes, flags, 0);
+        d->request = inet::HttpOpenRequest(d->connection, verb, d->target, nullptr, acceptTypes,
+                                           flags);
         // The new request has not been sent, whatever the one it replaces went through, so a
         // QueryInfo, Download or HTML that follows sends it rather than reading an unsent request.
         d->requestSent = false;
@@ -392,8 +389,7 @@ bool HTTP::SendRequest(const std::optional<std::string>& OptionalData)
             break;
         case SKL_HTTP_STATUS_DENIED:
         case SKL_HTTP_STATUS_PROXY_AUTH_REQ:
-            if (inet::InternetErrorDlg(kNoWindow, d->request, kCredentialsErrorSend,
-                                       kErrorDialogFlags, nullptr) == inet::kForceRetry) {
+            if (inet::InternetErrorDlg(d->request) == inet::kForceRetry) {
                 OpenRequest(static_cast<sklHttpRequestType>(d->verbType), 0);
                 // The send counts as made, for the fresh request too: a query reads it unsent
                 // (12019), as after a query's own send met the challenge, until the client
@@ -528,8 +524,7 @@ std::uint32_t HTTP::State::sendSecureRequest(HTTP& self)
         read = 0;
         inet::InternetReadFile(request, scratch.data(), kSecureDrainSize, &read);
     } while (read > 0);
-    return inet::InternetErrorDlg(kNoWindow, request, kCredentialsErrorSecure, kErrorDialogFlags,
-                                  nullptr);
+    return inet::InternetErrorDlg(request);
 }
 
 std::string HTTP::HTML()
@@ -889,7 +884,7 @@ void HTTP::State::writeUploadChunk(LocalFile& file, std::uint32_t count, std::ui
 
 void HTTP::State::endUploadRequest()
 {
-    bool ok = inet::HttpEndRequest(request, nullptr, inet::kHsrInitiate, 0);
+    bool ok = inet::HttpEndRequest(request);
     if (ok || inet::GetLastError() != inet::kForceRetry) {
         // A request that could not be ended is reported here: a PUT reads nothing after it.
         check(!ok);
@@ -897,7 +892,7 @@ void HTTP::State::endUploadRequest()
     }
     for (int calls = 0; calls < kEndRetries && !ok && inet::GetLastError() == inet::kForceRetry;
          ++calls)
-        ok = inet::HttpEndRequest(request, nullptr, inet::kHsrInitiate, 0);
+        ok = inet::HttpEndRequest(request);
     // A repeated end that fails otherwise (a request already ended is refused) leaves the
     // server's demand standing.
     if (!ok) {
@@ -928,7 +923,7 @@ std::string HTTP::Upload(const std::string& FileName, bool, const std::string& D
             inet::InternetBuffers buffers;
             buffers.bufferTotal = static_cast<std::uint64_t>(length);
             d->check(
-                !inet::HttpSendRequestEx(d->request, &buffers, nullptr, inet::kHsrInitiate, 0));
+                !inet::HttpSendRequestEx(d->request, &buffers));
             // From here the request counts as sent: a QueryInfo after the upload reads its
             // answer instead of sending the request again without its body.
             d->requestSent = true;

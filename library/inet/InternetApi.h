@@ -47,9 +47,6 @@ inline constexpr std::uint32_t kGenericRead = 0x80000000;
 inline constexpr std::uint32_t kGenericWrite = 0x40000000;
 inline constexpr std::uint32_t kTransferAscii = 1;
 
-// Flags of HttpSendRequestEx and HttpEndRequest (HSR_INITIATE).
-inline constexpr std::uint32_t kHsrInitiate = 8;
-
 // Streamed-request description of HttpSendRequestEx: the total body length.
 struct InternetBuffers {
     std::uint64_t bufferTotal = 0; // the body's length, sent as Content-Length
@@ -107,7 +104,7 @@ struct UrlComponents {
 // Opens a session. accessType: 0 preconfigured (http_proxy, https_proxy, no_proxy), 1 direct,
 // 3 the given proxy and bypass list, 4 as 0. proxy and bypass may be null.
 HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const char* proxy,
-                       const char* proxyBypass, std::uint32_t flags);
+                       const char* proxyBypass);
 
 // The cancel token of a session, shared by every connection and transfer under it. Threads:
 // the handles of a session are used from one thread; this token is the one thing another
@@ -136,7 +133,7 @@ HINTERNET InternetConnect(HINTERNET session, const Scheme& scheme, std::string_v
 // another service fails with 12008.
 HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::uint16_t port,
                           const char* userName, const char* password, std::uint32_t service,
-                          std::uint32_t flags, std::uintptr_t context);
+                          std::uint32_t flags);
 
 // Closes a handle and those under it; null is harmless. For an FTP file, ends the transfer and
 // reads its final reply: false when the server reports the transfer as failed.
@@ -171,8 +168,8 @@ bool InternetGetLastResponseInfo(std::uint32_t* error, char* buffer, std::uint32
 // and the next send of that request carries them; 0 (ERROR_SUCCESS) otherwise, also when
 // cancelled, and without asking for a 401 from another server than the one the request was
 // opened for (after a redirect), since credentials never go there.
-std::uint32_t InternetErrorDlg(std::int32_t window, HINTERNET request, std::uint32_t error,
-                               std::uint32_t flags, void** data);
+// An unknown request gives its failure's code (6 or 12018), which is also the last error.
+std::uint32_t InternetErrorDlg(HINTERNET request);
 
 // --- URLs ------------------------------------------------------------------------------------
 
@@ -187,12 +184,12 @@ bool InternetCanonicalizeUrl(const char* url, char* buffer, std::uint32_t* buffe
 
 // --- HTTP ------------------------------------------------------------------------------------
 
-// Opens a request on an HTTP connection. verb null means GET; version is not read (a request
-// goes as HTTP/1.0 unless option 59 says 1.1); acceptTypes is a null-terminated list or null.
+// Opens a request on an HTTP connection. verb null means GET; the request goes as HTTP/1.0
+// unless option 59 says 1.1; acceptTypes is a null-terminated list or null.
 // flags: sklConnectFlags.
 HINTERNET HttpOpenRequest(HINTERNET connection, const char* verb, std::string_view objectName,
-                          const char* version, const char* referrer, const char* const* acceptTypes,
-                          std::uint32_t flags, std::uintptr_t context);
+                          const char* referrer, const char* const* acceptTypes,
+                          std::uint32_t flags);
 // Adds CR LF separated header lines with the ADD, ADD_IF_NEW, REPLACE or COALESCE modifiers.
 bool HttpAddRequestHeaders(HINTERNET request, const char* headers, std::uint32_t headersLength,
                            std::uint32_t modifiers);
@@ -205,26 +202,24 @@ bool HttpSendRequest(HINTERNET request, const char* headers, std::uint32_t heade
 bool HttpQueryInfo(HINTERNET request, std::uint32_t infoLevel, void* buffer,
                    std::uint32_t* bufferLength, std::uint32_t* index);
 // Begins a request whose body (bufferIn->bufferTotal bytes) follows by InternetWriteFile.
-bool HttpSendRequestEx(HINTERNET request, const InternetBuffers* bufferIn,
-                       InternetBuffers* bufferOut, std::uint32_t flags, std::uintptr_t context);
+bool HttpSendRequestEx(HINTERNET request, const InternetBuffers* bufferIn);
 // Ends a streamed request and reads the response headers; 12032 when the server demands that
 // the request be made again.
-bool HttpEndRequest(HINTERNET request, InternetBuffers* bufferOut, std::uint32_t flags,
-                    std::uintptr_t context);
+bool HttpEndRequest(HINTERNET request);
 
 // --- FTP -------------------------------------------------------------------------------------
 
 // Opens one remote file for reading (access 0x80000000, RETR) or writing (0x40000000, STOR);
 // flags: 1 ASCII, 2 binary, plus cache flags that are ignored.
 HINTERNET FtpOpenFile(HINTERNET connection, const char* fileName, std::uint32_t access,
-                      std::uint32_t flags, std::uintptr_t context);
+                      std::uint32_t flags);
 // FtpOpenFile going on from byte offset, for a transfer that ended early: a download skips
 // the first offset bytes (REST before RETR; SFTP reads from there), and fails with 38 when the
 // remote file is shorter (a file of exactly offset bytes gives an empty body); an upload keeps
 // the first offset bytes of the server's copy and writes after them (REST before STOR, or APPE
 // where the server refuses that REST; SFTP appends).
 HINTERNET FtpOpenFileAt(HINTERNET connection, const char* fileName, std::uint32_t access,
-                        std::uint32_t flags, std::uint64_t offset, std::uintptr_t context);
+                        std::uint32_t flags, std::uint64_t offset);
 // The size in bytes of a remote file (SIZE; over SFTP its entry in its folder's listing);
 // false with the last error, 12003 with the server's reply when it refused or has no such file.
 bool FtpQueryFileSize(HINTERNET connection, const char* fileName, std::uint64_t* size);
@@ -232,10 +227,9 @@ bool FtpQueryFileSize(HINTERNET connection, const char* fileName, std::uint64_t*
 // "YYYYMMDDHHMMSS[.sss]", UTC), in *time; empty where the server offers no MDTM, or has no such
 // file (the transfer then says so). False with the last error when the exchange failed.
 bool FtpQueryFileTime(HINTERNET connection, const char* fileName, std::string* time);
-// Lists the current directory; the first entry goes to *findData. A null handle with 18 means
-// the directory is empty.
-HINTERNET FtpFindFirstFile(HINTERNET connection, const char* searchFile, FindData* findData,
-                           std::uint32_t flags, std::uintptr_t context);
+// Lists the whole current directory; the first entry goes to *findData. A null handle with
+// 18 means the directory is empty.
+HINTERNET FtpFindFirstFile(HINTERNET connection, FindData* findData);
 // The next entry of a listing; false with 18 at its end.
 bool InternetFindNextFile(HINTERNET find, FindData* findData);
 // *length: capacity in, length written out (without the NUL).

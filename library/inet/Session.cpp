@@ -29,7 +29,7 @@ bool SessionHandle::setOption(std::uint32_t option, const void* buffer, std::uin
 }
 
 HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const char* proxy,
-                       const char* proxyBypass, std::uint32_t flags)
+                       const char* proxyBypass)
 {
     ensureCurlInitialized();
     if (accessType != 0 && accessType != 1 && accessType != 3 && accessType != 4) {
@@ -48,7 +48,6 @@ HINTERNET InternetOpen(std::string_view agent, std::uint32_t accessType, const c
         if (proxyBypass && *proxyBypass)
             session->proxyBypass = proxyBypass;
     }
-    session->flags = flags;
     return HandleTable::instance().add(std::move(session), nullptr);
 }
 
@@ -92,7 +91,7 @@ HINTERNET InternetConnect(HINTERNET session, const Scheme& scheme, std::string_v
     std::shared_ptr<Handle> connection;
     switch (scheme.session) {
     case SessionKind::Http:
-        connection = openHttpConnection(*owner, serverName, port, userName, password, flags);
+        connection = openHttpConnection(*owner, serverName, port, userName, password);
         break;
     case SessionKind::FtpCommands:
     case SessionKind::Sftp:
@@ -110,15 +109,16 @@ HINTERNET InternetConnect(HINTERNET session, const Scheme& scheme, std::string_v
 
 HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::uint16_t port,
                           const char* userName, const char* password, std::uint32_t service,
-                          std::uint32_t flags, std::uintptr_t)
+                          std::uint32_t flags)
 {
     const Scheme* scheme = service == kServiceHttp  ? &httpScheme(false)
                            : service == kServiceFtp ? &ftpScheme()
                                                     : nullptr;
     if (!scheme) {
         // An unknown handle, then a missing server, are reported before an unknown service.
-        if (HandleTable::instance().findAs<SessionHandle>(session, HandleKind::Session))
-            fail(serverName.empty() ? kInvalidParameter : kProtocolNotFound);
+        const auto error =
+            HandleTable::instance().lookupAs<SessionHandle>(session, HandleKind::Session).error;
+        fail(error ? error : serverName.empty() ? kInvalidParameter : kProtocolNotFound);
         return nullptr;
     }
     return InternetConnect(session, *scheme, serverName, port, userName, password, flags);

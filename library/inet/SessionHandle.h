@@ -36,7 +36,6 @@ public:
     std::uint32_t accessType = 0;
     std::optional<std::string> proxy;       // access type 3 only
     std::optional<std::string> proxyBypass; // access type 3 only; names as kBypassSeparators part them
-    std::uint32_t flags = 0;
     TimeoutOptions timeouts;
     // Shared by every connection and transfer under the session (a connection keeps a copy of
     // these settings, and with it the same token).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 using namespace Skiffline::inet;
@@ -67,7 +68,49 @@ TEST(HandleTable, WrongKindAndUnsupportedCallsFailWithTheirCodes)
     EXPECT_EQ(GetLastError(), 12018u);
     EXPECT_FALSE(InternetWriteFile(session, buffer, sizeof buffer, &count));
     EXPECT_EQ(GetLastError(), 12018u);
+    // The credentials prompt answers with the failure's code and leaves it as the last error.
+    SetLastError(0);
+    EXPECT_EQ(InternetErrorDlg(session), 12018u);
+    EXPECT_EQ(GetLastError(), 12018u);
     EXPECT_TRUE(InternetCloseHandle(session));
+    SetLastError(0);
+    EXPECT_EQ(InternetErrorDlg(session), 6u);
+    EXPECT_EQ(GetLastError(), 6u);
+}
+
+// Sessions on several threads add, find and close their handles in the one table at once;
+// each sees only its own handles, and a closed one is gone for every thread.
+TEST(HandleTable, SessionsOnSeveralThreadsShareTheTable)
+{
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 200;
+    auto& table = HandleTable::instance();
+    std::vector<std::vector<int>> logs(kThreads);
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                auto session = InternetOpen("agent", 1, nullptr, nullptr);
+                auto connection = table.add(
+                    std::make_shared<Probe>(HandleKind::HttpConnection, logs[t], round), session);
+                auto request = table.add(
+                    std::make_shared<Probe>(HandleKind::HttpRequest, logs[t], -round), connection);
+                if (!session || !table.findAs<Handle>(request, HandleKind::HttpRequest) ||
+                    !InternetCloseHandle(session) || table.find(connection) ||
+                    GetLastError() != 6u)
+                    ++failures[t];
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failures[t], 0) << t;
+        ASSERT_EQ(logs[t].size(), 2u * kRounds) << t;
+        for (int round = 0; round < kRounds; ++round) // each tree closed children first
+            EXPECT_EQ(logs[t][2 * round], -round) << t;
+    }
 }
 
 TEST(HandleTable, AFailedEndIsReportedByTheClose)
@@ -97,18 +140,18 @@ TEST(LastResponseInfo, ReportsTheNeededLengthThenTheText)
 
 TEST(Session, OpenChecksItsArgumentsAndVersionWorksWithoutASession)
 {
-    EXPECT_EQ(InternetOpen("agent", 2, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(InternetOpen("agent", 2, nullptr, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), 87u);
-    EXPECT_EQ(InternetOpen("agent", 3, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(InternetOpen("agent", 3, nullptr, nullptr), nullptr);
 
     InternetVersionInfo version;
     std::uint32_t length = sizeof version;
     EXPECT_TRUE(InternetQueryOption(nullptr, kOptionVersion, &version, &length));
     EXPECT_GT(version.major + version.minor, 0u);
 
-    auto session = InternetOpen("agent", 1, nullptr, nullptr, 0);
+    auto session = InternetOpen("agent", 1, nullptr, nullptr);
     ASSERT_NE(session, nullptr);
-    EXPECT_EQ(InternetConnect(session, "localhost", 0, nullptr, nullptr, 7, 0, 0), nullptr);
+    EXPECT_EQ(InternetConnect(session, "localhost", 0, nullptr, nullptr, 7, 0), nullptr);
     EXPECT_EQ(GetLastError(), 12008u);
     EXPECT_TRUE(InternetCloseHandle(session));
 }

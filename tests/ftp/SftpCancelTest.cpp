@@ -57,7 +57,7 @@ TEST(SftpCancel, ACancelFromAnotherThreadEndsADownloadAndTheSessionGoesOn)
     constexpr std::uint64_t kSize = 64u << 20;
     writeFile(remote, std::string(kSize, 'x'));
 
-    HINTERNET session = InternetOpen("Skiffline tests", 1, nullptr, nullptr, 0);
+    HINTERNET session = InternetOpen("Skiffline tests", 1, nullptr, nullptr);
     const auto token = InternetCancelToken(session);
     const auto port = static_cast<std::uint16_t>(std::stoi(secure("sftp_port")));
     HINTERNET connection =
@@ -66,7 +66,7 @@ TEST(SftpCancel, ACancelFromAnotherThreadEndsADownloadAndTheSessionGoesOn)
     ASSERT_NE(connection, nullptr) << GetLastError();
     ASSERT_TRUE(FtpSetCurrentDirectory(connection, "scratch"));
 
-    HINTERNET file = FtpOpenFile(connection, name.c_str(), kGenericRead, 2, 0);
+    HINTERNET file = FtpOpenFile(connection, name.c_str(), kGenericRead, 2);
     ASSERT_NE(file, nullptr) << GetLastError();
     // The other thread cancels once a MiB has come, while the reader goes on reading.
     std::atomic<bool> started{false};
@@ -93,7 +93,7 @@ TEST(SftpCancel, ACancelFromAnotherThreadEndsADownloadAndTheSessionGoesOn)
     std::uint32_t length = sizeof directory;
     ASSERT_TRUE(FtpGetCurrentDirectory(connection, directory, &length));
     EXPECT_EQ(std::filesystem::path(directory), std::filesystem::canonical(remote.parent_path()));
-    HINTERNET again = FtpOpenFile(connection, "../ten000.bin", kGenericRead, 2, 0);
+    HINTERNET again = FtpOpenFile(connection, "../ten000.bin", kGenericRead, 2);
     ASSERT_NE(again, nullptr) << GetLastError();
     EXPECT_EQ(readToEnd(again, [](std::uint64_t) {}), std::make_pair(std::uint64_t{10000}, 0u));
     InternetCloseHandle(again);
@@ -125,7 +125,7 @@ TEST(SftpCancel, AStalledDownloadEndsAtTheReceiveTimeOut)
     writeFile(remote, std::string(kSize, 'x'));
     const SkifflineTest::Watchdog watchdog("a stalled SFTP download", std::chrono::seconds(60));
 
-    HINTERNET session = InternetOpen("Skiffline tests", 1, nullptr, nullptr, 0);
+    HINTERNET session = InternetOpen("Skiffline tests", 1, nullptr, nullptr);
     HINTERNET connection =
         InternetConnect(session, *findScheme("sftp"), "127.0.0.1", proxy.port(),
                         secure("test_user").c_str(), secure("test_password").c_str(), 0);
@@ -133,7 +133,7 @@ TEST(SftpCancel, AStalledDownloadEndsAtTheReceiveTimeOut)
     const std::uint32_t receiveMs = 1500;
     ASSERT_TRUE(InternetSetOption(connection, 6, &receiveMs, sizeof receiveMs));
     ASSERT_TRUE(FtpSetCurrentDirectory(connection, "scratch"));
-    HINTERNET file = FtpOpenFile(connection, name.c_str(), kGenericRead, 2, 0);
+    HINTERNET file = FtpOpenFile(connection, name.c_str(), kGenericRead, 2);
     ASSERT_NE(file, nullptr) << GetLastError();
     const auto start = std::chrono::steady_clock::now();
     const auto [read, error] = readToEnd(file, [](std::uint64_t) {});

@@ -36,7 +36,7 @@ std::uint32_t run(FtpSession& ftp, Step step)
         return ftp.error;
     switch (step) {
     case Step::Download: {
-        HINTERNET file = FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary, 0);
+        HINTERNET file = FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary);
         if (!file)
             return GetLastError();
         std::string data;
@@ -62,7 +62,7 @@ std::uint32_t run(FtpSession& ftp, Step step)
         return FtpCreateDirectory(ftp.connection, "folder") ? 0 : GetLastError();
     case Step::List: {
         FindData data;
-        HINTERNET find = FtpFindFirstFile(ftp.connection, "*.*", &data, 0, 0);
+        HINTERNET find = FtpFindFirstFile(ftp.connection, &data);
         if (!find)
             return GetLastError();
         std::set<std::string> names{data.fileName};

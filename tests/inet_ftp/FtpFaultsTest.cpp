@@ -28,7 +28,7 @@ TEST(FtpFaults, ACancelFromAnotherThreadEndsALogIn)
 {
     const SilentServer server;
 
-    HINTERNET session = InternetOpen("FtpCancelTest/1.0", 1, nullptr, nullptr, 0);
+    HINTERNET session = InternetOpen("FtpCancelTest/1.0", 1, nullptr, nullptr);
     ASSERT_NE(session, nullptr);
     const auto token = InternetCancelToken(session);
     std::thread canceller([&] {
@@ -37,7 +37,7 @@ TEST(FtpFaults, ACancelFromAnotherThreadEndsALogIn)
     });
     const auto start = std::chrono::steady_clock::now();
     HINTERNET connection =
-        InternetConnect(session, "127.0.0.1", server.port(), nullptr, nullptr, 1, 0, 0);
+        InternetConnect(session, "127.0.0.1", server.port(), nullptr, nullptr, 1, 0);
     const auto error = GetLastError();
     const auto took = std::chrono::steady_clock::now() - start;
     canceller.join();
@@ -55,7 +55,7 @@ TEST(FtpFaults, FallsBackToPasvAndPortAndIgnoresThePasvAddress)
         SCOPED_TRACE(flags ? "passive" : "active");
         auto ftp = faulty("pasvother", flags);
         ASSERT_NE(ftp.connection, nullptr);
-        HINTERNET file = FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary, 0);
+        HINTERNET file = FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary);
         ASSERT_NE(file, nullptr) << GetLastError();
         std::string data;
         EXPECT_TRUE(downloadAll(file, data)) << GetLastError();
@@ -70,7 +70,7 @@ TEST(FtpFaults, TheTransferTypeIsTheOneAskedFor)
     auto ftp = faulty("echotype");
     ASSERT_NE(ftp.connection, nullptr);
     for (const auto& [flags, type] : {std::pair{1u, "A"}, std::pair{2u, "I"}}) {
-        HINTERNET file = FtpOpenFile(ftp.connection, "any", kRead, flags, 0);
+        HINTERNET file = FtpOpenFile(ftp.connection, "any", kRead, flags);
         ASSERT_NE(file, nullptr) << GetLastError();
         std::string data;
         EXPECT_TRUE(downloadAll(file, data)) << GetLastError() << " " << lastResponse();
@@ -123,7 +123,7 @@ TEST(FtpFaults, AShortTransferIsAnError)
 {
     auto ftp = faulty("short");
     ASSERT_NE(ftp.connection, nullptr);
-    HINTERNET file = FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary, 0);
+    HINTERNET file = FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary);
     ASSERT_NE(file, nullptr) << GetLastError();
     std::string data;
     EXPECT_FALSE(downloadAll(file, data));
@@ -140,7 +140,7 @@ TEST(FtpFaults, ATransferTheServerReportsAsFailedIsAnError)
     auto ftp = faulty("failclose");
     ASSERT_NE(ftp.connection, nullptr);
 
-    HINTERNET download = FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary, 0);
+    HINTERNET download = FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary);
     ASSERT_NE(download, nullptr);
     std::string data;
     EXPECT_FALSE(downloadAll(download, data));
@@ -148,7 +148,7 @@ TEST(FtpFaults, ATransferTheServerReportsAsFailedIsAnError)
     EXPECT_EQ(lastResponse().substr(0, 3), "451");
     EXPECT_FALSE(InternetCloseHandle(download));
 
-    HINTERNET upload = FtpOpenFile(ftp.connection, "up.bin", kWrite, kBinary, 0);
+    HINTERNET upload = FtpOpenFile(ftp.connection, "up.bin", kWrite, kBinary);
     ASSERT_NE(upload, nullptr) << GetLastError();
     EXPECT_TRUE(uploadAll(upload, std::string(10000, 'u')));
     EXPECT_FALSE(InternetCloseHandle(upload));
@@ -169,7 +169,7 @@ TEST(FtpFaults, AStalledReplyOrDataConnectionTimesOut)
         auto ftp = faulty("stalldata");
         ASSERT_NE(ftp.connection, nullptr);
         ftp.receiveTimeout(1500);
-        HINTERNET file = FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary, 0);
+        HINTERNET file = FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary);
         ASSERT_NE(file, nullptr) << GetLastError();
         std::string data;
         EXPECT_FALSE(downloadAll(file, data));
@@ -181,7 +181,7 @@ TEST(FtpFaults, AStalledReplyOrDataConnectionTimesOut)
         auto ftp = faulty("noconnect", 0);
         ASSERT_NE(ftp.connection, nullptr);
         ftp.receiveTimeout(1500);
-        EXPECT_EQ(FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary, 0), nullptr);
+        EXPECT_EQ(FtpOpenFile(ftp.connection, "data.bin", kRead, kBinary), nullptr);
         EXPECT_EQ(GetLastError(), 12002u);
     }
 }
@@ -193,7 +193,7 @@ TEST(FtpFaults, ListingsAreBounded)
         auto ftp = faulty("hugelist");
         ASSERT_NE(ftp.connection, nullptr);
         FindData data;
-        EXPECT_EQ(FtpFindFirstFile(ftp.connection, "*.*", &data, 0, 0), nullptr);
+        EXPECT_EQ(FtpFindFirstFile(ftp.connection, &data), nullptr);
         EXPECT_EQ(GetLastError(), 12152u);
     }
     {
@@ -201,7 +201,7 @@ TEST(FtpFaults, ListingsAreBounded)
         auto ftp = faulty("longline");
         ASSERT_NE(ftp.connection, nullptr);
         FindData data;
-        HINTERNET find = FtpFindFirstFile(ftp.connection, "*.*", &data, 0, 0);
+        HINTERNET find = FtpFindFirstFile(ftp.connection, &data);
         ASSERT_NE(find, nullptr) << GetLastError();
         EXPECT_STREQ(data.fileName, "data.bin");
         ASSERT_TRUE(InternetFindNextFile(find, &data));

@@ -88,9 +88,9 @@ public:
     FtpSession(std::uint16_t port, std::uint32_t flags, const char* user = nullptr,
                const char* password = nullptr)
     {
-        session = InternetOpen("Skiffline tests", 1, nullptr, nullptr, 0);
+        session = InternetOpen("Skiffline tests", 1, nullptr, nullptr);
         connection =
-            InternetConnect(session, "127.0.0.1", port, user, password, kServiceFtp, flags, 0);
+            InternetConnect(session, "127.0.0.1", port, user, password, kServiceFtp, flags);
         error = connection ? 0 : GetLastError();
     }
     ~FtpSession() { InternetCloseHandle(session); }

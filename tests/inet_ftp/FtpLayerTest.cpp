@@ -54,7 +54,7 @@ protected:
 
     bool upload(const char* name, const std::string& data)
     {
-        HINTERNET file = FtpOpenFile(connection(), name, kWrite, kBinary, 0);
+        HINTERNET file = FtpOpenFile(connection(), name, kWrite, kBinary);
         if (!file)
             return false;
         const bool written = uploadAll(file, data);
@@ -65,7 +65,7 @@ protected:
     {
         std::vector<FindData> entries;
         FindData data;
-        HINTERNET find = FtpFindFirstFile(connection(), "*.*", &data, 0, 0);
+        HINTERNET find = FtpFindFirstFile(connection(), &data);
         if (!find)
             return entries;
         do
@@ -156,7 +156,7 @@ TEST_P(FtpLayer, UploadAndDownloadRoundTrip)
     ASSERT_TRUE(upload("round trip.bin", data)) << GetLastError();
     EXPECT_EQ(readLocal(root() / folder / "round trip.bin"), data);
 
-    HINTERNET file = FtpOpenFile(connection(), "round trip.bin", kRead, kBinary, 0);
+    HINTERNET file = FtpOpenFile(connection(), "round trip.bin", kRead, kBinary);
     ASSERT_NE(file, nullptr) << GetLastError();
     std::string back;
     EXPECT_TRUE(downloadAll(file, back)) << GetLastError();
@@ -170,7 +170,7 @@ TEST_P(FtpLayer, UploadAndDownloadRoundTrip)
     EXPECT_EQ(fs::file_size(root() / folder / "empty.bin"), 0u);
     for (const char* name : {"/ten000.bin", "/eight.bin", "/zero.bin"}) {
         SCOPED_TRACE(name);
-        HINTERNET remote = FtpOpenFile(connection(), name, kRead, kBinary, 0);
+        HINTERNET remote = FtpOpenFile(connection(), name, kRead, kBinary);
         ASSERT_NE(remote, nullptr) << GetLastError();
         std::string content;
         EXPECT_TRUE(downloadAll(remote, content));
@@ -182,7 +182,7 @@ TEST_P(FtpLayer, UploadAndDownloadRoundTrip)
 
 TEST_P(FtpLayer, OpeningAMissingFileIsTheServersRefusal)
 {
-    EXPECT_EQ(FtpOpenFile(connection(), "missing.bin", kRead, kBinary, 0), nullptr);
+    EXPECT_EQ(FtpOpenFile(connection(), "missing.bin", kRead, kBinary), nullptr);
     EXPECT_EQ(GetLastError(), 12003u);
     EXPECT_EQ(lastResponse().substr(0, 3), "550") << lastResponse();
     EXPECT_EQ(ftp->pwd(), "/");
@@ -190,13 +190,13 @@ TEST_P(FtpLayer, OpeningAMissingFileIsTheServersRefusal)
 
 TEST_P(FtpLayer, OtherCallsWaitForTheOpenTransfer)
 {
-    HINTERNET file = FtpOpenFile(connection(), "ten000.bin", kRead, kBinary, 0);
+    HINTERNET file = FtpOpenFile(connection(), "ten000.bin", kRead, kBinary);
     ASSERT_NE(file, nullptr);
     char buffer[260];
     std::uint32_t length = sizeof buffer;
     EXPECT_FALSE(FtpGetCurrentDirectory(connection(), buffer, &length));
     EXPECT_EQ(GetLastError(), 12110u);
-    EXPECT_EQ(FtpOpenFile(connection(), "eight.bin", kRead, kBinary, 0), nullptr);
+    EXPECT_EQ(FtpOpenFile(connection(), "eight.bin", kRead, kBinary), nullptr);
     EXPECT_EQ(GetLastError(), 12110u);
     EXPECT_TRUE(InternetCloseHandle(file));
     EXPECT_EQ(ftp->pwd(), "/");
@@ -206,7 +206,7 @@ TEST_P(FtpLayer, ACutOffDownloadKeepsTheCurrentDirectory)
 {
     const auto folder = enterScratch();
     ASSERT_TRUE(upload("big.bin", std::string(4 << 20, 'b')));
-    HINTERNET file = FtpOpenFile(connection(), "big.bin", kRead, kBinary, 0);
+    HINTERNET file = FtpOpenFile(connection(), "big.bin", kRead, kBinary);
     ASSERT_NE(file, nullptr);
     char chunk[4096];
     std::uint32_t n = 0;
@@ -269,7 +269,7 @@ TEST_P(FtpLayer, ListsTenThousandEntriesAndAnEmptyFolder)
 
     ASSERT_TRUE(FtpSetCurrentDirectory(connection(), "/empty"));
     FindData data;
-    EXPECT_EQ(FtpFindFirstFile(connection(), "*.*", &data, 0, 0), nullptr);
+    EXPECT_EQ(FtpFindFirstFile(connection(), &data), nullptr);
     EXPECT_EQ(GetLastError(), 18u);
 }
 
@@ -284,7 +284,7 @@ TEST_P(FtpLayer, RefusesControlCharactersBeforeSending)
     EXPECT_EQ(GetLastError(), 87u);
     EXPECT_FALSE(FtpCreateDirectory(connection(), hostile));
     EXPECT_FALSE(FtpRenameFile(connection(), "keep.txt", hostile));
-    EXPECT_EQ(FtpOpenFile(connection(), hostile, kWrite, kBinary, 0), nullptr);
+    EXPECT_EQ(FtpOpenFile(connection(), hostile, kWrite, kBinary), nullptr);
     EXPECT_EQ(GetLastError(), 87u);
     // 0xFF, in no UTF-8 text, starts a Telnet command: here an interrupt and a data mark.
     const char* telnet = "keep.txt\xFF\xF4\xFF\xF2";
@@ -294,7 +294,7 @@ TEST_P(FtpLayer, RefusesControlCharactersBeforeSending)
     EXPECT_EQ(GetLastError(), 87u);
     EXPECT_FALSE(FtpSetCurrentDirectory(connection(), telnet));
     EXPECT_EQ(GetLastError(), 87u);
-    EXPECT_EQ(FtpOpenFile(connection(), telnet, kWrite, kBinary, 0), nullptr);
+    EXPECT_EQ(FtpOpenFile(connection(), telnet, kWrite, kBinary), nullptr);
     EXPECT_EQ(GetLastError(), 87u);
     EXPECT_TRUE(fs::exists(root() / folder / "keep.txt"));
     EXPECT_EQ(std::distance(fs::directory_iterator(root() / folder), fs::directory_iterator()), 1);
@@ -322,7 +322,7 @@ TEST(FtpLayerVsftpd, AnUploadTheServerRefusesFailsAtTheOpen)
     // The root of vsftpd's tree is not writable for its anonymous user.
     FtpSession ftp(ftpPort("vsftpd"), kPassive);
     ASSERT_NE(ftp.connection, nullptr);
-    EXPECT_EQ(FtpOpenFile(ftp.connection, "refused.bin", kWrite, kBinary, 0), nullptr);
+    EXPECT_EQ(FtpOpenFile(ftp.connection, "refused.bin", kWrite, kBinary), nullptr);
     EXPECT_EQ(GetLastError(), 12003u);
     EXPECT_EQ(lastResponse().substr(0, 1), "5") << lastResponse();
     EXPECT_FALSE(fs::exists(ftpRoot("vsftpd") / "refused.bin"));
@@ -342,14 +342,14 @@ TEST(FtpLayerLargeFiles, AFileBeyondFourGibibytesIsListedAndReadWhole)
     ASSERT_TRUE(FtpSetCurrentDirectory(ftp.connection, folder.c_str()));
 
     FindData entry;
-    HINTERNET find = FtpFindFirstFile(ftp.connection, "*.*", &entry, 0, 0);
+    HINTERNET find = FtpFindFirstFile(ftp.connection, &entry);
     ASSERT_NE(find, nullptr) << GetLastError();
     InternetCloseHandle(find);
     EXPECT_STREQ(entry.fileName, "huge.bin");
     EXPECT_EQ(entry.sizeHigh, 1u);
     EXPECT_EQ(entry.sizeLow, 4097u);
 
-    HINTERNET file = FtpOpenFile(ftp.connection, "huge.bin", kRead, kBinary, 0);
+    HINTERNET file = FtpOpenFile(ftp.connection, "huge.bin", kRead, kBinary);
     ASSERT_NE(file, nullptr) << GetLastError();
     std::uint64_t total = 0;
     bool ok = true;

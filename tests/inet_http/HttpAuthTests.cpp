@@ -49,7 +49,7 @@ TEST_F(HttpAuthTest, PromptStoresCredentialsOnTheConnection)
     HINTERNET first = open(connection, path);
     ASSERT_EQ(send(first), 0u);
     ASSERT_EQ(status(first), 401u);
-    EXPECT_EQ(InternetErrorDlg(0, first, 12271, 7, nullptr), 12032u);
+    EXPECT_EQ(InternetErrorDlg(first), 12032u);
     ASSERT_EQ(backend->credentialRequests.size(), 1u);
     EXPECT_EQ(backend->credentialRequests[0].server, "127.0.0.1:" + std::to_string(scriptPort()));
     EXPECT_EQ(backend->credentialRequests[0].realm, "skiffline");
@@ -112,7 +112,7 @@ TEST_F(HttpAuthTest, RealmReachesThePromptStrippedAndBounded)
         HINTERNET challenged = open(connect(scriptPort()), "/realm?realm=" + encoded);
         ASSERT_EQ(send(challenged), 0u);
         ASSERT_EQ(status(challenged), 401u);
-        EXPECT_EQ(InternetErrorDlg(0, challenged, 12271, 7, nullptr), 0u);
+        EXPECT_EQ(InternetErrorDlg(challenged), 0u);
         ASSERT_EQ(backend->credentialRequests.size(), 1u);
         EXPECT_EQ(backend->credentialRequests[0].realm, c.shown);
     }
@@ -125,12 +125,12 @@ TEST_F(HttpAuthTest, PromptAnswersZeroWhenCancelledOrNotAsked)
     HINTERNET connection = connect(scriptPort());
     HINTERNET challenged = open(connection, "/basic?user=a&pass=b");
     ASSERT_EQ(send(challenged), 0u);
-    EXPECT_EQ(InternetErrorDlg(0, challenged, 12271, 7, nullptr), 0u);
+    EXPECT_EQ(InternetErrorDlg(challenged), 0u);
     EXPECT_EQ(backend->credentialRequests.size(), 1u);
 
     HINTERNET fine = open(connection, "/bytes?size=3");
     ASSERT_EQ(send(fine), 0u);
-    EXPECT_EQ(InternetErrorDlg(0, fine, 12271, 7, nullptr), 0u);
+    EXPECT_EQ(InternetErrorDlg(fine), 0u);
     EXPECT_EQ(backend->credentialRequests.size(), 1u);
 }
 
@@ -147,7 +147,7 @@ TEST_F(HttpAuthTest, AnotherHostsChallengeAfterARedirectIsNotPromptedFor)
     HINTERNET redirected = open(connection, "/redirect?code=302&to=" + elsewhere);
     ASSERT_EQ(send(redirected), 0u);
     ASSERT_EQ(status(redirected), 401u);
-    EXPECT_EQ(InternetErrorDlg(0, redirected, 12271, 7, nullptr), 0u);
+    EXPECT_EQ(InternetErrorDlg(redirected), 0u);
     EXPECT_TRUE(backend->credentialRequests.empty());
 
     HINTERNET own = open(connection, "/basic?user=ann&pass=pw");
@@ -159,10 +159,10 @@ TEST_F(HttpAuthTest, ProxyChallengeIsAnsweredWithProxyCredentials)
 {
     // The scripted server acts as the proxy: it sees absolute request targets.
     const std::string proxy = "127.0.0.1:" + std::to_string(scriptPort());
-    HINTERNET session = InternetOpen(kAgent, 3, proxy.c_str(), nullptr, 0);
+    HINTERNET session = InternetOpen(kAgent, 3, proxy.c_str(), nullptr);
     InternetSetPrompts(session, Skiffline::dialogPrompts());
     HINTERNET connection =
-        InternetConnect(session, "127.0.0.1", scriptPort(), nullptr, nullptr, 3, 0, 0);
+        InternetConnect(session, "127.0.0.1", scriptPort(), nullptr, nullptr, 3, 0);
     auto backend = std::make_shared<ScriptedDialogBackend>();
     backend->credentialAnswers.push_back(Skiffline::Credentials{"pro", "xy"});
     Skiffline::SetThreadDialogBackend(backend);
@@ -170,7 +170,7 @@ TEST_F(HttpAuthTest, ProxyChallengeIsAnsweredWithProxyCredentials)
     HINTERNET request = open(connection, "/proxyauth?user=pro&pass=xy");
     ASSERT_EQ(send(request), 0u);
     ASSERT_EQ(status(request), 407u);
-    EXPECT_EQ(InternetErrorDlg(0, request, 12271, 7, nullptr), 12032u);
+    EXPECT_EQ(InternetErrorDlg(request), 12032u);
     ASSERT_EQ(backend->credentialRequests.size(), 1u);
     EXPECT_TRUE(backend->credentialRequests[0].proxy);
     ASSERT_EQ(send(request), 0u);

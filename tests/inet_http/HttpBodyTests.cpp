@@ -22,7 +22,7 @@ protected:
     {
         InternetBuffers buffers;
         buffers.bufferTotal = body.size();
-        if (!HttpSendRequestEx(request, &buffers, nullptr, 8, 0))
+        if (!HttpSendRequestEx(request, &buffers))
             return GetLastError();
         for (std::size_t at = 0; at < body.size(); at += 4096) {
             const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(4096, body.size() - at));
@@ -31,7 +31,7 @@ protected:
                 return GetLastError();
             EXPECT_EQ(written, piece);
         }
-        return HttpEndRequest(request, nullptr, 8, 0) ? 0 : GetLastError();
+        return HttpEndRequest(request) ? 0 : GetLastError();
     }
 };
 
@@ -225,16 +225,16 @@ TEST_F(HttpBodyTest, WritingMoreOrLessThanAnnouncedFails)
     HINTERNET more = open(connection, "/echo", "PUT");
     InternetBuffers buffers;
     buffers.bufferTotal = 4;
-    ASSERT_TRUE(HttpSendRequestEx(more, &buffers, nullptr, 8, 0));
+    ASSERT_TRUE(HttpSendRequestEx(more, &buffers));
     std::uint32_t written = 0;
     EXPECT_FALSE(InternetWriteFile(more, "12345", 5, &written));
     EXPECT_EQ(GetLastError(), 87u);
     EXPECT_EQ(written, 0u);
 
     HINTERNET less = open(connection, "/echo", "PUT");
-    ASSERT_TRUE(HttpSendRequestEx(less, &buffers, nullptr, 8, 0));
+    ASSERT_TRUE(HttpSendRequestEx(less, &buffers));
     ASSERT_TRUE(InternetWriteFile(less, "12", 2, &written));
-    EXPECT_FALSE(HttpEndRequest(less, nullptr, 8, 0));
+    EXPECT_FALSE(HttpEndRequest(less));
     EXPECT_EQ(GetLastError(), 12019u);
 
     // Writing into a request that is not streaming is refused too.
@@ -248,7 +248,7 @@ TEST_F(HttpBodyTest, ChallengedUploadMustBeMadeAgain)
     const std::string body = pattern(300'000);
     HINTERNET anonymous = open(connect(scriptPort()), "/retry", "POST");
     EXPECT_EQ(upload(anonymous, body), 12032u);
-    EXPECT_FALSE(HttpEndRequest(anonymous, nullptr, 8, 0)); // the demand stands when asked again
+    EXPECT_FALSE(HttpEndRequest(anonymous)); // the demand stands when asked again
     EXPECT_EQ(GetLastError(), 12032u);
     EXPECT_EQ(status(anonymous), 401u); // the challenge stays readable
 

@@ -27,7 +27,7 @@ class HttpLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_session = Skiffline::inet::InternetOpen(kAgent, 1, nullptr, nullptr, 0);
+        m_session = Skiffline::inet::InternetOpen(kAgent, 1, nullptr, nullptr);
         ASSERT_NE(m_session, nullptr);
         // Questions to the user go to the thread's dialog backend, as in the HTTP class.
         Skiffline::inet::InternetSetPrompts(m_session, Skiffline::dialogPrompts());
@@ -42,7 +42,7 @@ protected:
                       const char* user = nullptr, const char* password = nullptr)
     {
         HINTERNET connection = Skiffline::inet::InternetConnect(m_session, host, port, user,
-                                                                password, 3, 0, 0);
+                                                                password, 3, 0);
         EXPECT_NE(connection, nullptr) << Skiffline::inet::GetLastError();
         return connection;
     }
@@ -53,7 +53,7 @@ protected:
     {
         static const char* const accept[] = {"*/*", nullptr};
         HINTERNET request = Skiffline::inet::HttpOpenRequest(
-            connection, verb, object, "HTTP/1.0", nullptr, acceptAll ? accept : nullptr, flags, 0);
+            connection, verb, object, nullptr, acceptAll ? accept : nullptr, flags);
         EXPECT_NE(request, nullptr) << Skiffline::inet::GetLastError();
         return request;
     }

@@ -140,8 +140,8 @@ TEST_F(HttpWireTest, ControlCharactersInObjectNameAreEncoded)
 
 TEST_F(HttpWireTest, AgentWithLineBreakNeverReachesTheWire)
 {
-    HINTERNET session = InternetOpen("Agent\r\nInjected: yes", 1, nullptr, nullptr, 0);
-    HINTERNET connection = InternetConnect(session, "127.0.0.1", scriptPort(), nullptr, nullptr, 3, 0, 0);
+    HINTERNET session = InternetOpen("Agent\r\nInjected: yes", 1, nullptr, nullptr);
+    HINTERNET connection = InternetConnect(session, "127.0.0.1", scriptPort(), nullptr, nullptr, 3, 0);
     HINTERNET request = open(connection, "/echo");
     EXPECT_EQ(send(request), 12153u);
     InternetCloseHandle(session);
@@ -150,7 +150,7 @@ TEST_F(HttpWireTest, AgentWithLineBreakNeverReachesTheWire)
 TEST_F(HttpWireTest, HostNameWithDelimitersIsRefused)
 {
     for (const char* host : {"127.0.0.1/evil", "a b", "host\r\nX: y", "user@host"}) {
-        EXPECT_EQ(InternetConnect(m_session, host, scriptPort(), nullptr, nullptr, 3, 0, 0), nullptr)
+        EXPECT_EQ(InternetConnect(m_session, host, scriptPort(), nullptr, nullptr, 3, 0), nullptr)
             << host;
         EXPECT_EQ(GetLastError(), 12005u) << host;
     }

@@ -104,9 +104,9 @@ bool FtpRenameFile(HINTERNET connection, const char* existing, const char* newNa
 }
 
 HINTERNET FtpOpenFile(HINTERNET connection, const char* fileName, std::uint32_t access,
-                      std::uint32_t flags, std::uintptr_t context)
+                      std::uint32_t flags)
 {
-    return FtpOpenFileAt(connection, fileName, access, flags, 0, context);
+    return FtpOpenFileAt(connection, fileName, access, flags, 0);
 }
 
 bool FtpQueryFileSize(HINTERNET connection, const char* fileName, std::uint64_t* size)
@@ -126,7 +126,7 @@ bool FtpQueryFileTime(HINTERNET connection, const char* fileName, std::string* t
 }
 
 HINTERNET FtpOpenFileAt(HINTERNET connection, const char* fileName, std::uint32_t access,
-                        std::uint32_t flags, std::uint64_t offset, std::uintptr_t)
+                        std::uint32_t flags, std::uint64_t offset)
 {
     // A name must name a file: a path that ends in "/" would be listed.
     if (!safeArgument(fileName) || !*fileName || fileName[std::strlen(fileName) - 1] == '/' ||
@@ -150,10 +150,8 @@ HINTERNET FtpOpenFileAt(HINTERNET connection, const char* fileName, std::uint32_
         connection);
 }
 
-HINTERNET FtpFindFirstFile(HINTERNET connection, const char*, FindData* findData,
-                           std::uint32_t, std::uintptr_t)
+HINTERNET FtpFindFirstFile(HINTERNET connection, FindData* findData)
 {
-    // The listing is always of the whole current directory; the search pattern is not sent.
     if (!findData) {
         fail(kInvalidParameter);
         return nullptr;

@@ -48,7 +48,7 @@ std::shared_ptr<HttpRequestHandle> findRequest(HINTERNET request)
 
 std::shared_ptr<Handle> openHttpConnection(const SessionHandle& session, std::string_view server,
                                            std::uint16_t port, const char* userName,
-                                           const char* password, std::uint32_t)
+                                           const char* password)
 {
     if (!isHostName(server)) {
         fail(kInvalidUrl);
@@ -61,8 +61,8 @@ std::shared_ptr<Handle> openHttpConnection(const SessionHandle& session, std::st
 }
 
 HINTERNET HttpOpenRequest(HINTERNET connection, const char* verb, std::string_view objectName,
-                          const char*, const char* referrer, const char* const* acceptTypes,
-                          std::uint32_t flags, std::uintptr_t)
+                          const char* referrer, const char* const* acceptTypes,
+                          std::uint32_t flags)
 {
     auto owner = HandleTable::instance().findAs<HttpConnectionHandle>(connection,
                                                                       HandleKind::HttpConnection);
@@ -124,8 +124,7 @@ bool HttpQueryInfo(HINTERNET request, std::uint32_t infoLevel, void* buffer,
     return target->queryInfo(infoLevel, buffer, bufferLength, index);
 }
 
-bool HttpSendRequestEx(HINTERNET request, const InternetBuffers* bufferIn, InternetBuffers*,
-                       std::uint32_t, std::uintptr_t)
+bool HttpSendRequestEx(HINTERNET request, const InternetBuffers* bufferIn)
 {
     auto target = findRequest(request);
     if (!target)
@@ -133,18 +132,20 @@ bool HttpSendRequestEx(HINTERNET request, const InternetBuffers* bufferIn, Inter
     return target->beginStreamed(bufferIn ? bufferIn->bufferTotal : 0);
 }
 
-bool HttpEndRequest(HINTERNET request, InternetBuffers*, std::uint32_t, std::uintptr_t)
+bool HttpEndRequest(HINTERNET request)
 {
     auto target = findRequest(request);
     return target && target->endStreamed();
 }
 
-std::uint32_t InternetErrorDlg(std::int32_t, HINTERNET request, std::uint32_t, std::uint32_t,
-                               void**)
+std::uint32_t InternetErrorDlg(HINTERNET request)
 {
-    auto target = findRequest(request);
-    if (!target)
-        return GetLastError();
+    auto [target, error] =
+        HandleTable::instance().lookupAs<HttpRequestHandle>(request, HandleKind::HttpRequest);
+    if (!target) {
+        fail(error);
+        return error;
+    }
     const long status = target->statusCode();
     if (status != 401 && status != 407)
         return 0;

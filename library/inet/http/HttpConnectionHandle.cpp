@@ -13,7 +13,6 @@ HttpConnectionHandle::HttpConnectionHandle(const SessionHandle& session, std::st
     m_session.accessType = session.accessType;
     m_session.proxy = session.proxy;
     m_session.proxyBypass = session.proxyBypass;
-    m_session.flags = session.flags;
     m_session.cancelToken = session.cancelToken;
     m_session.prompts = session.prompts;
     // The session's cache of connections and TLS sessions: a Connect to a server that an earlier
