@@ -32,19 +32,17 @@ HandleTable::Found<Handle> HandleTable::lookup(HINTERNET handle, const HandleKin
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(reinterpret_cast<std::uintptr_t>(handle));
         if (it == m_entries.end())
-            return {nullptr, kInvalidHandle};
+            return {nullptr, Status::error(kInvalidHandle)};
         found = it->second.handle;
     }
     if (kind && found->kind() != *kind)
-        return {nullptr, kIncorrectHandleType};
-    return {std::move(found), 0};
+        return {nullptr, Status::error(kIncorrectHandleType)};
+    return {std::move(found), Status()};
 }
 
 std::shared_ptr<Handle> HandleTable::failUnlessFound(Found<Handle> found)
 {
-    if (!found.handle)
-        fail(found.error);
-    return std::move(found.handle);
+    return found.status.report() ? std::move(found.handle) : nullptr;
 }
 
 std::shared_ptr<Handle> HandleTable::find(HINTERNET handle)

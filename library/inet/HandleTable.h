@@ -14,6 +14,7 @@
 
 #include "Handle.h"
 #include "InternetApi.h"
+#include "Status.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,21 +28,21 @@ class HandleTable {
 public:
     static HandleTable& instance();
 
-    // What a lookup found: the object, or null and the code of the failure (6 or 12018).
+    // What a lookup found: the object, or null and the failure (6 or 12018).
     template <class T>
     struct Found {
         std::shared_ptr<T> handle;
-        std::uint32_t error = 0;
+        Status status;
     };
 
     // Registers a new handle under parent (null for a session) and returns its value.
     HINTERNET add(std::shared_ptr<Handle> handle, HINTERNET parent);
-    // The object of a handle of one kind, or the failure's code; the last error stays as it is.
+    // The object of a handle of one kind, or the failure; the last error stays as it is.
     template <class T>
     Found<T> lookupAs(HINTERNET handle, HandleKind kind)
     {
         auto found = lookup(handle, &kind);
-        return {std::static_pointer_cast<T>(std::move(found.handle)), found.error};
+        return {std::static_pointer_cast<T>(std::move(found.handle)), std::move(found.status)};
     }
     // The object of a handle, or null with the last error 6.
     std::shared_ptr<Handle> find(HINTERNET handle);

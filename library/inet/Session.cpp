@@ -116,9 +116,10 @@ HINTERNET InternetConnect(HINTERNET session, std::string_view serverName, std::u
                                                     : nullptr;
     if (!scheme) {
         // An unknown handle, then a missing server, are reported before an unknown service.
-        const auto error =
-            HandleTable::instance().lookupAs<SessionHandle>(session, HandleKind::Session).error;
-        fail(error ? error : serverName.empty() ? kInvalidParameter : kProtocolNotFound);
+        const auto status =
+            HandleTable::instance().lookupAs<SessionHandle>(session, HandleKind::Session).status;
+        if (status.report())
+            fail(serverName.empty() ? kInvalidParameter : kProtocolNotFound);
         return nullptr;
     }
     return InternetConnect(session, *scheme, serverName, port, userName, password, flags);

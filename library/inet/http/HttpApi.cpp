@@ -140,12 +140,10 @@ bool HttpEndRequest(HINTERNET request)
 
 std::uint32_t InternetErrorDlg(HINTERNET request)
 {
-    auto [target, error] =
+    auto [target, found] =
         HandleTable::instance().lookupAs<HttpRequestHandle>(request, HandleKind::HttpRequest);
-    if (!target) {
-        fail(error);
-        return error;
-    }
+    if (!found.report())
+        return found.code();
     const long status = target->statusCode();
     if (status != 401 && status != 407)
         return 0;
