@@ -81,6 +81,20 @@ void Transfer::convertLineEnds()
         m_source = m_filterOut.get();
 }
 
+void Transfer::receiveInto(Sink& sink)
+{
+    m_sink = &sink;
+    const auto held = m_in.buffered();
+    if (held > 0) {
+        std::string bytes(held, '\0');
+        m_in.read(bytes.data(), held);
+        if (sink.take(bytes.data(), held) == Sink::Take::Stop)
+            stopWith(sink.error());
+    }
+    if (m_receivePaused)
+        resume(true);
+}
+
 bool Transfer::start()
 {
     if (!m_driver.add(*this)) {

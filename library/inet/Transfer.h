@@ -84,6 +84,10 @@ public:
     // Line ends converted on this side, for a protocol that moves bytes only: CR LF to LF
     // as the body arrives, LF to CR LF as it is sent.
     void convertLineEnds();
+    // From now on the received body goes to sink, which takes whatever comes (never Full)
+    // and outlives the transfer's run: the bytes buffered for read() first. read() then gives
+    // nothing.
+    void receiveInto(Sink& sink);
     // Arms the response clock once the request is out: at the end of the request body, or at
     // requestSent() for a request without one.
     void watchResponse() noexcept { m_watchResponse = true; }

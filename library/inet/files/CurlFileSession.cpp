@@ -2,9 +2,9 @@
 
 #include "../CurlGlobal.h"
 #include "../ErrorCodes.h"
+#include "../body/BoundedText.h"
 #include "ListingParser.h"
 
-#include <algorithm>
 #include <ctime>
 #include <sys/socket.h>
 
@@ -115,17 +115,9 @@ Status CurlFileSession::outcomeOf(const Transfer& transfer) const
 
 Status CurlFileSession::readListing(std::unique_ptr<Transfer> transfer, std::string& text)
 {
-    text.clear();
-    std::size_t lines = 0;
-    char chunk[16 * 1024];
-    while (const auto n = transfer->read(chunk, sizeof chunk)) {
-        lines += static_cast<std::size_t>(std::count(chunk, chunk + n, '\n'));
-        if (text.size() + n > kMaxListingLength || lines > kMaxListingLines) {
-            (void)closeFile(std::move(transfer));
-            return Status::error(kInvalidServerResponse);
-        }
-        text.append(chunk, n);
-    }
+    BoundedText listing(text, kMaxListingLength, kMaxListingLines);
+    transfer->receiveInto(listing);
+    transfer->runToEnd();
     return closeFile(std::move(transfer));
 }
 
