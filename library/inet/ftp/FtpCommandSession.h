@@ -106,6 +106,9 @@ private:
     void prepare(const std::string& url, const std::vector<std::string>& quotes);
     // FEAT, asked once: whether the server offers MLSD (MLST) and MDTM.
     Status readFeatures();
+    // Whether FEAT's MLST line has every fact the listing reads that the server knows sent
+    // already (marked "*"), so that no OPTS MLST is needed.
+    static bool mlstFactsEnabled(std::string_view features);
     Status offersMlsd(bool& mlsd);
     // One listing of the current directory (see list).
     Status listOnce(ListedEntries& entries);
@@ -129,6 +132,7 @@ private:
     bool m_dropControl = false; // the next exchange opens a new control connection
     int m_mlsd = -1;           // -1 not asked yet, 0 no, 1 yes
     bool m_mdtm = false;       // FEAT lists MDTM (known once m_mlsd is)
+    bool m_mlstOptions = false; // the listing's facts must be asked for with OPTS MLST
     // The server's refusal of REST, once a file's sizing met one: a transfer from an offset
     // then opens no data connection that the refusal would leave unused (on FTPS, one that
     // took up the TLS session that the next data connection must resume).
