@@ -1,12 +1,12 @@
 #include "FtpCommandSession.h"
 
 #include "../CurlGlobal.h"
-#include "../AsciiText.h"
 #include "../ErrorCodes.h"
 #include "../Schemes.h"
 #include "../TlsPolicy.h"
 #include "../UrlBuilder.h"
 #include "CommandText.h"
+#include "FtpFeatures.h"
 #include "../files/ListingParser.h"
 
 #include <algorithm>
@@ -22,9 +22,6 @@
 namespace Skiffline::inet {
 
 namespace {
-
-// The facts of an MLSD listing that the parser reads.
-constexpr std::string_view kMlstFacts = "type;size;sizd;modify;create;perm;unix.mode;";
 
 std::string_view trimmedEnd(std::string_view text)
 {
@@ -400,37 +397,8 @@ Status FtpCommandSession::readFeatures()
     m_mlsd = listed && (text.find("\r\n MLST") != std::string::npos ||
                         text.find("\r\n MLSD") != std::string::npos);
     m_mdtm = listed && text.find("\r\n MDTM") != std::string::npos;
-    m_mlstOptions = m_mlsd && !mlstFactsEnabled(text);
+    m_mlstOptions = m_mlsd && !mlstFactsSent(text, kMlstFacts);
     return {};
-}
-
-bool FtpCommandSession::mlstFactsEnabled(std::string_view features)
-{
-    // The MLST line lists the facts the server knows, those it sends already marked with "*".
-    const auto at = features.find("\r\n MLST ");
-    if (at == std::string_view::npos)
-        return false;
-    std::string_view facts = features.substr(at + 8);
-    facts = facts.substr(0, facts.find('\r'));
-    const auto known = [](std::string_view list, auto each) {
-        while (!list.empty()) {
-            const auto end = std::min(list.find(';'), list.size());
-            if (end > 0)
-                each(list.substr(0, end));
-            list.remove_prefix(std::min(end + 1, list.size()));
-        }
-    };
-    bool enabled = true;
-    known(facts, [&](std::string_view fact) {
-        const bool sent = fact.ends_with('*');
-        if (sent)
-            fact.remove_suffix(1);
-        known(kMlstFacts, [&](std::string_view wanted) {
-            if (!sent && ascii::equalsIgnoringCase(fact, wanted))
-                enabled = false;
-        });
-    });
-    return enabled;
 }
 
 Status FtpCommandSession::offersMlsd(bool& mlsd)

@@ -106,9 +106,6 @@ private:
     void prepare(const std::string& url, const std::vector<std::string>& quotes);
     // FEAT, asked once: whether the server offers MLSD (MLST) and MDTM.
     Status readFeatures();
-    // Whether FEAT's MLST line has every fact the listing reads that the server knows sent
-    // already (marked "*"), so that no OPTS MLST is needed.
-    static bool mlstFactsEnabled(std::string_view features);
     Status offersMlsd(bool& mlsd);
     // One listing of the current directory (see list).
     Status listOnce(ListedEntries& entries);
