@@ -33,7 +33,9 @@ bool CrLfToLf::finish()
 {
     if (m_heldCr) {
         m_heldCr = false;
-        if (m_next.take("\r", 1) == Take::Stop)
+        // The body has ended: a full sink cannot pause it any more and takes the CR all
+        // the same.
+        if (m_next.takeLast("\r", 1) == Take::Stop)
             return false;
     }
     return m_next.finish();

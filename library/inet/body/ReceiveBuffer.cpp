@@ -9,6 +9,11 @@ Sink::Take ReceiveBuffer::take(const char* data, std::size_t size)
 {
     if (!m_neverPause && full())
         return Take::Full;
+    return takeLast(data, size);
+}
+
+Sink::Take ReceiveBuffer::takeLast(const char* data, std::size_t size)
+{
     if (buffered() == 0)
         clear();
     m_bytes.append(data, size);

@@ -18,6 +18,7 @@ public:
     void neverPause(bool never) noexcept { m_neverPause = never; }
 
     Take take(const char* data, std::size_t size) override;
+    Take takeLast(const char* data, std::size_t size) override;
 
     std::size_t buffered() const noexcept { return m_bytes.size() - m_head; }
     bool full() const noexcept { return buffered() >= kLimit; }

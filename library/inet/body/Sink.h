@@ -17,6 +17,9 @@ public:
 
     virtual ~Sink() = default;
     virtual Take take(const char* data, std::size_t size) = 0;
+    // Bytes a filter held back, given at the body's end, when no pause can wait for room:
+    // taken whatever the sink's limit (a sink that cannot take them says Stop).
+    virtual Take takeLast(const char* data, std::size_t size) { return take(data, size); }
     // The body ended well: whatever the sink held back goes on. False (with error()) when it
     // could not.
     virtual bool finish() { return true; }
