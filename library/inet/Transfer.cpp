@@ -72,6 +72,13 @@ void Transfer::installSend()
     curl_easy_setopt(m_easy, CURLOPT_SEEKDATA, this);
 }
 
+void Transfer::sendFrom(Source& source, std::optional<std::uint64_t> length)
+{
+    m_source = &source;
+    m_sendSized = length.has_value();
+    installSend();
+}
+
 void Transfer::convertLineEnds()
 {
     m_filterIn = std::make_unique<CrLfToLf>(m_in);
@@ -152,6 +159,18 @@ bool Transfer::wait(Clock::time_point& mark)
     const auto now = Clock::now();
     account(now - mark);
     mark = now;
+    if (clockExpired()) {
+        cutOff(kTimeout);
+        return false;
+    }
+    return true;
+}
+
+bool Transfer::tick(Clock::duration waited)
+{
+    if (m_done || cancelledNow())
+        return false;
+    account(waited);
     if (clockExpired()) {
         cutOff(kTimeout);
         return false;

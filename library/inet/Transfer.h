@@ -104,6 +104,16 @@ public:
     // the next exchange.
     void finish();
 
+    // --- for a loop of the caller's own, that runs many transfers on one driver ----------------
+    // (receiveInto above gives the received body to a sink of the caller's.)
+    // The sent body comes from source, of length bytes when known; source stays the caller's.
+    void sendFrom(Source& source, std::optional<std::uint64_t> length);
+    // The loop waited this long on the driver since the last tick: the clock counts it, and a
+    // cancel or the clock's expiry (12002) cuts the exchange off. False when it has ended.
+    bool tick(std::chrono::steady_clock::duration waited);
+    // How long the loop may wait before the next tick is due: 1 ms to 1 s.
+    int nextWaitMs() const noexcept;
+
     // --- the body -------------------------------------------------------------------------------
     // Moves up to size bytes to out; fills size unless the exchange ends first. 0 at the end
     // or on failure (see done() and error()).
@@ -177,7 +187,6 @@ private:
     // How long nothing may move: the phase's time-out, before the first sign of life the
     // connect time-out beside it.
     Clock::duration stallLimit() const noexcept;
-    int nextWaitMs() const noexcept;
     bool sendEnded() const noexcept { return m_source && m_source->ended(); }
     // Runs the exchange until libcurl took what was queued, when the queue is full or holds
     // the body's end; false when the exchange ended.

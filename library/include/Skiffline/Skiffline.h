@@ -15,5 +15,6 @@
 #include <Skiffline/Folder.h>
 #include <Skiffline/Folders.h>
 #include <Skiffline/HTTP.h>
+#include <Skiffline/TransferQueue.h>
 #include <Skiffline/URLParts.h>
 #include <Skiffline/Variant.h>

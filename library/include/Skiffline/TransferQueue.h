@@ -100,6 +100,11 @@ public:
     void SetMaxTries(int Count);
     /// How many tries a transfer gets in all.
     int MaxTries() const;
+    /// The connect, send and receive time-out of each try (default 30 s): a try that moves
+    /// nothing for that long (or too little, see HTTP's time-outs) ends and is tried again.
+    /// Applies to the tries started after it.
+    void SetTimeout(std::chrono::milliseconds Timeout);
+    std::chrono::milliseconds Timeout() const;
 
     /// Cancels one transfer, from any thread; it ends at once, its partial file kept.
     void Cancel(std::uint64_t Id);

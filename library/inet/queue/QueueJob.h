@@ -1,0 +1,111 @@
+// One transfer of the queue, on the queue's driver: what the owner asked for, and while a try
+// runs, that try's easy handle, local file, sink or source and Transfer. A job that waits
+// holds only what it was asked (no handle, no open file), so a long queue stays small. Each
+// try after the first goes on from what arrived: HTTP by a range (checked by If-Range against
+// the first answer's validator; a whole answer starts the file again), FTP by REST, SFTP from
+// an offset, an upload after the bytes the server holds.
+//
+// Threads: the queue's driver thread only.
+#pragma once
+
+#include "../Status.h"
+#include "../Transfer.h"
+#include "QueueTypes.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Skiffline::inet {
+
+class CancelToken;
+class Driver;
+
+class QueueJob {
+public:
+    QueueJob(std::uint64_t id, JobSpec spec);
+    ~QueueJob();
+    QueueJob(const QueueJob&) = delete;
+    QueueJob& operator=(const QueueJob&) = delete;
+
+    std::uint64_t id() const noexcept { return m_id; }
+    bool upload() const noexcept { return m_spec.upload; }
+    // Reads the URL; a failure ends the job before any try. Sets server().
+    Status check();
+    // The server the per-host limit counts: "host:port".
+    const std::string& server() const noexcept { return m_server; }
+    // The tries made so far.
+    int tries() const noexcept { return m_tries; }
+
+    // Starts a try on driver: opens the local file, makes and starts the exchange. A failure
+    // (a local file that cannot be opened, or one that exists without Overwrite) ends the job.
+    Status begin(Driver& driver, Transfer::Limits limits);
+    bool running() const noexcept { return m_try != nullptr; }
+    // The try's exchange; only while running().
+    Transfer& transfer() noexcept;
+    // Asks the running try to stop; it ends with 12017 at the next tick.
+    void cancel() noexcept;
+
+    struct Outcome {
+        Status status;
+        bool retry = false;           // the network broke it: try again, going on
+        bool unknownHostKey = false;  // the status refuses an unknown SSH key: ask, then again
+    };
+    // The try's exchange has ended: the local file closed, the handle released (its
+    // connection kept by the driver), and what the end means.
+    Outcome end();
+    // Drops the try where it stands (the queue ends).
+    void drop() noexcept;
+
+    std::uint64_t bytesDone() const noexcept;
+    // The whole size, when known; else -1.
+    std::int64_t total() const noexcept;
+
+    // The question of the key that end() found unknown.
+    const std::optional<HostKeyQuestion>& hostKeyQuestion() const noexcept { return m_question; }
+    // The user trusts that key: it is recorded, and the next try takes it (the try that met
+    // it is not counted).
+    void trustHostKey();
+
+private:
+    struct Try;
+    enum class Kind : std::uint8_t { Http, Ftp, Sftp };
+
+    Status openLocal(std::uint64_t& offset, std::uint64_t& size);
+    void setUpHttp(Try& t, std::uint64_t offset);
+    void setUpFtp(Try& t, std::uint64_t offset);
+    void setUpSftp(Try& t, std::uint64_t offset);
+    Outcome outcome(Try& t);
+    bool shortBody(Try& t) const;
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    void headerLine(std::string_view line);
+    static int onHostKey(CURL*, const struct curl_khkey*, const struct curl_khkey* found,
+                         curl_khmatch match, void* self);
+    int checkHostKey(const struct curl_khkey* found);
+
+    std::uint64_t m_id;
+    JobSpec m_spec;
+    Kind m_kind = Kind::Http;
+    bool m_tls = false;
+    bool m_implicitTls = false;
+    std::string m_curlUrl; // the URL as libcurl takes it (ftpes:// as ftp://)
+    std::string m_host;
+    std::uint16_t m_port = 0;
+    std::string m_server;
+    int m_tries = 0;
+
+    // Across tries.
+    std::string m_validator;       // the first answer's ETag, else its Last-Modified
+    std::uint64_t m_bytesDone = 0; // at the last try's end
+    std::int64_t m_total = -1;
+    std::string m_trustedKey;      // an SSH key the user trusted (its blob)
+    std::optional<HostKeyQuestion> m_question;
+    std::unique_ptr<CancelToken> m_token;
+
+    std::unique_ptr<Try> m_try;
+};
+
+} // namespace Skiffline::inet
