@@ -41,6 +41,14 @@ QueueEngine::~QueueEngine()
         ::close(m_eventFd);
 }
 
+QueueEngine::Command::Command(Kind k, std::uint64_t i, std::unique_ptr<QueueJob> j)
+    : kind(k), id(i), job(std::move(j))
+{
+}
+QueueEngine::Command::Command(Command&&) noexcept = default;
+QueueEngine::Command& QueueEngine::Command::operator=(Command&&) noexcept = default;
+QueueEngine::Command::~Command() = default;
+
 // --- the owner's side -----------------------------------------------------------------------
 
 std::uint64_t QueueEngine::add(JobSpec spec)
@@ -55,18 +63,18 @@ std::uint64_t QueueEngine::add(JobSpec spec)
     queued.id = id;
     queued.state = JobState::Queued;
     emit(queued);
-    post({Command::Kind::Add, id, std::move(job)});
+    post(Command(Command::Kind::Add, id, std::move(job)));
     return id;
 }
 
 void QueueEngine::cancel(std::uint64_t id)
 {
-    post({Command::Kind::Cancel, id});
+    post(Command(Command::Kind::Cancel, id));
 }
 
 void QueueEngine::cancelAll()
 {
-    post({Command::Kind::CancelAll});
+    post(Command(Command::Kind::CancelAll));
 }
 
 bool QueueEngine::remove(std::uint64_t id)
@@ -79,13 +87,13 @@ bool QueueEngine::remove(std::uint64_t id)
         // The driver thread starts a job only while its state is here as Queued.
         m_states.erase(found);
     }
-    post({Command::Kind::Remove, id});
+    post(Command(Command::Kind::Remove, id));
     return true;
 }
 
 void QueueEngine::answer(std::uint64_t id, bool trusted)
 {
-    Command command{Command::Kind::Answer, id};
+    Command command(Command::Kind::Answer, id);
     command.trusted = trusted;
     post(std::move(command));
 }
@@ -325,8 +333,7 @@ void QueueEngine::startReady()
     for (auto it = m_queued.begin();
          it != m_queued.end() && static_cast<int>(m_running.size()) < parallel;) {
         QueueJob& job = **it;
-        const bool firstTry = job.tries() == 0 && job.server().empty();
-        if (firstTry) {
+        if (!job.checked()) {
             if (auto status = job.check(); !status) {
                 emitState(job, JobState::Failed, &status);
                 it = m_queued.erase(it);

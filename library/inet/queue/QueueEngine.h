@@ -65,7 +65,13 @@ private:
     using Clock = std::chrono::steady_clock;
 
     struct Command {
-        enum class Kind { Add, Cancel, CancelAll, Remove, Answer } kind;
+        enum class Kind { Add, Cancel, CancelAll, Remove, Answer };
+        Command(Kind k, std::uint64_t i = 0, std::unique_ptr<QueueJob> j = {});
+        Command(Command&&) noexcept;
+        Command& operator=(Command&&) noexcept;
+        ~Command();
+
+        Kind kind;
         std::uint64_t id = 0;
         std::unique_ptr<QueueJob> job;
         bool trusted = false;

@@ -103,7 +103,7 @@ struct QueueJob::Try {
 };
 
 QueueJob::QueueJob(std::uint64_t id, JobSpec spec)
-    : m_id(id), m_spec(std::move(spec)), m_token(std::make_unique<CancelToken>())
+    : m_id(id), m_spec(std::move(spec))
 {
 }
 
@@ -111,6 +111,7 @@ QueueJob::~QueueJob() = default;
 
 Status QueueJob::check()
 {
+    m_known = std::make_unique<Known>();
     CURLU* url = curl_url();
     if (!url)
         return Status::error(kNotEnoughMemory);
@@ -131,14 +132,14 @@ Status QueueJob::check()
         return fail(kUnrecognizedScheme);
     if (curl_url_get(url, CURLUPART_HOST, &hostText, 0) != CURLUE_OK)
         return fail(kInvalidUrl);
-    m_host = hostText;
+    m_known->host = hostText;
     curl_free(hostText);
-    if (m_host.size() > 2 && m_host.front() == '[')
-        m_host = m_host.substr(1, m_host.size() - 2);
+    if (m_known->host.size() > 2 && m_known->host.front() == '[')
+        m_known->host = m_known->host.substr(1, m_known->host.size() - 2);
     char* portText = nullptr;
-    m_port = scheme->defaultPort;
+    m_known->port = scheme->defaultPort;
     if (curl_url_get(url, CURLUPART_PORT, &portText, 0) == CURLUE_OK) {
-        m_port = static_cast<std::uint16_t>(std::atoi(portText));
+        m_known->port = static_cast<std::uint16_t>(std::atoi(portText));
         curl_free(portText);
     }
     switch (scheme->session) {
@@ -164,12 +165,12 @@ Status QueueJob::check()
     char* whole = nullptr;
     if (curl_url_get(url, CURLUPART_URL, &whole, 0) != CURLUE_OK)
         return fail(kInvalidUrl);
-    m_curlUrl = whole;
+    m_known->curlUrl = whole;
     curl_free(whole);
     curl_url_cleanup(url);
-    if (m_curlUrl.find_first_of("\r\n") != std::string::npos)
+    if (m_known->curlUrl.find_first_of("\r\n") != std::string::npos)
         return Status::error(kInvalidUrl);
-    m_server = schemeName + "://" + m_host + ":" + std::to_string(m_port);
+    m_known->server = schemeName + "://" + m_known->host + ":" + std::to_string(m_known->port);
     return {};
 }
 
@@ -180,7 +181,8 @@ Transfer& QueueJob::transfer() noexcept
 
 void QueueJob::cancel() noexcept
 {
-    m_token->cancel();
+    if (m_known)
+        m_known->token.cancel();
 }
 
 Status QueueJob::openLocal(std::uint64_t& offset, std::uint64_t& size)
@@ -222,8 +224,8 @@ Status QueueJob::openLocal(std::uint64_t& offset, std::uint64_t& size)
 Status QueueJob::begin(Driver& driver, Transfer::Limits limits)
 {
     ++m_tries;
-    m_question.reset();
-    m_token->reset();
+    m_known->question.reset();
+    m_known->token.reset();
     m_try = std::make_unique<Try>();
     Try& t = *m_try;
     std::uint64_t offset = 0;
@@ -239,7 +241,7 @@ Status QueueJob::begin(Driver& driver, Transfer::Limits limits)
     }
     CURL* easy = t.easy;
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_URL, m_curlUrl.c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, m_known->curlUrl.c_str());
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorText);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &QueueJob::onHeader);
@@ -261,7 +263,7 @@ Status QueueJob::begin(Driver& driver, Transfer::Limits limits)
         setUpSftp(t, offset);
         break;
     }
-    t.transfer = std::make_unique<Transfer>(driver, easy, limits, m_token.get());
+    t.transfer = std::make_unique<Transfer>(driver, easy, limits, &m_known->token);
     if (m_spec.upload) {
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
         t.source = std::make_unique<FileSource>(t.fd, 0, t.size);
@@ -300,8 +302,8 @@ void QueueJob::setUpHttp(Try& t, std::uint64_t offset)
         // A range, checked against the first answer: a changed resource comes whole (200),
         // and the file starts again.
         curl_easy_setopt(easy, CURLOPT_RANGE, (std::to_string(offset) + "-").c_str());
-        if (!m_validator.empty())
-            t.headers = curl_slist_append(t.headers, ("If-Range: " + m_validator).c_str());
+        if (!m_known->validator.empty())
+            t.headers = curl_slist_append(t.headers, ("If-Range: " + m_known->validator).c_str());
     }
     if (m_spec.upload)
         t.headers = curl_slist_append(t.headers, "Expect:");
@@ -373,8 +375,8 @@ void QueueJob::setUpSftp(Try& t, std::uint64_t offset)
     // The key is decided here (checkHostKey) against the user's known_hosts; libcurl is
     // handed the offer's file only for the key type to ask for.
     t.knownHosts = ssh::knownHostsFile();
-    t.offer = std::make_unique<ssh::HostKeyOffer>(ssh::knownKeys(t.knownHosts, m_host, m_port),
-                                                  m_host, m_port);
+    t.offer = std::make_unique<ssh::HostKeyOffer>(ssh::knownKeys(t.knownHosts, m_known->host, m_known->port),
+                                                  m_known->host, m_known->port);
     const std::string& offerFile = t.offer->path();
     curl_easy_setopt(easy, CURLOPT_SSH_KNOWNHOSTS,
                      (offerFile.empty() ? t.knownHosts : offerFile).c_str());
@@ -437,10 +439,10 @@ void QueueJob::headerLine(std::string_view line)
         t.length = std::atoll(value.c_str());
     else if (t.status == 200 || t.status == 206) {
         // The validator of the first answer that brought the body; a strong ETag before a date.
-        if (name == "etag" && !value.starts_with("W/") && (m_validator.empty() || t.status == 200))
-            m_validator = value;
-        else if (name == "last-modified" && m_validator.empty())
-            m_validator = value;
+        if (name == "etag" && !value.starts_with("W/") && (m_known->validator.empty() || t.status == 200))
+            m_known->validator = value;
+        else if (name == "last-modified" && m_known->validator.empty())
+            m_known->validator = value;
     }
 }
 
@@ -453,7 +455,7 @@ int QueueJob::onHostKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_
 int QueueJob::checkHostKey(const curl_khkey* found)
 {
     Try& t = *m_try;
-    const std::string server = ssh::knownHostsName(m_host, m_port);
+    const std::string server = ssh::knownHostsName(m_known->host, m_known->port);
     const auto key = found && found->key && found->len > 0
                          ? ssh::hostKeyFromBlob(std::string_view(found->key, found->len))
                          : std::nullopt;
@@ -463,7 +465,7 @@ int QueueJob::checkHostKey(const curl_khkey* found)
         return CURLKHSTAT_REJECT;
     }
     const std::string shown = key->type + " " + ssh::fingerprint(*key);
-    switch (ssh::checkHostKey(t.knownHosts, m_host, m_port, *key)) {
+    switch (ssh::checkHostKey(t.knownHosts, m_known->host, m_known->port, *key)) {
     case ssh::HostKeyStatus::Known:
         return CURLKHSTAT_FINE;
     case ssh::HostKeyStatus::Revoked:
@@ -480,7 +482,7 @@ int QueueJob::checkHostKey(const curl_khkey* found)
     case ssh::HostKeyStatus::Unknown:
         break;
     }
-    if (!m_trustedKey.empty() && m_trustedKey == key->blob)
+    if (!m_known->trustedKey.empty() && m_known->trustedKey == key->blob)
         return CURLKHSTAT_FINE;
     // Asked on the owner's thread; this try ends before anything is sent.
     t.unknownKey = *key;
@@ -492,13 +494,13 @@ int QueueJob::checkHostKey(const curl_khkey* found)
 
 void QueueJob::trustHostKey()
 {
-    if (!m_question)
+    if (!m_known || !m_known->question)
         return;
     // Kept for this job also when the file cannot take it.
-    m_trustedKey = m_question->blob;
-    ssh::HostKey key{m_question->keyType, m_question->blob};
-    ssh::addHostKey(ssh::knownHostsFile(), m_host, m_port, key);
-    m_question.reset();
+    m_known->trustedKey = m_known->question->blob;
+    ssh::HostKey key{m_known->question->keyType, m_known->question->blob};
+    ssh::addHostKey(ssh::knownHostsFile(), m_known->host, m_known->port, key);
+    m_known->question.reset();
     --m_tries;
 }
 
@@ -570,7 +572,7 @@ QueueJob::Outcome QueueJob::outcome(Try& t)
     case CURLE_PEER_FAILED_VERIFICATION:
         if (m_kind == Kind::Sftp) {
             if (t.unknownKey) {
-                m_question = HostKeyQuestion{m_id, m_host, m_port, t.unknownKey->type,
+                m_known->question = HostKeyQuestion{m_id, m_known->host, m_known->port, t.unknownKey->type,
                                              ssh::fingerprint(*t.unknownKey), t.unknownKey->blob};
                 out.unknownHostKey = true;
             }

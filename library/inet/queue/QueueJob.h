@@ -8,6 +8,7 @@
 // Threads: the queue's driver thread only.
 #pragma once
 
+#include "../CancelToken.h"
 #include "../Status.h"
 #include "../Transfer.h"
 #include "QueueTypes.h"
@@ -20,7 +21,6 @@
 
 namespace Skiffline::inet {
 
-class CancelToken;
 class Driver;
 
 class QueueJob {
@@ -32,10 +32,11 @@ public:
 
     std::uint64_t id() const noexcept { return m_id; }
     bool upload() const noexcept { return m_spec.upload; }
-    // Reads the URL; a failure ends the job before any try. Sets server().
+    // Reads the URL, before the first try; a failure ends the job before any try.
     Status check();
-    // The server the per-host limit counts: "host:port".
-    const std::string& server() const noexcept { return m_server; }
+    bool checked() const noexcept { return m_known != nullptr; }
+    // The server the per-host limit counts, "scheme://host:port"; only once checked().
+    const std::string& server() const noexcept { return m_known->server; }
     // The tries made so far.
     int tries() const noexcept { return m_tries; }
 
@@ -64,7 +65,10 @@ public:
     std::int64_t total() const noexcept;
 
     // The question of the key that end() found unknown.
-    const std::optional<HostKeyQuestion>& hostKeyQuestion() const noexcept { return m_question; }
+    const std::optional<HostKeyQuestion>& hostKeyQuestion() const noexcept
+    {
+        return m_known->question;
+    }
     // The user trusts that key: it is recorded, and the next try takes it (the try that met
     // it is not counted).
     void trustHostKey();
@@ -86,25 +90,28 @@ private:
                          curl_khmatch match, void* self);
     int checkHostKey(const struct curl_khkey* found);
 
+    // What a job knows once it is about to start, kept across its tries (a job that waits
+    // has none of it).
+    struct Known {
+        std::string curlUrl; // the URL as libcurl takes it (ftpes:// as ftp://)
+        std::string host;
+        std::uint16_t port = 0;
+        std::string server;
+        std::string validator;  // the first answer's ETag, else its Last-Modified
+        std::string trustedKey; // an SSH key the user trusted (its blob)
+        std::optional<HostKeyQuestion> question;
+        CancelToken token;
+    };
+
     std::uint64_t m_id;
     JobSpec m_spec;
     Kind m_kind = Kind::Http;
     bool m_tls = false;
     bool m_implicitTls = false;
-    std::string m_curlUrl; // the URL as libcurl takes it (ftpes:// as ftp://)
-    std::string m_host;
-    std::uint16_t m_port = 0;
-    std::string m_server;
     int m_tries = 0;
-
-    // Across tries.
-    std::string m_validator;       // the first answer's ETag, else its Last-Modified
     std::uint64_t m_bytesDone = 0; // at the last try's end
     std::int64_t m_total = -1;
-    std::string m_trustedKey;      // an SSH key the user trusted (its blob)
-    std::optional<HostKeyQuestion> m_question;
-    std::unique_ptr<CancelToken> m_token;
-
+    std::unique_ptr<Known> m_known;
     std::unique_ptr<Try> m_try;
 };
 

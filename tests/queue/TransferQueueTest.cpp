@@ -1,0 +1,644 @@
+// The transfer queue against real servers of every scheme on loopback: many transfers at once
+// that end equal to their source, the limits, retries through a proxy that breaks the network,
+// refusals that fail at once, cancel and removal, events on the owner's thread only, and no
+// descriptor, thread or memory left behind.
+#include "../faults/FaultProxy.h"
+#include "../ftp/FtpTestSupport.h"
+#include "../ftp/SecureTestSupport.h"
+#include "../support/PeakMemory.h"
+#include "../support/ScriptedDialogBackend.h"
+#include "../support/SilentServer.h"
+
+#include <Skiffline/DialogBackend.h>
+#include <Skiffline/TransferQueue.h>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace SkifflineTest;
+using Skiffline::TransferEvent;
+using Skiffline::TransferOptions;
+using Skiffline::TransferQueue;
+using Skiffline::TransferState;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kHttpEnv = "SKIFFLINE_HTTP_ENV";
+
+std::string httpValue(const std::string& name)
+{
+    return envValue(kHttpEnv, name);
+}
+std::filesystem::path docroot()
+{
+    return httpValue("docroot");
+}
+std::string nginx(const std::string& target, bool tls = false)
+{
+    return tls ? "https://localhost:" + httpValue("nginx_tls_port") + target
+               : "http://127.0.0.1:" + httpValue("nginx_port") + target;
+}
+std::string ftpUrl(const FtpServer& server, const std::string& path)
+{
+    return "ftp://" + server.address() + "/" + path;
+}
+std::string secureUrl(const std::string& scheme, const std::string& portName,
+                      const std::string& path)
+{
+    return scheme + "://127.0.0.1:" + secure(portName) + "/" + path;
+}
+std::filesystem::path sftpHome()
+{
+    return std::filesystem::canonical(secure("sftp_home"));
+}
+std::string sftpUrl(const std::string& path, std::uint16_t port = 0)
+{
+    return "sftp://127.0.0.1:" + (port ? std::to_string(port) : secure("sftp_port")) + "/~/" + path;
+}
+TransferOptions sftpLogIn()
+{
+    TransferOptions options;
+    options.UserName = secure("test_user");
+    options.Password = secure("test_password");
+    return options;
+}
+
+std::size_t countEntries(const char* folder)
+{
+    std::size_t count = 0;
+    if (DIR* dir = ::opendir(folder)) {
+        while (const dirent* entry = ::readdir(dir))
+            count += entry->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// The queue's events as its owner saw them: on which thread, and how many ran at once.
+struct Recorder {
+    std::thread::id owner = std::this_thread::get_id();
+    int foreignThreadEvents = 0;
+    std::vector<TransferEvent> events;
+    std::map<std::uint64_t, TransferEvent> last; // the last state of each
+    std::map<std::uint64_t, std::string> serverOf;
+    std::set<std::uint64_t> running;
+    std::map<std::string, int> runningPer;
+    std::size_t maxRunning = 0;
+    int maxPerServer = 0;
+
+    void attach(TransferQueue& queue)
+    {
+        queue.SetEventHandler([this](const TransferEvent& event) { on(event); });
+    }
+    void on(const TransferEvent& event)
+    {
+        if (std::this_thread::get_id() != owner)
+            ++foreignThreadEvents;
+        events.push_back(event);
+        if (event.Type != TransferEvent::Kind::State)
+            return;
+        last[event.Id] = event;
+        const bool was = running.count(event.Id) > 0;
+        const bool is = event.State == TransferState::Running;
+        const std::string& server = serverOf[event.Id];
+        if (is && !was) {
+            running.insert(event.Id);
+            maxRunning = std::max(maxRunning, running.size());
+            maxPerServer = std::max(maxPerServer, ++runningPer[server]);
+        } else if (!is && was) {
+            running.erase(event.Id);
+            --runningPer[server];
+        }
+    }
+    bool saw(std::uint64_t id, TransferState state) const
+    {
+        for (const auto& event : events)
+            if (event.Id == id && event.Type == TransferEvent::Kind::State && event.State == state)
+                return true;
+        return false;
+    }
+};
+
+class QueueTest : public ::testing::Test {
+protected:
+    LocalFolder local{"queue"};
+    std::optional<ScopedEnv> knownHosts;
+    std::optional<ScopedEnv> trust;
+    std::optional<ScopedEnv> trustDir{std::in_place, "SSL_CERT_DIR", std::nullopt};
+    Recorder recorder;
+
+    void SetUp() override
+    {
+        // Both test authorities (nginx's and the secure servers'), and the sshd's host keys.
+        writeFile(local / "ca.pem", readFile(envDirectory(kHttpEnv) + "/ca.pem") +
+                                        readFile(envDirectory(kSecureEnv) + "/ca.pem"));
+        trust.emplace("SSL_CERT_FILE", local / "ca.pem");
+        writeFile(local / "known_hosts", readFile(envDirectory(kSecureEnv) + "/known_hosts"));
+        knownHosts.emplace("SKIFFLINE_KNOWN_HOSTS", local / "known_hosts");
+    }
+
+    std::uint64_t download(TransferQueue& queue, const std::string& url, const std::string& file,
+                           const TransferOptions& options = {})
+    {
+        const auto id = queue.Download(url, file, options);
+        recorder.serverOf[id] = url.substr(0, url.find('/', url.find("//") + 2));
+        return id;
+    }
+    std::uint64_t upload(TransferQueue& queue, const std::string& file, const std::string& url,
+                         const TransferOptions& options = {})
+    {
+        const auto id = queue.Upload(file, url, options);
+        recorder.serverOf[id] = url.substr(0, url.find('/', url.find("//") + 2));
+        return id;
+    }
+    const TransferEvent& end(std::uint64_t id) { return recorder.last.at(id); }
+};
+
+// One transfer of the table: a file placed on the server's disk (a download) or sent there
+// (an upload), at a URL of that scheme.
+struct Case {
+    std::string name;
+    bool upload;
+    std::function<std::string(const std::string& name)> url;
+    std::function<std::filesystem::path(const std::string& name)> onServer;
+    std::function<TransferOptions()> options = [] { return TransferOptions{}; };
+};
+
+std::vector<Case> everyScheme()
+{
+    const auto scratchOf = [](std::filesystem::path root) {
+        return [root](const std::string& name) { return root / "scratch" / name; };
+    };
+    const auto vsftpdDisk = scratchOf(kVsftpd.root());
+    const auto pyftpdDisk = scratchOf(kPyftpdlib.root());
+    const auto explicitDisk = scratchOf(secure("ftps_explicit_root"));
+    const auto implicitDisk = scratchOf(secure("ftps_implicit_root"));
+    const auto sftpDisk = [](const std::string& name) { return sftpHome() / "scratch" / name; };
+    const auto davDisk = [](const std::string& name) { return docroot() / "dav" / name; };
+    const auto active = [] {
+        TransferOptions options;
+        options.Passive = false;
+        return options;
+    };
+    return {
+        {"http", false, [](const std::string& n) { return nginx("/dav/" + n); }, davDisk},
+        {"https", false, [](const std::string& n) { return nginx("/dav/" + n, true); }, davDisk},
+        {"http-put", true, [](const std::string& n) { return nginx("/dav/" + n); }, davDisk},
+        {"https-put", true, [](const std::string& n) { return nginx("/dav/" + n, true); }, davDisk},
+        {"ftp", false, [](const std::string& n) { return ftpUrl(kVsftpd, "scratch/" + n); },
+         vsftpdDisk},
+        {"ftp-active", false, [](const std::string& n) { return ftpUrl(kPyftpdlib, "scratch/" + n); },
+         pyftpdDisk, active},
+        {"ftp-up", true, [](const std::string& n) { return ftpUrl(kVsftpd, "scratch/" + n); },
+         vsftpdDisk},
+        {"ftpes", false,
+         [](const std::string& n) { return secureUrl("ftpes", "ftps_explicit_port", "scratch/" + n); },
+         explicitDisk},
+        {"ftpes-up", true,
+         [](const std::string& n) { return secureUrl("ftpes", "ftps_explicit_port", "scratch/" + n); },
+         explicitDisk},
+        {"ftps", false,
+         [](const std::string& n) { return secureUrl("ftps", "ftps_implicit_port", "scratch/" + n); },
+         implicitDisk},
+        {"ftps-up", true,
+         [](const std::string& n) { return secureUrl("ftps", "ftps_implicit_port", "scratch/" + n); },
+         implicitDisk},
+        {"sftp", false, [](const std::string& n) { return sftpUrl("scratch/" + n); }, sftpDisk,
+         sftpLogIn},
+        {"sftp-up", true, [](const std::string& n) { return sftpUrl("scratch/" + n); }, sftpDisk,
+         sftpLogIn},
+    };
+}
+
+// A file that the servers' accounts may read, and a folder they may write.
+void placeOnServer(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    writeFile(path, bytes);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+}
+
+} // namespace
+
+TEST_F(QueueTest, EverySchemeAtOnceEndsEqualWithinTheLimits)
+{
+    const std::vector<std::size_t> sizes = {0, 4096, 300001, 2 * 1024 * 1024 + 7};
+    struct Queued {
+        std::uint64_t id;
+        std::string caseName;
+        std::string localFile;
+        std::filesystem::path serverFile;
+        std::string bytes;
+    };
+    std::vector<Queued> queued;
+    TransferQueue queue;
+    recorder.attach(queue);
+    for (const auto& c : everyScheme()) {
+        for (const auto size : sizes) {
+            const std::string name = uniqueName("q-" + c.name) + ".bin";
+            std::string bytes = patternBytes(size + c.name.size());
+            const auto serverFile = c.onServer(name);
+            const std::string localFile = local / name;
+            std::uint64_t id = 0;
+            if (c.upload) {
+                writeFile(localFile, bytes);
+                id = upload(queue, localFile, c.url(name), c.options());
+            } else {
+                placeOnServer(serverFile, bytes);
+                id = download(queue, c.url(name), localFile, c.options());
+            }
+            queued.push_back({id, c.name, localFile, serverFile, std::move(bytes)});
+        }
+    }
+    ASSERT_TRUE(queue.Wait(0, 180s));
+    for (const auto& q : queued) {
+        SCOPED_TRACE(q.caseName + " " + std::to_string(q.bytes.size()));
+        const auto& last = end(q.id);
+        ASSERT_EQ(last.State, TransferState::Done) << last.ErrorNumber << " " << last.ErrorDescription;
+        EXPECT_EQ(last.BytesDone, q.bytes.size());
+        EXPECT_EQ(readFile(q.localFile) == q.bytes, true);
+        EXPECT_EQ(readFile(q.serverFile) == q.bytes, true);
+        EXPECT_EQ(queue.State(q.id), TransferState::Done);
+    }
+    EXPECT_EQ(recorder.foreignThreadEvents, 0);
+    EXPECT_LE(recorder.maxRunning, 4u);
+    EXPECT_GE(recorder.maxRunning, 2u);
+    EXPECT_LE(recorder.maxPerServer, 2);
+}
+
+TEST_F(QueueTest, LimitsAreKeptAndAServersConnectionIsReused)
+{
+    TransferQueue queue;
+    recorder.attach(queue);
+    queue.SetMaxParallel(3);
+    queue.SetMaxPerHost(1);
+    EXPECT_EQ(queue.MaxParallel(), 3);
+    EXPECT_EQ(queue.MaxPerHost(), 1);
+    const std::string bytes = patternBytes(1024 * 1024);
+    std::vector<std::uint64_t> ids;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = uniqueName("lim") + ".bin";
+        placeOnServer(docroot() / "dav" / name, bytes);
+        placeOnServer(kVsftpd.root() / "scratch" / name, bytes);
+        ids.push_back(download(queue, nginx("/dav/" + name), local / (name + ".h")));
+        ids.push_back(download(queue, ftpUrl(kVsftpd, "scratch/" + name), local / (name + ".f")));
+    }
+    // nginx numbers its connections: one connection carries every request of a series.
+    std::vector<std::uint64_t> probes;
+    for (int i = 0; i < 3; ++i)
+        probes.push_back(download(queue, nginx("/connection"), local / ("conn" + std::to_string(i))));
+    ASSERT_TRUE(queue.Wait(0, 120s));
+    for (const auto id : ids)
+        EXPECT_EQ(end(id).State, TransferState::Done) << end(id).ErrorDescription;
+    EXPECT_EQ(recorder.maxPerServer, 1);
+    EXPECT_LE(recorder.maxRunning, 2u); // two servers, one each
+    std::set<std::string> connections;
+    std::vector<int> requests;
+    for (int i = 0; i < 3; ++i) {
+        const std::string text = readFile(local / ("conn" + std::to_string(i)));
+        connections.insert(text.substr(0, text.find(' ')));
+        requests.push_back(std::stoi(text.substr(text.find(' ') + 1)));
+    }
+    EXPECT_EQ(connections.size(), 1u) << "each probe came on a new connection";
+    EXPECT_GT(requests.back(), 1);
+}
+
+// The network breaks the first try of each; the next tries go on from what arrived.
+struct FaultCase {
+    std::string name;
+    std::vector<std::string> proxy; // the fault proxy's options
+    std::function<std::uint16_t()> upstream;
+    std::function<std::string(std::uint16_t proxyPort, const std::string& name)> url;
+    std::function<std::filesystem::path(const std::string& name)> onServer;
+    bool upload = false;
+    std::function<TransferOptions()> options = [] { return TransferOptions{}; };
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class QueueFaultTest : public QueueTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(QueueFaultTest, RetriesGoOnAndEndEqual)
+{
+    const auto& c = GetParam();
+    FaultProxy proxy(c.upstream(), c.proxy);
+    // The sshd's keys under the proxy's port too.
+    std::string known = readFile(local / "known_hosts");
+    const std::string sshPort = "]:" + secure("sftp_port") + " ";
+    for (auto at = known.find(sshPort); at != std::string::npos; at = known.find(sshPort, at + 1))
+        known.replace(at, sshPort.size(), "]:" + std::to_string(proxy.port()) + " ");
+    writeFile(local / "known_hosts", readFile(local / "known_hosts") + known);
+    const std::string name = uniqueName("fault") + ".bin";
+    const std::string bytes = patternBytes(3 * 1024 * 1024 + 11);
+    TransferQueue queue;
+    recorder.attach(queue);
+    queue.SetTimeout(1500ms);
+    std::uint64_t id = 0;
+    if (c.upload) {
+        writeFile(local / name, bytes);
+        id = upload(queue, local / name, c.url(proxy.port(), name), c.options());
+    } else {
+        placeOnServer(c.onServer(name), bytes);
+        id = download(queue, c.url(proxy.port(), name), local / name, c.options());
+    }
+    ASSERT_TRUE(queue.Wait(id, 90s));
+    const auto& last = end(id);
+    ASSERT_EQ(last.State, TransferState::Done) << last.ErrorNumber << " " << last.ErrorDescription;
+    EXPECT_GE(last.Try, 2);
+    EXPECT_TRUE(recorder.saw(id, TransferState::Retrying));
+    EXPECT_TRUE(readFile(c.upload ? c.onServer(name) : std::filesystem::path(local / name)) == bytes);
+    // A later try began where the first had stopped, not from nothing.
+    std::uint64_t resumedAt = 0;
+    int tries = 0;
+    for (const auto& event : recorder.events)
+        if (event.Id == id && event.Type == TransferEvent::Kind::State &&
+            event.State == TransferState::Running && ++tries == 2)
+            resumedAt = event.BytesDone;
+    if (!c.upload || c.name.find("http") == std::string::npos)
+        EXPECT_GT(resumedAt, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, QueueFaultTest,
+    ::testing::Values(
+        FaultCase{"http_reset", {"--fault", "reset", "--after", "500000"},
+                  [] { return static_cast<std::uint16_t>(std::stoi(httpValue("nginx_port"))); },
+                  [](std::uint16_t port, const std::string& n) {
+                      return "http://127.0.0.1:" + std::to_string(port) + "/dav/" + n;
+                  },
+                  [](const std::string& n) { return docroot() / "dav" / n; }},
+        FaultCase{"http_stall", {"--fault", "stall", "--after", "500000"},
+                  [] { return static_cast<std::uint16_t>(std::stoi(httpValue("nginx_port"))); },
+                  [](std::uint16_t port, const std::string& n) {
+                      return "http://127.0.0.1:" + std::to_string(port) + "/dav/" + n;
+                  },
+                  [](const std::string& n) { return docroot() / "dav" / n; }},
+        FaultCase{"ftp_data_reset", {"--ftp", "--fault", "data-reset", "--after", "500000"},
+                  [] { return kVsftpd.port(); },
+                  [](std::uint16_t port, const std::string& n) {
+                      return "ftp://127.0.0.1:" + std::to_string(port) + "/scratch/" + n;
+                  },
+                  [](const std::string& n) { return kVsftpd.root() / "scratch" / n; }},
+        FaultCase{"ftp_data_stall", {"--ftp", "--fault", "data-stall", "--after", "500000"},
+                  [] { return kVsftpd.port(); },
+                  [](std::uint16_t port, const std::string& n) {
+                      return "ftp://127.0.0.1:" + std::to_string(port) + "/scratch/" + n;
+                  },
+                  [](const std::string& n) { return kVsftpd.root() / "scratch" / n; }},
+        FaultCase{"sftp_reset", {"--fault", "reset", "--after", "500000"},
+                  [] { return static_cast<std::uint16_t>(std::stoi(secure("sftp_port"))); },
+                  [](std::uint16_t port, const std::string& n) { return sftpUrl("scratch/" + n, port); },
+                  [](const std::string& n) { return sftpHome() / "scratch" / n; }, false, sftpLogIn}),
+    [](const auto& info) { return info.param.name; });
+
+// What the server or the local side refuses fails at the first try.
+struct RefusalCase {
+    std::string name;
+    std::function<std::string()> url;
+    std::int32_t error;
+    std::function<TransferOptions()> options = [] { return TransferOptions{}; };
+    std::string knownHosts = "fixture"; // for SFTP: "fixture", "empty", "other"
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class QueueRefusalTest : public QueueTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(QueueRefusalTest, FailsAtOnce)
+{
+    const auto& c = GetParam();
+    if (c.knownHosts == "empty")
+        writeFile(local / "known_hosts", "");
+    if (c.knownHosts == "other") {
+        const std::string publicKey = readFile(secure("client_unknown_key") + ".pub");
+        writeFile(local / "known_hosts", "[127.0.0.1]:" + secure("sftp_port") + " " +
+                                             publicKey.substr(0, publicKey.find(' ', 12)) + "\n");
+    }
+    TransferQueue queue;
+    recorder.attach(queue);
+    const auto id = download(queue, c.url(), local / "refused", c.options());
+    ASSERT_TRUE(queue.Wait(id, 60s));
+    const auto& last = end(id);
+    EXPECT_EQ(last.State, TransferState::Failed);
+    EXPECT_EQ(last.Try, c.error == 12006 || c.error == 12005 ? 0 : 1);
+    EXPECT_EQ(last.ErrorNumber, c.error) << last.ErrorDescription;
+    EXPECT_EQ(last.ErrorSource, "TransferQueue -- Download");
+    EXPECT_FALSE(last.ErrorDescription.empty());
+    EXPECT_FALSE(recorder.saw(id, TransferState::Retrying));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, QueueRefusalTest,
+    ::testing::Values(
+        RefusalCase{"http_404", [] { return nginx("/no-such-file"); }, 12003},
+        RefusalCase{"https_expired", [] {
+            return "https://localhost:" + httpValue("nginx_tls_expired_port") + "/page.html"; },
+                    12037},
+        RefusalCase{"ftp_550", [] { return ftpUrl(kVsftpd, "no-such-file"); }, 12003},
+        RefusalCase{"ftp_login", [] { return ftpUrl(kPyftpdlib, "ten000.bin"); }, 12015,
+                    [] {
+                        TransferOptions options;
+                        options.UserName = "skiff";
+                        options.Password = "wrong";
+                        return options;
+                    }},
+        RefusalCase{"ftpes_untrusted",
+                    [] { return secureUrl("ftpes", "ftps_untrusted_port", "x"); }, 12045},
+        RefusalCase{"ftpes_wrong_name",
+                    [] { return secureUrl("ftpes", "ftps_wrongname_port", "x"); }, 12038},
+        RefusalCase{"sftp_unknown_key", [] { return sftpUrl("x"); }, 12003, sftpLogIn, "empty"},
+        RefusalCase{"sftp_changed_key", [] { return sftpUrl("x"); }, 12003, sftpLogIn, "other"},
+        RefusalCase{"sftp_missing", [] { return sftpUrl("no-such-file"); }, 12003, sftpLogIn},
+        RefusalCase{"bad_scheme", [] { return std::string("gopher://127.0.0.1/x"); }, 12006}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(QueueTest, AnUnknownHostKeyIsAskedOnTheOwnersThread)
+{
+    writeFile(local / "known_hosts", "");
+    auto dialogs = std::make_shared<ScriptedDialogBackend>();
+    dialogs->hostKeyAnswers = {true};
+    Skiffline::SetThreadDialogBackend(dialogs);
+    const std::string name = uniqueName("key") + ".bin";
+    const std::string bytes = patternBytes(100000);
+    placeOnServer(sftpHome() / "scratch" / name, bytes);
+    {
+        TransferQueue queue;
+        recorder.attach(queue);
+        const auto id = download(queue, sftpUrl("scratch/" + name), local / name, sftpLogIn());
+        const auto other = download(queue, nginx("/page.html"), local / "page.html");
+        ASSERT_TRUE(queue.Wait(0, 60s));
+        EXPECT_EQ(end(id).State, TransferState::Done) << end(id).ErrorDescription;
+        EXPECT_EQ(end(id).Try, 1);
+        EXPECT_EQ(end(other).State, TransferState::Done);
+        EXPECT_TRUE(readFile(local / name) == bytes);
+    }
+    Skiffline::SetThreadDialogBackend(nullptr);
+    ASSERT_EQ(dialogs->hostKeyRequests.size(), 1u);
+    EXPECT_EQ(dialogs->hostKeyRequests[0].port, std::stoi(secure("sftp_port")));
+    // The trusted key is recorded.
+    EXPECT_NE(readFile(local / "known_hosts").find("[127.0.0.1]:" + secure("sftp_port")),
+              std::string::npos);
+}
+
+TEST_F(QueueTest, CancelOneAllAndDestroyMidFlightLeaveNothingBehind)
+{
+    const std::size_t fdsBefore = countEntries("/proc/self/fd");
+    const std::size_t threadsBefore = countEntries("/proc/self/task");
+    const std::string name = uniqueName("cancel") + ".bin";
+    const std::string bytes = patternBytes(2 * 1024 * 1024);
+    placeOnServer(docroot() / "dav" / name, bytes);
+    const auto url = [&](const FaultProxy& proxy) {
+        return "http://127.0.0.1:" + std::to_string(proxy.port()) + "/dav/" + name;
+    };
+    const auto nginxPort = static_cast<std::uint16_t>(std::stoi(httpValue("nginx_port")));
+    {
+        for (const std::string how : {"one", "all", "destroy"}) {
+            SCOPED_TRACE(how);
+            // The first connection through each stops after its first bytes.
+            FaultProxy stalling(nginxPort, {"--fault", "stall", "--after", "100000"});
+            FaultProxy stalling2(nginxPort, {"--fault", "stall", "--after", "100000"});
+            Recorder seen;
+            auto queue = std::make_unique<TransferQueue>();
+            queue->SetEventHandler([&](const TransferEvent& e) { seen.on(e); });
+            queue->SetMaxParallel(1);
+            const auto stalled = queue->Download(url(stalling), local / (how + "-1"));
+            const auto second = queue->Download(url(stalling2), local / (how + "-2"));
+            const auto third = queue->Download(nginx("/page.html"), local / (how + "-3"));
+            // The first has bytes and then waits on the stalled proxy.
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (std::chrono::steady_clock::now() < deadline &&
+                   !(seen.last.count(stalled) && seen.events.back().BytesDone > 0)) {
+                queue->Wait(stalled, 50ms);
+            }
+            ASSERT_EQ(queue->State(stalled), TransferState::Running);
+            EXPECT_TRUE(queue->Remove(third));
+            EXPECT_FALSE(queue->Remove(stalled));
+            const auto started = std::chrono::steady_clock::now();
+            if (how == "one") {
+                std::thread([&] { queue->Cancel(stalled); }).join();
+                ASSERT_TRUE(queue->Wait(stalled, 5s));
+                EXPECT_EQ(seen.last.at(stalled).State, TransferState::Cancelled);
+                queue->Cancel(second);
+            } else if (how == "all") {
+                std::thread([&] { queue->CancelAll(); }).join();
+                ASSERT_TRUE(queue->Wait(0, 5s));
+                EXPECT_EQ(seen.last.at(stalled).State, TransferState::Cancelled);
+                EXPECT_EQ(seen.last.at(second).State, TransferState::Cancelled);
+            }
+            queue.reset();
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+            EXPECT_EQ(seen.last.at(third).State, TransferState::Queued)
+                << "a removed transfer reports nothing after it was queued";
+            // The partial file stays.
+            const auto kept = std::filesystem::file_size(local / (how + "-1"));
+            EXPECT_GT(kept, 0u);
+            EXPECT_LT(kept, bytes.size());
+            EXPECT_FALSE(std::filesystem::exists(local / (how + "-3")));
+            EXPECT_EQ(seen.foreignThreadEvents, 0);
+        }
+    }
+    EXPECT_EQ(countEntries("/proc/self/task"), threadsBefore);
+    EXPECT_EQ(countEntries("/proc/self/fd"), fdsBefore);
+}
+
+TEST_F(QueueTest, ResumeOverwriteAndAnEventDescriptor)
+{
+    const std::string name = uniqueName("resume") + ".bin";
+    const std::string bytes = patternBytes(700000);
+    placeOnServer(docroot() / "dav" / name, bytes);
+    placeOnServer(kVsftpd.root() / "scratch" / name, bytes);
+    placeOnServer(sftpHome() / "scratch" / name, bytes);
+    TransferQueue queue;
+    recorder.attach(queue);
+    TransferOptions resume;
+    resume.Resume = true;
+    TransferOptions keep;
+    keep.Overwrite = false;
+    // A partial local file goes on (each scheme); an existing one without Overwrite stays.
+    const std::vector<std::string> urls = {nginx("/dav/" + name),
+                                           ftpUrl(kVsftpd, "scratch/" + name),
+                                           sftpUrl("scratch/" + name)};
+    std::vector<std::uint64_t> ids;
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        const std::string file = local / ("part" + std::to_string(i));
+        writeFile(file, bytes.substr(0, 123456));
+        TransferOptions options = i == 2 ? sftpLogIn() : TransferOptions{};
+        options.Resume = true;
+        ids.push_back(download(queue, urls[i], file, options));
+    }
+    writeFile(local / "kept", "mine");
+    const auto refused = download(queue, urls[0], local / "kept", keep);
+    // An upload that goes on after what the server holds (a first part sent before).
+    const std::string upUrl = ftpUrl(kVsftpd, "scratch/up-" + name);
+    writeFile(local / "up-part", bytes.substr(0, 200000));
+    const auto part = upload(queue, local / "up-part", upUrl);
+    ASSERT_TRUE(queue.Wait(part, 30s));
+    ASSERT_EQ(end(part).State, TransferState::Done);
+    writeFile(local / "up", bytes);
+    const auto appended = upload(queue, local / "up", upUrl, resume);
+    // The descriptor is readable while events wait.
+    pollfd watched{queue.Descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&watched, 1, 5000), 1);
+    EXPECT_GT(queue.Poll(), 0);
+    ASSERT_TRUE(queue.Wait(0, 60s));
+    EXPECT_EQ(::poll(&watched, 1, 0), 0);
+    EXPECT_EQ(queue.Poll(), 0);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(urls[i]);
+        EXPECT_EQ(end(ids[i]).State, TransferState::Done) << end(ids[i]).ErrorDescription;
+        EXPECT_TRUE(readFile(local / ("part" + std::to_string(i))) == bytes);
+        // Only the missing part moved: the first progress already counts the part held.
+        for (const auto& event : recorder.events)
+            if (event.Id == ids[i] && event.Type == TransferEvent::Kind::Progress) {
+                EXPECT_GE(event.BytesDone, 123456u);
+                EXPECT_EQ(event.Total, static_cast<std::int64_t>(bytes.size()));
+                break;
+            }
+    }
+    EXPECT_EQ(end(refused).State, TransferState::Failed);
+    EXPECT_EQ(end(refused).ErrorNumber, 80);
+    EXPECT_EQ(readFile(local / "kept"), "mine");
+    EXPECT_EQ(end(appended).State, TransferState::Done) << end(appended).ErrorDescription;
+    EXPECT_TRUE(readFile(kVsftpd.root() / "scratch" / ("up-" + name)) == bytes);
+}
+
+TEST_F(QueueTest, TenThousandQueuedStayWithinAFewMebibytes)
+{
+    // Four run against a server that never answers; the rest wait behind them.
+    SilentServer silent;
+    TransferQueue queue;
+    queue.SetMaxPerHost(4);
+    int events = 0;
+    queue.SetEventHandler([&](const TransferEvent&) { ++events; });
+    const std::string url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/dav/file.bin";
+    for (int i = 0; i < 4; ++i)
+        queue.Download(url, local / ("run" + std::to_string(i)));
+    queue.Wait(0, 500ms);
+    const long before = residentKiB();
+    for (int i = 0; i < 10000; ++i)
+        queue.Download(url, local / ("queued-file-" + std::to_string(i)));
+    queue.Wait(0, 500ms);
+    const long after = residentKiB();
+    EXPECT_LT(after - before, 6 * 1024) << "KiB for 10,000 queued";
+    EXPECT_EQ(events, 10004 + 4);
+    queue.CancelAll();
+    EXPECT_TRUE(queue.Wait(0, 30s));
+    // None of the queued ones opened its file.
+    EXPECT_FALSE(std::filesystem::exists(local / "queued-file-0"));
+    EXPECT_FALSE(std::filesystem::exists(local / "queued-file-9999"));
+}
