@@ -1,5 +1,7 @@
 # Instrumented builds. SKIFFLINE_SANITIZE builds every target with AddressSanitizer and
-# UndefinedBehaviorSanitizer; SKIFFLINE_BUILD_FUZZ adds libFuzzer's coverage instrumentation to
+# UndefinedBehaviorSanitizer; SKIFFLINE_TSAN with ThreadSanitizer (which excludes the other two),
+# for the code that runs threads of its own (the transfer queue) and the cancels that come from
+# other threads; SKIFFLINE_BUILD_FUZZ adds libFuzzer's coverage instrumentation to
 # every target, so the fuzz targets see the library's branches (clang only).
 if(SKIFFLINE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -13,6 +15,20 @@ if(SKIFFLINE_SANITIZE)
                     OUTPUT_VARIABLE SKIFFLINE_SANITIZER_RUNTIME_DIR
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     add_link_options(-shared-libasan "LINKER:-rpath,${SKIFFLINE_SANITIZER_RUNTIME_DIR}")
+  endif()
+endif()
+if(SKIFFLINE_TSAN)
+  if(SKIFFLINE_SANITIZE)
+    message(FATAL_ERROR "SKIFFLINE_TSAN and SKIFFLINE_SANITIZE cannot be built together")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # As for AddressSanitizer: one shared runtime for the programs, the library and the module.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
+                    OUTPUT_VARIABLE SKIFFLINE_SANITIZER_RUNTIME_DIR
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    add_link_options(-shared-libsan "LINKER:-rpath,${SKIFFLINE_SANITIZER_RUNTIME_DIR}")
   endif()
 endif()
 if(SKIFFLINE_BUILD_FUZZ)

@@ -406,6 +406,57 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string& n) { return sftpHome() / "scratch" / n; }, false, sftpLogIn}),
     [](const auto& info) { return info.param.name; });
 
+// A server that ignores ranges: each try's whole answer starts the file again, and a body that
+// keeps ending short is never Done.
+struct WholeAnswerCase {
+    std::string name;
+    std::string target;         // on the scripted server
+    std::size_t heldLocally;    // bytes of a partial file (not the resource's) before the start
+    TransferState state;
+    std::int32_t error;
+    std::size_t fileSize;       // at the end
+};
+
+void PrintTo(const WholeAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class QueueWholeAnswerTest : public QueueTest,
+                             public ::testing::WithParamInterface<WholeAnswerCase> {};
+
+TEST_P(QueueWholeAnswerTest, StartsTheFileAgainAndIsNeverDoneShort)
+{
+    const auto& c = GetParam();
+    TransferQueue queue;
+    recorder.attach(queue);
+    queue.SetTimeout(1000ms);
+    const std::string file = local / "whole";
+    TransferOptions options;
+    if (c.heldLocally) {
+        writeFile(file, std::string(c.heldLocally, 'x'));
+        options.Resume = true;
+    }
+    const auto id = download(queue, "http://127.0.0.1:" + httpValue("script_port") + c.target,
+                             file, options);
+    ASSERT_TRUE(queue.Wait(id, 60s));
+    const auto& last = end(id);
+    EXPECT_EQ(last.State, c.state) << last.ErrorDescription;
+    EXPECT_EQ(last.ErrorNumber, c.error);
+    EXPECT_EQ(last.Try, c.state == TransferState::Done ? 1 : 3);
+    EXPECT_TRUE(readFile(file) == patternBytes(c.fileSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Whole, QueueWholeAnswerTest,
+    ::testing::Values(
+        WholeAnswerCase{"resumed_gets_200", "/bytes?size=300000", 1000, TransferState::Done, 0,
+                        300000},
+        WholeAnswerCase{"reset_each_time", "/reset?size=300000&after=100000", 0,
+                        TransferState::Failed, 12031, 100000},
+        WholeAnswerCase{"short_each_time", "/reset?size=300000&after=100000&graceful=1", 0,
+                        TransferState::Failed, 12031, 100000},
+        WholeAnswerCase{"stall_each_time", "/stall?after=50000", 0, TransferState::Failed, 12002,
+                        50000}),
+    [](const auto& info) { return info.param.name; });
+
 // What the server or the local side refuses fails at the first try.
 struct RefusalCase {
     std::string name;
