@@ -23,13 +23,9 @@ if(SKIFFLINE_TSAN)
   endif()
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # As for AddressSanitizer: one shared runtime for the programs, the library and the module.
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
-                    OUTPUT_VARIABLE SKIFFLINE_SANITIZER_RUNTIME_DIR
-                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    add_link_options(-shared-libsan "LINKER:-rpath,${SKIFFLINE_SANITIZER_RUNTIME_DIR}")
-  endif()
+  # clang 14's shared ThreadSanitizer runtime crashes at start-up here, so each program links
+  # the static one and exports its symbols to the library and the dialog module, which are
+  # linked without --no-undefined in this build (library/CMakeLists.txt).
 endif()
 if(SKIFFLINE_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -122,6 +122,18 @@ struct Recorder {
             --runningPer[server];
         }
     }
+    // The states of one transfer, for a failure's message.
+    std::string history(std::uint64_t id) const
+    {
+        std::string text;
+        for (const auto& event : events)
+            if (event.Id == id && event.Type == TransferEvent::Kind::State)
+                text += "\n  try " + std::to_string(event.Try) + " state " +
+                        std::to_string(static_cast<int>(event.State)) + " at " +
+                        std::to_string(event.BytesDone) + " " + std::to_string(event.ErrorNumber) +
+                        " " + event.ErrorDescription;
+        return text;
+    }
     bool saw(std::uint64_t id, TransferState state) const
     {
         for (const auto& event : events)
@@ -358,49 +370,54 @@ TEST_P(QueueFaultTest, RetriesGoOnAndEndEqual)
     }
     ASSERT_TRUE(queue.Wait(id, 90s));
     const auto& last = end(id);
-    ASSERT_EQ(last.State, TransferState::Done) << last.ErrorNumber << " " << last.ErrorDescription;
+    ASSERT_EQ(last.State, TransferState::Done) << recorder.history(id);
     EXPECT_GE(last.Try, 2);
     EXPECT_TRUE(recorder.saw(id, TransferState::Retrying));
     EXPECT_TRUE(readFile(c.upload ? c.onServer(name) : std::filesystem::path(local / name)) == bytes);
-    // A later try began where the first had stopped, not from nothing.
-    std::uint64_t resumedAt = 0;
-    int tries = 0;
-    for (const auto& event : recorder.events)
-        if (event.Id == id && event.Type == TransferEvent::Kind::State &&
-            event.State == TransferState::Running && ++tries == 2)
+    // The second try began where the first had stopped, not from nothing.
+    std::optional<std::uint64_t> stoppedAt;
+    std::optional<std::uint64_t> resumedAt;
+    for (const auto& event : recorder.events) {
+        if (event.Id != id || event.Type != TransferEvent::Kind::State)
+            continue;
+        if (event.State == TransferState::Retrying && !stoppedAt)
+            stoppedAt = event.BytesDone;
+        if (event.State == TransferState::Running && event.Try == 2)
             resumedAt = event.BytesDone;
-    if (!c.upload || c.name.find("http") == std::string::npos)
-        EXPECT_GT(resumedAt, 0u);
+    }
+    ASSERT_TRUE(stoppedAt && resumedAt);
+    EXPECT_GT(*stoppedAt, 0u);
+    EXPECT_EQ(*resumedAt, *stoppedAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, QueueFaultTest,
     ::testing::Values(
-        FaultCase{"http_reset", {"--fault", "reset", "--after", "500000"},
+        FaultCase{"http_reset", {"--fault", "reset", "--after", "2000000"},
                   [] { return static_cast<std::uint16_t>(std::stoi(httpValue("nginx_port"))); },
                   [](std::uint16_t port, const std::string& n) {
                       return "http://127.0.0.1:" + std::to_string(port) + "/dav/" + n;
                   },
                   [](const std::string& n) { return docroot() / "dav" / n; }},
-        FaultCase{"http_stall", {"--fault", "stall", "--after", "500000"},
+        FaultCase{"http_stall", {"--fault", "stall", "--after", "2000000"},
                   [] { return static_cast<std::uint16_t>(std::stoi(httpValue("nginx_port"))); },
                   [](std::uint16_t port, const std::string& n) {
                       return "http://127.0.0.1:" + std::to_string(port) + "/dav/" + n;
                   },
                   [](const std::string& n) { return docroot() / "dav" / n; }},
-        FaultCase{"ftp_data_reset", {"--ftp", "--fault", "data-reset", "--after", "500000"},
+        FaultCase{"ftp_data_reset", {"--ftp", "--fault", "data-reset", "--after", "2000000"},
                   [] { return kVsftpd.port(); },
                   [](std::uint16_t port, const std::string& n) {
                       return "ftp://127.0.0.1:" + std::to_string(port) + "/scratch/" + n;
                   },
                   [](const std::string& n) { return kVsftpd.root() / "scratch" / n; }},
-        FaultCase{"ftp_data_stall", {"--ftp", "--fault", "data-stall", "--after", "500000"},
+        FaultCase{"ftp_data_stall", {"--ftp", "--fault", "data-stall", "--after", "2000000"},
                   [] { return kVsftpd.port(); },
                   [](std::uint16_t port, const std::string& n) {
                       return "ftp://127.0.0.1:" + std::to_string(port) + "/scratch/" + n;
                   },
                   [](const std::string& n) { return kVsftpd.root() / "scratch" / n; }},
-        FaultCase{"sftp_reset", {"--fault", "reset", "--after", "500000"},
+        FaultCase{"sftp_reset", {"--fault", "reset", "--after", "2000000"},
                   [] { return static_cast<std::uint16_t>(std::stoi(secure("sftp_port"))); },
                   [](std::uint16_t port, const std::string& n) { return sftpUrl("scratch/" + n, port); },
                   [](const std::string& n) { return sftpHome() / "scratch" / n; }, false, sftpLogIn}),
@@ -548,6 +565,9 @@ TEST_F(QueueTest, AnUnknownHostKeyIsAskedOnTheOwnersThread)
 
 TEST_F(QueueTest, CancelOneAllAndDestroyMidFlightLeaveNothingBehind)
 {
+    // A first queue, so that what a process makes once (ThreadSanitizer's own thread) is
+    // counted before.
+    TransferQueue().Wait(0, 0ms);
     const std::size_t fdsBefore = countEntries("/proc/self/fd");
     const std::size_t threadsBefore = countEntries("/proc/self/task");
     const std::string name = uniqueName("cancel") + ".bin";
@@ -685,7 +705,19 @@ TEST_F(QueueTest, TenThousandQueuedStayWithinAFewMebibytes)
         queue.Download(url, local / ("queued-file-" + std::to_string(i)));
     queue.Wait(0, 500ms);
     const long after = residentKiB();
-    EXPECT_LT(after - before, 6 * 1024) << "KiB for 10,000 queued";
+    // ThreadSanitizer's shadow of each allocation adds about three times its size.
+#if defined(__SANITIZE_THREAD__)
+    constexpr long kShadow = 4;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    constexpr long kShadow = 4;
+#else
+    constexpr long kShadow = 1;
+#endif
+#else
+    constexpr long kShadow = 1;
+#endif
+    EXPECT_LT(after - before, kShadow * 6 * 1024) << "KiB for 10,000 queued";
     EXPECT_EQ(events, 10004 + 4);
     queue.CancelAll();
     EXPECT_TRUE(queue.Wait(0, 30s));

@@ -14,3 +14,7 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initia
 export UBSAN_OPTIONS="print_stacktrace=1"
 # The one library whose own faults are not ours to mend (asan.supp and lsan.supp say which).
 export LSAN_OPTIONS="suppressions=$sanitizer_dir/lsan.supp"
+# ThreadSanitizer's, for the build of scripts/test.sh's third run: the first race ends the
+# program, and the libraries built without it (libcurl, OpenSSL, Qt) are passed over as
+# tsan.supp says.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizer_dir/tsan.supp"

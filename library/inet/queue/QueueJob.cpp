@@ -65,6 +65,20 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+// Whether libcurl's message of an SFTP exchange names a status of the server's refusal.
+bool sftpRefusal(std::string_view message)
+{
+    constexpr std::string_view kRefusals[] = {
+        "No such file",         "Permission denied", "File already exists",
+        "write protected",      "Disk full",         "quota",
+        "Directory not empty",  "Not a directory",   "Invalid filename",
+        "Link points to itself", "Operation not supported"};
+    for (const auto text : kRefusals)
+        if (message.find(text) != std::string_view::npos)
+            return true;
+    return false;
+}
+
 } // namespace
 
 // What one try holds; released when it ends.
@@ -598,12 +612,13 @@ QueueJob::Outcome QueueJob::outcome(Try& t)
         out.retry = response == kServiceNotAvailable;
         return out;
     case CURLE_SSH:
-        // SSH itself failed: under a body the connection was lost, else refused.
-        if (transfer.bodyStarted()) {
+        // A refusal of the SFTP server names its status; else SSH itself failed: the
+        // connection was lost (also before the body: libssh2 reads ahead) or never made.
+        if (sftpRefusal(t.errorText)) {
+            out.status = Status::refused(0, t.errorText);
+        } else {
             out.status = Status::error(kConnectionReset);
             out.retry = true;
-        } else {
-            out.status = Status::refused(0, t.errorText);
         }
         return out;
     case CURLE_WEIRD_SERVER_REPLY:
