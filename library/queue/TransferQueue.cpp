@@ -5,6 +5,8 @@
 #include "inet/MessageTable.h"
 #include "inet/queue/QueueEngine.h"
 
+#include <deque>
+#include <iterator>
 #include <poll.h>
 #include <unordered_map>
 #include <vector>
@@ -37,7 +39,8 @@ struct TransferQueue::Impl {
     // jobs whose end has not been delivered yet.
     std::unordered_map<std::uint64_t, bool> uploads;
     std::size_t unended = 0;
-    bool delivering = false;
+    // Taken from the engine and not delivered yet: what a handler that threw left.
+    std::deque<inet::QueueEvent> pending;
 
     std::uint64_t queue(inet::JobSpec spec)
     {
@@ -77,8 +80,21 @@ struct TransferQueue::Impl {
         std::vector<inet::QueueEvent> events;
         std::vector<inet::HostKeyQuestion> questions;
         engine.take(events, questions);
+        pending.insert(pending.end(), std::make_move_iterator(events.begin()),
+                       std::make_move_iterator(events.end()));
+        // Each question is asked here, on the owner's thread; its job waits for the answer
+        // while the others go on.
+        for (const auto& question : questions) {
+            const bool trusted = dialogPrompts()->trustHostKey(question.host, question.port,
+                                                               question.keyType,
+                                                               question.fingerprint);
+            engine.answer(question.id, trusted);
+        }
+        // One at a time, so that a handler that throws leaves the rest for the next call.
         int delivered = 0;
-        for (const auto& from : events) {
+        while (!pending.empty()) {
+            const inet::QueueEvent from = std::move(pending.front());
+            pending.pop_front();
             const TransferEvent event = publicEvent(from);
             if (!from.progress && inet::ended(from.state)) {
                 if (uploads.erase(from.id) && unended > 0)
@@ -87,14 +103,6 @@ struct TransferQueue::Impl {
             ++delivered;
             if (handler)
                 handler(event);
-        }
-        // Each question is asked here, on the owner's thread; its job waits for the answer
-        // while the others go on.
-        for (const auto& question : questions) {
-            const bool trusted = dialogPrompts()->trustHostKey(question.host, question.port,
-                                                               question.keyType,
-                                                               question.fingerprint);
-            engine.answer(question.id, trusted);
         }
         return delivered;
     }
