@@ -654,14 +654,28 @@ TEST_F(QueueTest, ResumeOverwriteAndAnEventDescriptor)
     }
     writeFile(local / "kept", "mine");
     const auto refused = download(queue, urls[0], local / "kept", keep);
-    // An upload that goes on after what the server holds (a first part sent before).
-    const std::string upUrl = ftpUrl(kVsftpd, "scratch/up-" + name);
+    // Uploads that go on after what the server holds (a first part sent before).
+    struct Appended {
+        std::string url;
+        std::filesystem::path onServer;
+        TransferOptions options;
+        std::uint64_t id = 0;
+    };
+    TransferOptions sftpResume = sftpLogIn();
+    sftpResume.Resume = true;
+    std::vector<Appended> appended = {
+        {ftpUrl(kVsftpd, "scratch/up-" + name), kVsftpd.root() / "scratch" / ("up-" + name), resume},
+        {sftpUrl("scratch/up-" + name), sftpHome() / "scratch" / ("up-" + name), sftpResume}};
     writeFile(local / "up-part", bytes.substr(0, 200000));
-    const auto part = upload(queue, local / "up-part", upUrl);
-    ASSERT_TRUE(queue.Wait(part, 30s));
-    ASSERT_EQ(end(part).State, TransferState::Done);
     writeFile(local / "up", bytes);
-    const auto appended = upload(queue, local / "up", upUrl, resume);
+    for (auto& a : appended) {
+        TransferOptions first = a.options;
+        first.Resume = false;
+        const auto part = upload(queue, local / "up-part", a.url, first);
+        ASSERT_TRUE(queue.Wait(part, 30s));
+        ASSERT_EQ(end(part).State, TransferState::Done) << recorder.history(part);
+        a.id = upload(queue, local / "up", a.url, a.options);
+    }
     // The descriptor is readable while events wait.
     pollfd watched{queue.Descriptor(), POLLIN, 0};
     ASSERT_EQ(::poll(&watched, 1, 5000), 1);
@@ -684,8 +698,17 @@ TEST_F(QueueTest, ResumeOverwriteAndAnEventDescriptor)
     EXPECT_EQ(end(refused).State, TransferState::Failed);
     EXPECT_EQ(end(refused).ErrorNumber, 80);
     EXPECT_EQ(readFile(local / "kept"), "mine");
-    EXPECT_EQ(end(appended).State, TransferState::Done) << end(appended).ErrorDescription;
-    EXPECT_TRUE(readFile(kVsftpd.root() / "scratch" / ("up-" + name)) == bytes);
+    for (const auto& a : appended) {
+        SCOPED_TRACE(a.url);
+        EXPECT_EQ(end(a.id).State, TransferState::Done) << recorder.history(a.id);
+        EXPECT_TRUE(readFile(a.onServer) == bytes);
+        // Only the rest was sent: the first progress already counts what the server held.
+        for (const auto& event : recorder.events)
+            if (event.Id == a.id && event.Type == TransferEvent::Kind::Progress) {
+                EXPECT_GE(event.BytesDone, 200000u);
+                break;
+            }
+    }
 }
 
 TEST_F(QueueTest, TenThousandQueuedStayWithinAFewMebibytes)
