@@ -283,6 +283,7 @@ TEST_F(QueueTest, EverySchemeAtOnceEndsEqualWithinTheLimits)
         const auto& last = end(q.id);
         ASSERT_EQ(last.State, TransferState::Done) << last.ErrorNumber << " " << last.ErrorDescription;
         EXPECT_EQ(last.BytesDone, q.bytes.size());
+        EXPECT_EQ(last.Total, static_cast<std::int64_t>(q.bytes.size()));
         EXPECT_EQ(readFile(q.localFile) == q.bytes, true);
         EXPECT_EQ(readFile(q.serverFile) == q.bytes, true);
         EXPECT_EQ(queue.State(q.id), TransferState::Done);
@@ -640,17 +641,21 @@ TEST_F(QueueTest, ResumeOverwriteAndAnEventDescriptor)
     resume.Resume = true;
     TransferOptions keep;
     keep.Overwrite = false;
-    // A partial local file goes on (each scheme); an existing one without Overwrite stays.
+    // A partial local file goes on, and a whole one is done at once (each scheme); an
+    // existing one without Overwrite stays.
     const std::vector<std::string> urls = {nginx("/dav/" + name),
                                            ftpUrl(kVsftpd, "scratch/" + name),
                                            sftpUrl("scratch/" + name)};
     std::vector<std::uint64_t> ids;
+    std::vector<std::uint64_t> whole;
     for (std::size_t i = 0; i < urls.size(); ++i) {
         const std::string file = local / ("part" + std::to_string(i));
         writeFile(file, bytes.substr(0, 123456));
+        writeFile(file + "-whole", bytes);
         TransferOptions options = i == 2 ? sftpLogIn() : TransferOptions{};
         options.Resume = true;
         ids.push_back(download(queue, urls[i], file, options));
+        whole.push_back(download(queue, urls[i], file + "-whole", options));
     }
     writeFile(local / "kept", "mine");
     const auto refused = download(queue, urls[0], local / "kept", keep);
@@ -687,6 +692,8 @@ TEST_F(QueueTest, ResumeOverwriteAndAnEventDescriptor)
         SCOPED_TRACE(urls[i]);
         EXPECT_EQ(end(ids[i]).State, TransferState::Done) << end(ids[i]).ErrorDescription;
         EXPECT_TRUE(readFile(local / ("part" + std::to_string(i))) == bytes);
+        EXPECT_EQ(end(whole[i]).State, TransferState::Done) << recorder.history(whole[i]);
+        EXPECT_TRUE(readFile(local / ("part" + std::to_string(i) + "-whole")) == bytes);
         // Only the missing part moved: the first progress already counts the part held.
         for (const auto& event : recorder.events)
             if (event.Id == ids[i] && event.Type == TransferEvent::Kind::Progress) {

@@ -94,7 +94,6 @@ struct QueueJob::Try {
     std::string knownHosts;
     std::string userName;
     curl_slist* headers = nullptr;
-    CancelToken* token = nullptr;
     std::unique_ptr<Transfer> transfer;
     char errorText[CURL_ERROR_SIZE] = {};
     // HTTP: the status of the response now arriving; FTP: the last reply line.
@@ -102,6 +101,7 @@ struct QueueJob::Try {
     std::string statusLine;
     std::string lastReply;
     std::int64_t length = -1; // HTTP: the final answer's Content-Length
+    std::int64_t wholeSize = -1; // HTTP: a 416's Content-Range "bytes */size"; FTP: SIZE's
     std::string hostKeyRefusal;
     std::optional<ssh::HostKey> unknownKey;
 
@@ -420,8 +420,12 @@ void QueueJob::headerLine(std::string_view line)
 {
     Try& t = *m_try;
     if (m_kind != Kind::Http) {
-        if (const auto text = trimmed(line); !text.empty())
+        const auto text = trimmed(line);
+        if (!text.empty())
             t.lastReply = std::string(text.substr(0, 1024));
+        // The answer to SIZE, which libcurl asks before it resumes.
+        if (m_kind == Kind::Ftp && text.starts_with("213 "))
+            t.wholeSize = std::atoll(std::string(text.substr(4)).c_str());
         return;
     }
     const std::string_view text = trimmed(line);
@@ -451,6 +455,8 @@ void QueueJob::headerLine(std::string_view line)
     const std::string value(trimmed(text.substr(colon + 1)));
     if (name == "content-length")
         t.length = std::atoll(value.c_str());
+    else if (name == "content-range" && t.status == 416 && value.starts_with("bytes */"))
+        t.wholeSize = std::atoll(value.c_str() + 8);
     else if (t.status == 200 || t.status == 206) {
         // The validator of the first answer that brought the body; a strong ETag before a date.
         if (name == "etag" && !value.starts_with("W/") && (m_known->validator.empty() || t.status == 200))
@@ -533,6 +539,8 @@ std::uint64_t QueueJob::bytesDone() const noexcept
 
 std::int64_t QueueJob::total() const noexcept
 {
+    if (m_total < 0 && m_try && m_try->sink && m_kind == Kind::Ftp && m_try->wholeSize >= 0)
+        return m_try->wholeSize;
     if (m_total < 0 && m_try && m_try->sink && m_kind != Kind::Http) {
         curl_off_t length = -1;
         if (curl_easy_getinfo(m_try->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
@@ -547,6 +555,9 @@ bool QueueJob::shortBody(Try& t) const
 {
     if (m_spec.upload)
         return t.source->offset() < t.size;
+    // The remote file's size, when the server said it, is what the local file must hold.
+    if (m_kind == Kind::Ftp && t.wholeSize >= 0)
+        return t.sink->offset() < static_cast<std::uint64_t>(t.wholeSize);
     curl_off_t length = -1;
     if (m_kind == Kind::Http)
         length = t.length;
@@ -579,6 +590,12 @@ QueueJob::Outcome QueueJob::outcome(Try& t)
         }
         return out;
     case CURLE_HTTP_RETURNED_ERROR:
+        // A range from the end of a file that is whole already.
+        if (response == 416 && t.sink && t.wholeSize >= 0 &&
+            t.sink->offset() == static_cast<std::uint64_t>(t.wholeSize)) {
+            m_total = t.wholeSize;
+            return out;
+        }
         out.status = Status::refused(static_cast<std::uint32_t>(response),
                                      "HTTP " + (reply.empty() ? std::to_string(response) : reply));
         out.retry = response == kServiceNotAvailable;
@@ -643,6 +660,7 @@ QueueJob::Outcome QueueJob::end()
 {
     Outcome out = outcome(*m_try);
     m_bytesDone = bytesDone();
+    m_total = total();
     if (out.status && !m_spec.upload && ::fdatasync(m_try->fd) != 0)
         out.status = Status::error(static_cast<std::uint32_t>(systemErrorFromErrno(errno)));
     m_try->transfer->finish();
@@ -655,6 +673,7 @@ void QueueJob::drop() noexcept
     if (!m_try)
         return;
     m_bytesDone = bytesDone();
+    m_total = total();
     m_try.reset();
 }
 
