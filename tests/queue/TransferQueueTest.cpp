@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,35 @@ std::size_t countEntries(const char* folder)
         while (const dirent* entry = ::readdir(dir))
             count += entry->d_name[0] != '.';
         ::closedir(dir);
+    }
+    return count;
+}
+
+// How many of this process's TCP connections are established to a port of 127.0.0.1.
+std::size_t connectionsTo(std::uint16_t port)
+{
+    std::set<std::string> sockets;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind("socket:[", 0) == 0)
+            sockets.insert(target.substr(8, target.size() - 9));
+    }
+    std::istringstream table(readFile("/proc/net/tcp"));
+    std::string line;
+    std::getline(table, line); // the heading
+    std::size_t count = 0;
+    char remotePort[8] = {};
+    std::snprintf(remotePort, sizeof remotePort, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, localAddress, remoteAddress, state, queues, timer, retransmits, uid,
+            timeouts, inode;
+        fields >> slot >> localAddress >> remoteAddress >> state >> queues >> timer >>
+            retransmits >> uid >> timeouts >> inode;
+        if (state == "01" && remoteAddress.size() > 5 &&
+            remoteAddress.substr(remoteAddress.size() - 5) == remotePort && sockets.count(inode))
+            ++count;
     }
     return count;
 }
@@ -329,6 +359,49 @@ TEST_F(QueueTest, LimitsAreKeptAndAServersConnectionIsReused)
     }
     EXPECT_EQ(connections.size(), 1u) << "each probe came on a new connection";
     EXPECT_GT(requests.back(), 1);
+}
+
+// A series of transfers to one server, one at a time, runs on one connection (one log-in).
+TEST_F(QueueTest, EachServerKeepsOneConnectionForItsSeries)
+{
+    struct Server {
+        std::string name;
+        std::uint16_t port;
+        std::function<std::string(const std::string&)> url;
+        std::function<std::filesystem::path(const std::string&)> onServer;
+        TransferOptions options;
+    };
+    const auto port = [](const std::string& text) { return static_cast<std::uint16_t>(std::stoi(text)); };
+    const std::vector<Server> servers = {
+        {"http", port(httpValue("nginx_port")), [](const std::string& n) { return nginx("/dav/" + n); },
+         [](const std::string& n) { return docroot() / "dav" / n; }, {}},
+        {"ftp", kVsftpd.port(), [](const std::string& n) { return ftpUrl(kVsftpd, "scratch/" + n); },
+         [](const std::string& n) { return kVsftpd.root() / "scratch" / n; }, {}},
+        {"ftpes", port(secure("ftps_explicit_port")),
+         [](const std::string& n) { return secureUrl("ftpes", "ftps_explicit_port", "scratch/" + n); },
+         [](const std::string& n) { return std::filesystem::path(secure("ftps_explicit_root")) / "scratch" / n; }, {}},
+        {"ftps", port(secure("ftps_implicit_port")),
+         [](const std::string& n) { return secureUrl("ftps", "ftps_implicit_port", "scratch/" + n); },
+         [](const std::string& n) { return std::filesystem::path(secure("ftps_implicit_root")) / "scratch" / n; }, {}},
+        {"sftp", port(secure("sftp_port")), [](const std::string& n) { return sftpUrl("scratch/" + n); },
+         [](const std::string& n) { return sftpHome() / "scratch" / n; }, sftpLogIn()},
+    };
+    for (const auto& server : servers) {
+        SCOPED_TRACE(server.name);
+        TransferQueue queue;
+        recorder.attach(queue);
+        queue.SetMaxParallel(1);
+        std::vector<std::uint64_t> ids;
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = uniqueName("series") + ".bin";
+            placeOnServer(server.onServer(name), patternBytes(50000 + i));
+            ids.push_back(download(queue, server.url(name), local / name, server.options));
+        }
+        ASSERT_TRUE(queue.Wait(0, 60s));
+        for (const auto id : ids)
+            EXPECT_EQ(end(id).State, TransferState::Done) << recorder.history(id);
+        EXPECT_EQ(connectionsTo(server.port), 1u);
+    }
 }
 
 // The network breaks the first try of each; the next tries go on from what arrived.

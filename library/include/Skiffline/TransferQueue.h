@@ -68,8 +68,8 @@ struct TransferEvent {
 
 /// A queue of transfers run by a driver thread of its own: at most MaxParallel at once and
 /// MaxPerHost per server, connections and log-ins kept per server for its next transfer
-/// (HTTP, HTTPS, FTP, SFTP; FTP over TLS logs in for each transfer, as each data connection
-/// must resume its own control connection's TLS session), what the network broke (a reset, a
+/// (over FTP with TLS each data connection resumes the TLS session of its own control
+/// connection, as servers that insist on it require), what the network broke (a reset, a
 /// stall past the time-out, a cut body, a 421) tried again, resuming, up to MaxTries; what the
 /// server refused (404, 550, a log-in, a certificate, a host key) fails at once, and a short
 /// body never ends Done. No user code runs on the queue's thread: events, the handler and the

@@ -2,6 +2,7 @@
 
 #include "../Driver.h"
 #include "../Transfer.h"
+#include "../ftp/FtpsSessionTable.h"
 #include "QueueJob.h"
 #include "../ErrorCodes.h"
 
@@ -24,6 +25,7 @@ constexpr int kLongestWaitMs = 1000;
 
 QueueEngine::QueueEngine()
     : m_eventFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      m_tlsSessions(std::make_unique<FtpsSessionTable>()),
       m_driver(std::make_unique<Driver>()),
       m_thread([this] { run(); })
 {
@@ -362,7 +364,7 @@ bool QueueEngine::start(std::unique_ptr<QueueJob> job)
         found->second = JobState::Running;
     }
     const auto limit = timeout();
-    if (auto status = job->begin(*m_driver, {limit, limit, limit}); !status) {
+    if (auto status = job->begin(*m_driver, *m_tlsSessions, {limit, limit, limit}); !status) {
         emitState(*job, JobState::Failed, &status);
         return false;
     }

@@ -22,6 +22,7 @@
 namespace Skiffline::inet {
 
 class Driver;
+class FtpsSessionTable;
 class QueueJob;
 
 class QueueEngine {
@@ -117,6 +118,7 @@ private:
     std::atomic<long long> m_timeoutMs{30000};
 
     // The driver thread's own.
+    std::unique_ptr<FtpsSessionTable> m_tlsSessions; // outlives the driver's connections
     std::unique_ptr<Driver> m_driver; // made before the thread, which alone runs it
     std::deque<std::unique_ptr<QueueJob>> m_queued;
     std::vector<Running> m_running;

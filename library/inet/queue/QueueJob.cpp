@@ -8,7 +8,7 @@
 #include "../TlsPolicy.h"
 #include "../body/FileSink.h"
 #include "../body/FileSource.h"
-#include "../ftp/ControlTlsSession.h"
+#include "../ftp/FtpsSessionTable.h"
 #include "../sftp/SshHostKeyOffer.h"
 #include "../sftp/SshKnownHosts.h"
 
@@ -89,7 +89,6 @@ struct QueueJob::Try {
     std::uint64_t size = 0;        // an upload's local size
     std::unique_ptr<FileSink> sink;
     std::unique_ptr<FileSource> source;
-    std::unique_ptr<ControlTlsSession> tls;
     std::unique_ptr<ssh::HostKeyOffer> offer;
     std::string knownHosts;
     std::string userName;
@@ -235,7 +234,7 @@ Status QueueJob::openLocal(std::uint64_t& offset, std::uint64_t& size)
     return {};
 }
 
-Status QueueJob::begin(Driver& driver, Transfer::Limits limits)
+Status QueueJob::begin(Driver& driver, FtpsSessionTable& tls, Transfer::Limits limits)
 {
     ++m_tries;
     m_known->question.reset();
@@ -268,7 +267,7 @@ Status QueueJob::begin(Driver& driver, Transfer::Limits limits)
         setUpHttp(t, offset);
         break;
     case Kind::Ftp:
-        setUpFtp(t, offset);
+        setUpFtp(t, offset, tls);
         curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                          static_cast<long>((limits.receive.count() + 999) / 1000));
         curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(limits.receive.count()));
@@ -324,7 +323,7 @@ void QueueJob::setUpHttp(Try& t, std::uint64_t offset)
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
 }
 
-void QueueJob::setUpFtp(Try& t, std::uint64_t offset)
+void QueueJob::setUpFtp(Try& t, std::uint64_t offset, FtpsSessionTable& tls)
 {
     CURL* easy = t.easy;
     const bool anonymous = m_spec.userName.empty();
@@ -336,13 +335,9 @@ void QueueJob::setUpFtp(Try& t, std::uint64_t offset)
         curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         applyTlsPolicy(easy);
-        // Each data connection resumes the TLS session of its own control connection, which
-        // the try's session knows only for a control connection it made itself: a try over
-        // TLS logs in anew and leaves no control connection behind for another try.
-        t.tls = std::make_unique<ControlTlsSession>();
-        t.tls->install(easy);
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        // Each data connection resumes the TLS session of its own control connection, also
+        // of one that an earlier transfer logged in.
+        tls.install(easy);
     }
     curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     // The data connection goes to the control connection's peer, whatever a PASV reply says.

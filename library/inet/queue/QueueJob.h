@@ -22,6 +22,7 @@
 namespace Skiffline::inet {
 
 class Driver;
+class FtpsSessionTable;
 
 class QueueJob {
 public:
@@ -40,9 +41,9 @@ public:
     // The tries made so far.
     int tries() const noexcept { return m_tries; }
 
-    // Starts a try on driver: opens the local file, makes and starts the exchange. A failure
+    // Starts a try on driver (whose FTPS sessions tls keeps): opens the local file, makes and starts the exchange. A failure
     // (a local file that cannot be opened, or one that exists without Overwrite) ends the job.
-    Status begin(Driver& driver, Transfer::Limits limits);
+    Status begin(Driver& driver, FtpsSessionTable& tls, Transfer::Limits limits);
     bool running() const noexcept { return m_try != nullptr; }
     // The try's exchange; only while running().
     Transfer& transfer() noexcept;
@@ -79,7 +80,7 @@ private:
 
     Status openLocal(std::uint64_t& offset, std::uint64_t& size);
     void setUpHttp(Try& t, std::uint64_t offset);
-    void setUpFtp(Try& t, std::uint64_t offset);
+    void setUpFtp(Try& t, std::uint64_t offset, FtpsSessionTable& tls);
     void setUpSftp(Try& t, std::uint64_t offset);
     Outcome outcome(Try& t);
     bool shortBody(Try& t) const;
