@@ -75,21 +75,34 @@ struct TransferQueue::Impl {
         return event;
     }
 
+    static inet::Answer ask(const inet::Question& question)
+    {
+        inet::Answer answer;
+        if (question.kind == inet::Question::Kind::HostKey) {
+            answer.yes = dialogPrompts()->trustHostKey(question.host, question.port,
+                                                       question.keyType, question.fingerprint);
+            return answer;
+        }
+        const std::string server = question.host + ":" + std::to_string(question.port);
+        if (auto given = dialogPrompts()->credentials(server, question.realm, question.proxy)) {
+            answer.yes = true;
+            answer.userName = std::move(given->userName);
+            answer.password = std::move(given->password);
+        }
+        return answer;
+    }
+
     int poll()
     {
         std::vector<inet::QueueEvent> events;
-        std::vector<inet::HostKeyQuestion> questions;
+        std::vector<inet::Question> questions;
         engine.take(events, questions);
         pending.insert(pending.end(), std::make_move_iterator(events.begin()),
                        std::make_move_iterator(events.end()));
         // Each question is asked here, on the owner's thread; its job waits for the answer
         // while the others go on.
-        for (const auto& question : questions) {
-            const bool trusted = dialogPrompts()->trustHostKey(question.host, question.port,
-                                                               question.keyType,
-                                                               question.fingerprint);
-            engine.answer(question.id, trusted);
-        }
+        for (const auto& question : questions)
+            engine.answer(question.id, ask(question));
         // One at a time, so that a handler that throws leaves the rest for the next call.
         int delivered = 0;
         while (!pending.empty()) {

@@ -609,29 +609,45 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"bad_scheme", [] { return std::string("gopher://127.0.0.1/x"); }, 12006}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(QueueTest, AnUnknownHostKeyIsAskedOnTheOwnersThread)
+TEST_F(QueueTest, PromptsAreAskedOnTheOwnersThreadWhileTheOthersGoOn)
 {
     writeFile(local / "known_hosts", "");
     auto dialogs = std::make_shared<ScriptedDialogBackend>();
     dialogs->hostKeyAnswers = {true};
+    // The first challenge is answered, the second cancelled.
+    dialogs->credentialAnswers = {Skiffline::Credentials{"ann", "secret"}, std::nullopt};
     Skiffline::SetThreadDialogBackend(dialogs);
     const std::string name = uniqueName("key") + ".bin";
     const std::string bytes = patternBytes(100000);
     placeOnServer(sftpHome() / "scratch" / name, bytes);
+    const std::string script = "http://127.0.0.1:" + httpValue("script_port");
     {
         TransferQueue queue;
         recorder.attach(queue);
-        const auto id = download(queue, sftpUrl("scratch/" + name), local / name, sftpLogIn());
+        queue.SetMaxParallel(1);
+        const auto key = download(queue, sftpUrl("scratch/" + name), local / name, sftpLogIn());
         const auto other = download(queue, nginx("/page.html"), local / "page.html");
+        const auto asked = download(queue, script + "/basic?user=ann&pass=secret", local / "auth");
+        const auto refused = download(queue, script + "/basic?user=bob&pass=x", local / "refused");
         ASSERT_TRUE(queue.Wait(0, 60s));
-        EXPECT_EQ(end(id).State, TransferState::Done) << end(id).ErrorDescription;
-        EXPECT_EQ(end(id).Try, 1);
+        EXPECT_EQ(end(key).State, TransferState::Done) << recorder.history(key);
+        EXPECT_EQ(end(key).Try, 1);
         EXPECT_EQ(end(other).State, TransferState::Done);
         EXPECT_TRUE(readFile(local / name) == bytes);
+        EXPECT_EQ(end(asked).State, TransferState::Done) << recorder.history(asked);
+        EXPECT_EQ(readFile(local / "auth"), "authorized");
+        EXPECT_EQ(end(refused).State, TransferState::Failed);
+        EXPECT_EQ(end(refused).ErrorNumber, 12003);
+        EXPECT_NE(end(refused).ErrorDescription.find("401"), std::string::npos);
+        EXPECT_EQ(recorder.foreignThreadEvents, 0);
     }
     Skiffline::SetThreadDialogBackend(nullptr);
     ASSERT_EQ(dialogs->hostKeyRequests.size(), 1u);
     EXPECT_EQ(dialogs->hostKeyRequests[0].port, std::stoi(secure("sftp_port")));
+    ASSERT_EQ(dialogs->credentialRequests.size(), 2u);
+    EXPECT_EQ(dialogs->credentialRequests[0].server, "127.0.0.1:" + httpValue("script_port"));
+    EXPECT_FALSE(dialogs->credentialRequests[0].realm.empty());
+    EXPECT_FALSE(dialogs->credentialRequests[0].proxy);
     // The trusted key is recorded.
     EXPECT_NE(readFile(local / "known_hosts").find("[127.0.0.1]:" + secure("sftp_port")),
               std::string::npos);

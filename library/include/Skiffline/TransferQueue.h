@@ -73,10 +73,10 @@ struct TransferEvent {
 /// stall past the time-out, a cut body, a 421) tried again, resuming, up to MaxTries; what the
 /// server refused (404, 550, a log-in, a certificate, a host key) fails at once, and a short
 /// body never ends Done. No user code runs on the queue's thread: events, the handler and the
-/// question of an unknown SSH host key (through the owner thread's dialog backend; that
-/// transfer waits for the answer while the others go on) run on the owner's thread, inside
-/// Poll() and Wait(). Credentials come from the options only: a 401 or 407 fails with 12003.
-/// An error's source is "TransferQueue -- Download" or "TransferQueue -- Upload".
+/// prompts (an unknown SSH host key, credentials for a 401 or 407, through the owner thread's
+/// dialog backend; that transfer waits for the answer while the others go on) run on the
+/// owner's thread, inside Poll() and Wait(); a cancelled prompt fails its transfer with the
+/// refusal (12003). An error's source is "TransferQueue -- Download" or "TransferQueue -- Upload".
 class SKIFFLINE_EXPORT TransferQueue {
 public:
     /// Starts the queue's thread.

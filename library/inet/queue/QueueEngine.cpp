@@ -93,10 +93,10 @@ bool QueueEngine::remove(std::uint64_t id)
     return true;
 }
 
-void QueueEngine::answer(std::uint64_t id, bool trusted)
+void QueueEngine::answer(std::uint64_t id, Answer answer)
 {
     Command command(Command::Kind::Answer, id);
-    command.trusted = trusted;
+    command.answer = std::move(answer);
     post(std::move(command));
 }
 
@@ -110,7 +110,7 @@ std::chrono::milliseconds QueueEngine::timeout() const noexcept
     return std::chrono::milliseconds(m_timeoutMs.load());
 }
 
-void QueueEngine::take(std::vector<QueueEvent>& events, std::vector<HostKeyQuestion>& questions)
+void QueueEngine::take(std::vector<QueueEvent>& events, std::vector<Question>& questions)
 {
     std::lock_guard lock(m_mutex);
     events.swap(m_events);
@@ -270,8 +270,8 @@ void QueueEngine::handle(Command& command)
             break;
         Waiting waiting = std::move(*found);
         m_asking.erase(found);
-        if (command.trusted) {
-            waiting.job->trustHostKey();
+        if (command.answer.yes) {
+            waiting.job->answered(command.answer);
             m_queued.push_front(std::move(waiting.job));
             m_scheduleAgain = true;
         } else {
@@ -412,7 +412,7 @@ void QueueEngine::finishTry(Running& slot)
         emitState(job, JobState::Done);
         return;
     }
-    if (outcome.unknownHostKey) {
+    if (outcome.ask) {
         Waiting waiting;
         waiting.failure.id = job.id();
         waiting.failure.state = JobState::Failed;
@@ -420,7 +420,7 @@ void QueueEngine::finishTry(Running& slot)
         waiting.failure.code = outcome.status.code();
         if (outcome.status.reply())
             waiting.failure.replyText = outcome.status.reply()->text;
-        const auto question = *job.hostKeyQuestion();
+        const auto question = *job.question();
         waiting.job = std::move(slot.job);
         m_asking.push_back(std::move(waiting));
         std::lock_guard lock(m_mutex);

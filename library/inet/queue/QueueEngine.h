@@ -41,8 +41,8 @@ public:
     void cancelAll();
     // Takes a job that has not started out of the queue; false when it had (or is unknown).
     bool remove(std::uint64_t id);
-    // The user's answer to a host key question.
-    void answer(std::uint64_t id, bool trusted);
+    // The user's answer to a job's question.
+    void answer(std::uint64_t id, Answer answer);
 
     void setMaxParallel(int count) noexcept { m_maxParallel = count < 1 ? 1 : count; }
     int maxParallel() const noexcept { return m_maxParallel; }
@@ -56,7 +56,7 @@ public:
 
     // Moves the pending events and questions out, in order; the descriptor is no longer
     // readable until more come.
-    void take(std::vector<QueueEvent>& events, std::vector<HostKeyQuestion>& questions);
+    void take(std::vector<QueueEvent>& events, std::vector<Question>& questions);
     // Readable while events or questions are pending.
     int descriptor() const noexcept { return m_eventFd; }
     // A job's state; false for an unknown id.
@@ -75,7 +75,7 @@ private:
         Kind kind;
         std::uint64_t id = 0;
         std::unique_ptr<QueueJob> job;
-        bool trusted = false;
+        Answer answer;
     };
     struct Running {
         std::unique_ptr<QueueJob> job;
@@ -107,7 +107,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<Command> m_commands;
     std::vector<QueueEvent> m_events;
-    std::vector<HostKeyQuestion> m_questions;
+    std::vector<Question> m_questions;
     std::unordered_map<std::uint64_t, JobState> m_states;
     std::uint64_t m_nextId = 1;
     bool m_stop = false;

@@ -29,6 +29,21 @@ constexpr std::uint32_t kFileExists = 80;
 constexpr long kMaxRedirects = 10;
 // FTP's reply and HTTP's status that a server gives when it cannot serve now: worth a try later.
 constexpr long kServiceNotAvailable = 421;
+constexpr long kUnauthorized = 401;
+constexpr long kProxyAuthenticationRequired = 407;
+// How often one job asks for credentials before the refusal stands.
+constexpr int kCredentialAsks = 3;
+
+// The realm of a challenge ('Basic realm="files"'), or empty.
+std::string realmOf(std::string_view challenge)
+{
+    const auto at = challenge.find("realm=\"");
+    if (at == std::string_view::npos)
+        return {};
+    const auto begin = at + 7;
+    const auto end = challenge.find('"', begin);
+    return std::string(challenge.substr(begin, end == std::string_view::npos ? end : end - begin));
+}
 
 bool readable(const std::string& path)
 {
@@ -102,6 +117,7 @@ struct QueueJob::Try {
     std::int64_t length = -1; // HTTP: the final answer's Content-Length
     std::int64_t wholeSize = -1; // HTTP: a 416's Content-Range "bytes */size"; FTP: SIZE's
     std::string hostKeyRefusal;
+    std::string realm; // HTTP: a 401's or 407's challenge's
     std::optional<ssh::HostKey> unknownKey;
 
     ~Try()
@@ -311,6 +327,11 @@ void QueueJob::setUpHttp(Try& t, std::uint64_t offset)
         curl_easy_setopt(easy, CURLOPT_PASSWORD, m_spec.password.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
     }
+    if (!m_known->proxyUserName.empty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, m_known->proxyUserName.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, m_known->proxyPassword.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    }
     if (!m_spec.upload && offset > 0) {
         // A range, checked against the first answer: a changed resource comes whole (200),
         // and the file starts again.
@@ -450,6 +471,9 @@ void QueueJob::headerLine(std::string_view line)
     const std::string value(trimmed(text.substr(colon + 1)));
     if (name == "content-length")
         t.length = std::atoll(value.c_str());
+    else if ((name == "www-authenticate" && t.status == kUnauthorized) ||
+             (name == "proxy-authenticate" && t.status == kProxyAuthenticationRequired))
+        t.realm = realmOf(value);
     else if (name == "content-range" && t.status == 416 && value.starts_with("bytes */"))
         t.wholeSize = std::atoll(value.c_str() + 8);
     else if (t.status == 200 || t.status == 206) {
@@ -507,14 +531,23 @@ int QueueJob::checkHostKey(const curl_khkey* found)
     return CURLKHSTAT_REJECT;
 }
 
-void QueueJob::trustHostKey()
+void QueueJob::answered(const Answer& answer)
 {
     if (!m_known || !m_known->question)
         return;
-    // Kept for this job also when the file cannot take it.
-    m_known->trustedKey = m_known->question->blob;
-    ssh::HostKey key{m_known->question->keyType, m_known->question->blob};
-    ssh::addHostKey(ssh::knownHostsFile(), m_known->host, m_known->port, key);
+    const Question& question = *m_known->question;
+    if (question.kind == Question::Kind::HostKey) {
+        // Kept for this job also when the file cannot take it.
+        m_known->trustedKey = question.blob;
+        ssh::HostKey key{question.keyType, question.blob};
+        ssh::addHostKey(ssh::knownHostsFile(), m_known->host, m_known->port, key);
+    } else if (question.proxy) {
+        m_known->proxyUserName = answer.userName;
+        m_known->proxyPassword = answer.password;
+    } else {
+        m_spec.userName = answer.userName;
+        m_spec.password = answer.password;
+    }
     m_known->question.reset();
     --m_tries;
 }
@@ -594,13 +627,32 @@ QueueJob::Outcome QueueJob::outcome(Try& t)
         out.status = Status::refused(static_cast<std::uint32_t>(response),
                                      "HTTP " + (reply.empty() ? std::to_string(response) : reply));
         out.retry = response == kServiceNotAvailable;
+        if ((response == kUnauthorized || response == kProxyAuthenticationRequired) &&
+            m_known->credentialsAsked < kCredentialAsks) {
+            ++m_known->credentialsAsked;
+            Question question;
+            question.id = m_id;
+            question.kind = Question::Kind::Credentials;
+            question.host = m_known->host;
+            question.port = m_known->port;
+            question.realm = t.realm;
+            question.proxy = response == kProxyAuthenticationRequired;
+            m_known->question = std::move(question);
+            out.ask = true;
+        }
         return out;
     case CURLE_PEER_FAILED_VERIFICATION:
         if (m_kind == Kind::Sftp) {
             if (t.unknownKey) {
-                m_known->question = HostKeyQuestion{m_id, m_known->host, m_known->port, t.unknownKey->type,
-                                             ssh::fingerprint(*t.unknownKey), t.unknownKey->blob};
-                out.unknownHostKey = true;
+                Question question;
+                question.id = m_id;
+                question.host = m_known->host;
+                question.port = m_known->port;
+                question.keyType = t.unknownKey->type;
+                question.fingerprint = ssh::fingerprint(*t.unknownKey);
+                question.blob = t.unknownKey->blob;
+                m_known->question = std::move(question);
+                out.ask = true;
             }
             out.status = t.hostKeyRefusal.empty() ? Status::error(kSecurityChannelError)
                                                   : Status::refused(0, t.hostKeyRefusal);

@@ -53,7 +53,7 @@ public:
     struct Outcome {
         Status status;
         bool retry = false;           // the network broke it: try again, going on
-        bool unknownHostKey = false;  // the status refuses an unknown SSH key: ask, then again
+        bool ask = false;             // question() has what to ask; the answer decides
     };
     // The try's exchange has ended: the local file closed, the handle released (its
     // connection kept by the driver), and what the end means.
@@ -65,14 +65,12 @@ public:
     // The whole size, when known; else -1.
     std::int64_t total() const noexcept;
 
-    // The question of the key that end() found unknown.
-    const std::optional<HostKeyQuestion>& hostKeyQuestion() const noexcept
-    {
-        return m_known->question;
-    }
-    // The user trusts that key: it is recorded, and the next try takes it (the try that met
-    // it is not counted).
-    void trustHostKey();
+    // What end() found to ask: an unknown SSH key, or credentials for a challenge (asked a
+    // few times at most).
+    const std::optional<Question>& question() const noexcept { return m_known->question; }
+    // The user's yes: a trusted key is recorded, credentials are taken, and the next try uses
+    // them (the try that met the question is not counted).
+    void answered(const Answer& answer);
 
 private:
     struct Try;
@@ -100,7 +98,10 @@ private:
         std::string server;
         std::string validator;  // the first answer's ETag, else its Last-Modified
         std::string trustedKey; // an SSH key the user trusted (its blob)
-        std::optional<HostKeyQuestion> question;
+        std::optional<Question> question;
+        int credentialsAsked = 0;
+        std::string proxyUserName; // a proxy's credentials, as the user gave them
+        std::string proxyPassword;
         CancelToken token;
     };
 

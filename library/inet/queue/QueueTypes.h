@@ -40,14 +40,28 @@ struct QueueEvent {
     std::string replyText; // the server's words for a 12003, else empty
 };
 
-// An SSH host key that no known_hosts line records, which the owner's user is asked about.
-struct HostKeyQuestion {
+// What the owner's user is asked for a job, which waits for the answer: whether to trust an
+// SSH host key that no known_hosts line records, or credentials for a server's (or proxy's)
+// challenge.
+struct Question {
+    enum class Kind : std::uint8_t { HostKey, Credentials };
     std::uint64_t id = 0; // the job that waits for the answer
+    Kind kind = Kind::HostKey;
     std::string host;
     std::uint16_t port = 0;
+    // HostKey: the key as it names itself, its fingerprint and its blob (SSH's wire form).
     std::string keyType;
     std::string fingerprint;
-    std::string blob; // the key in SSH's wire form
+    std::string blob;
+    // Credentials: the challenge's realm, and whether a proxy asks.
+    std::string realm;
+    bool proxy = false;
+};
+
+struct Answer {
+    bool yes = false; // trusted, or credentials given
+    std::string userName;
+    std::string password;
 };
 
 } // namespace Skiffline::inet
