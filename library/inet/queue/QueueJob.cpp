@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -48,18 +47,6 @@ std::string realmOf(std::string_view challenge)
 bool readable(const std::string& path)
 {
     return ::access(path.c_str(), R_OK) == 0;
-}
-
-std::string localUserName()
-{
-    std::vector<char> buffer(16 * 1024);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_name)
-        return found->pw_name;
-    const char* variable = std::getenv("USER");
-    return variable ? variable : "";
 }
 
 std::string lowered(std::string_view text)
@@ -381,7 +368,7 @@ void QueueJob::setUpSftp(Try& t, std::uint64_t offset)
     CURL* easy = t.easy;
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "sftp");
-    t.userName = m_spec.userName.empty() ? localUserName() : m_spec.userName;
+    t.userName = m_spec.userName.empty() ? ssh::localUserName() : m_spec.userName;
     curl_easy_setopt(easy, CURLOPT_USERNAME, t.userName.c_str());
     if (!m_spec.password.empty()) {
         curl_easy_setopt(easy, CURLOPT_PASSWORD, m_spec.password.c_str());

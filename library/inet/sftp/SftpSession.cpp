@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -95,19 +94,6 @@ std::string quoted(const std::string& path)
     return out + '"';
 }
 
-// The local user's name, which OpenSSH's client logs in with when given none.
-std::string localUserName()
-{
-    std::vector<char> buffer(16 * 1024);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_name)
-        return found->pw_name;
-    const char* variable = std::getenv("USER");
-    return variable ? variable : "";
-}
-
 bool readable(const std::string& path)
 {
     return ::access(path.c_str(), R_OK) == 0;
@@ -168,7 +154,7 @@ Status SftpSession::setUp(const Scheme& scheme, std::string_view server, std::ui
     m_host = std::string(server);
     m_port = port ? port : scheme.defaultPort;
     m_baseUrl = url::compose(scheme.name, server, m_port, 0, "");
-    m_userName = userName && *userName ? userName : localUserName();
+    m_userName = userName && *userName ? userName : ssh::localUserName();
     m_knownHosts = ssh::knownHostsFile();
 
     CURL* easy = m_easy;

@@ -239,6 +239,18 @@ std::string knownHostsName(std::string_view host, std::uint16_t port)
     return port == 22 ? name : "[" + name + "]:" + std::to_string(port);
 }
 
+std::string localUserName()
+{
+    std::vector<char> buffer(16 * 1024);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name)
+        return found->pw_name;
+    const char* variable = std::getenv("USER");
+    return variable ? variable : "";
+}
+
 std::string userSshFolder()
 {
     std::string home;

@@ -34,6 +34,9 @@ std::string knownHostsName(std::string_view host, std::uint16_t port);
 // The user's ~/.ssh, with HOME deciding where ~ is (the password database when HOME is unset).
 std::string userSshFolder();
 
+// The local user's name, which OpenSSH's client logs in with when given none.
+std::string localUserName();
+
 // The known_hosts file that host keys are checked against and added to: $SKIFFLINE_KNOWN_HOSTS
 // when it is set and not empty, else known_hosts in the user's ~/.ssh.
 std::string knownHostsFile();
