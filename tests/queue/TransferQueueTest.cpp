@@ -460,6 +460,15 @@ TEST_P(QueueFaultTest, RetriesGoOnAndEndEqual)
             resumedAt = event.BytesDone;
     }
     ASSERT_TRUE(stoppedAt && resumedAt);
+    if (c.upload) {
+        // An upload goes on after what the server holds, which its first progress counts.
+        for (const auto& event : recorder.events)
+            if (event.Id == id && event.Type == TransferEvent::Kind::Progress && event.Try == 2) {
+                EXPECT_GT(event.BytesDone, 0u) << recorder.history(id);
+                break;
+            }
+        return;
+    }
     EXPECT_GT(*stoppedAt, 0u);
     EXPECT_EQ(*resumedAt, *stoppedAt);
 }
@@ -494,7 +503,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"sftp_reset", {"--fault", "reset", "--after", "2000000"},
                   [] { return static_cast<std::uint16_t>(std::stoi(secure("sftp_port"))); },
                   [](std::uint16_t port, const std::string& n) { return sftpUrl("scratch/" + n, port); },
-                  [](const std::string& n) { return sftpHome() / "scratch" / n; }, false, sftpLogIn}),
+                  [](const std::string& n) { return sftpHome() / "scratch" / n; }, false, sftpLogIn},
+        // An upload's stream back carries the server's acknowledgements only.
+        FaultCase{"sftp_upload_reset", {"--fault", "reset", "--after", "6000"},
+                  [] { return static_cast<std::uint16_t>(std::stoi(secure("sftp_port"))); },
+                  [](std::uint16_t port, const std::string& n) { return sftpUrl("scratch/" + n, port); },
+                  [](const std::string& n) { return sftpHome() / "scratch" / n; }, true, sftpLogIn}),
     [](const auto& info) { return info.param.name; });
 
 // A server that ignores ranges: each try's whole answer starts the file again, and a body that
