@@ -417,6 +417,7 @@ struct FaultCase {
     std::function<std::filesystem::path(const std::string& name)> onServer;
     bool upload = false;
     std::function<TransferOptions()> options = [] { return TransferOptions{}; };
+    std::size_t size = 3 * 1024 * 1024 + 11;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -434,7 +435,7 @@ TEST_P(QueueFaultTest, RetriesGoOnAndEndEqual)
         known.replace(at, sshPort.size(), "]:" + std::to_string(proxy.port()) + " ");
     writeFile(local / "known_hosts", readFile(local / "known_hosts") + known);
     const std::string name = uniqueName("fault") + ".bin";
-    const std::string bytes = patternBytes(3 * 1024 * 1024 + 11);
+    const std::string bytes = patternBytes(c.size);
     TransferQueue queue;
     recorder.attach(queue);
     queue.SetTimeout(1500ms);
@@ -508,11 +509,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return static_cast<std::uint16_t>(std::stoi(secure("sftp_port"))); },
                   [](std::uint16_t port, const std::string& n) { return sftpUrl("scratch/" + n, port); },
                   [](const std::string& n) { return sftpHome() / "scratch" / n; }, false, sftpLogIn},
-        // An upload's stream back carries the server's acknowledgements only.
+        // An upload's stream back carries the server's acknowledgements only, a few bytes for
+        // each piece written: the handshake's some thousand and then as many again.
         FaultCase{"sftp_upload_reset", {"--fault", "reset", "--after", "6000"},
                   [] { return static_cast<std::uint16_t>(std::stoi(secure("sftp_port"))); },
                   [](std::uint16_t port, const std::string& n) { return sftpUrl("scratch/" + n, port); },
-                  [](const std::string& n) { return sftpHome() / "scratch" / n; }, true, sftpLogIn}),
+                  [](const std::string& n) { return sftpHome() / "scratch" / n; }, true, sftpLogIn,
+                  16 * 1024 * 1024 + 11}),
     [](const auto& info) { return info.param.name; });
 
 // A server that ignores ranges: each try's whole answer starts the file again, and a body that
@@ -842,19 +845,21 @@ TEST_F(QueueTest, TenThousandQueuedStayWithinAFewMebibytes)
         queue.Download(url, local / ("queued-file-" + std::to_string(i)));
     queue.Wait(0, 500ms);
     const long after = residentKiB();
-    // ThreadSanitizer's shadow of each allocation adds about three times its size.
-#if defined(__SANITIZE_THREAD__)
-    constexpr long kShadow = 4;
-#elif defined(__has_feature)
+    // ThreadSanitizer's shadow of each allocation adds about three times its size;
+    // AddressSanitizer's quarantine keeps 32 MiB of freed memory resident, so no bound holds.
+#if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
     constexpr long kShadow = 4;
+#elif __has_feature(address_sanitizer)
+    constexpr long kShadow = 0;
 #else
     constexpr long kShadow = 1;
 #endif
 #else
     constexpr long kShadow = 1;
 #endif
-    EXPECT_LT(after - before, kShadow * 6 * 1024) << "KiB for 10,000 queued";
+    if (kShadow > 0)
+        EXPECT_LT(after - before, kShadow * 6 * 1024) << "KiB for 10,000 queued";
     EXPECT_EQ(events, 10004 + 4);
     queue.CancelAll();
     EXPECT_TRUE(queue.Wait(0, 30s));
