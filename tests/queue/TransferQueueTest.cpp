@@ -609,6 +609,13 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, QueueRefusalTest,
     ::testing::Values(
         RefusalCase{"http_404", [] { return nginx("/no-such-file"); }, 12003},
+        RefusalCase{"https_redirect_to_http",
+                    [] {
+                        return nginx("/redirect-to?to=http://127.0.0.1:" +
+                                         httpValue("nginx_port") + "/page.html",
+                                     true);
+                    },
+                    12040},
         RefusalCase{"https_expired", [] {
             return "https://localhost:" + httpValue("nginx_tls_expired_port") + "/page.html"; },
                     12037},

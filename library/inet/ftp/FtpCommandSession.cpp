@@ -6,13 +6,13 @@
 #include "../TlsPolicy.h"
 #include "../UrlBuilder.h"
 #include "CommandText.h"
+#include "DataPeer.h"
 #include "FtpFeatures.h"
 #include "../files/ListingParser.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -586,29 +586,9 @@ bool FtpCommandSession::mayOpenSocket(const curl_sockaddr& address)
     return true;
 }
 
-namespace {
-
-std::string peerAddress(curl_socket_t socket)
-{
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    char host[NI_MAXHOST] = {};
-    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
-        ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, host, sizeof host, nullptr, 0,
-                      NI_NUMERICHOST) != 0)
-        return {};
-    return host;
-}
-
-} // namespace
-
 bool FtpCommandSession::fromServer(curl_socket_t socket) const
 {
-    const char* server = nullptr;
-    if (curl_easy_getinfo(m_easy, CURLINFO_PRIMARY_IP, &server) != CURLE_OK || !server || !*server)
-        return false;
-    const auto peer = peerAddress(socket);
-    return !peer.empty() && peer == server;
+    return dataPeerIsServer(m_easy, socket);
 }
 
 int FtpCommandSession::onSocketOption(void* self, curl_socket_t socket, curlsocktype purpose)

@@ -8,6 +8,7 @@
 #include "../TlsPolicy.h"
 #include "../body/FileSink.h"
 #include "../body/FileSource.h"
+#include "../ftp/DataPeer.h"
 #include "../ftp/FtpsSessionTable.h"
 #include "../sftp/SshHostKeyOffer.h"
 #include "../sftp/SshKnownHosts.h"
@@ -305,7 +306,8 @@ void QueueJob::setUpHttp(Try& t, std::uint64_t offset)
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect may go from HTTP to HTTPS, never from HTTPS back to the clear.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, m_tls ? "https" : "http,https");
     // An answer of 400 or more ends the exchange before its body reaches the file.
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     applyTlsPolicy(easy);
@@ -352,8 +354,12 @@ void QueueJob::setUpFtp(Try& t, std::uint64_t offset, FtpsSessionTable& tls)
     curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 1L);
-    if (!m_spec.passive)
+    if (!m_spec.passive) {
         curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+        // An accepted data connection from another host than the server's is refused.
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &QueueJob::onSocketOption);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, easy);
+    }
     if (m_spec.upload) {
         // Going on: libcurl asks the server's size (SIZE) and appends after it (APPE).
         if (m_spec.resume || m_tries > 1)
@@ -361,6 +367,13 @@ void QueueJob::setUpFtp(Try& t, std::uint64_t offset, FtpsSessionTable& tls)
     } else if (offset > 0) {
         curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
     }
+}
+
+int QueueJob::onSocketOption(void* easy, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose != CURLSOCKTYPE_ACCEPT || dataPeerIsServer(static_cast<CURL*>(easy), socket))
+        return CURL_SOCKOPT_OK;
+    return CURL_SOCKOPT_ERROR;
 }
 
 void QueueJob::setUpSftp(Try& t, std::uint64_t offset)
@@ -598,6 +611,13 @@ QueueJob::Outcome QueueJob::outcome(Try& t)
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &response);
     const std::string reply = m_kind == Kind::Http ? t.statusLine : t.lastReply;
     switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // A redirect from HTTPS to the clear, which REDIR_PROTOCOLS refused.
+        if (m_kind == Kind::Http && m_tls) {
+            out.status = Status::error(kHttpsToHttpOnRedirect);
+            return out;
+        }
+        break;
     case CURLE_OK:
         if (shortBody(t)) {
             out.status = Status::error(kConnectionReset);

@@ -84,6 +84,8 @@ private:
     bool shortBody(Try& t) const;
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    // Refuses an active data connection that another host than the server's made.
+    static int onSocketOption(void* easy, curl_socket_t socket, curlsocktype purpose);
     void headerLine(std::string_view line);
     static int onHostKey(CURL*, const struct curl_khkey*, const struct curl_khkey* found,
                          curl_khmatch match, void* self);
