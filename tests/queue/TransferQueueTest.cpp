@@ -745,6 +745,27 @@ TEST_F(QueueTest, CancelOneAllAndDestroyMidFlightLeaveNothingBehind)
     EXPECT_EQ(countEntries("/proc/self/fd"), fdsBefore);
 }
 
+// An active data connection is taken from the server only: the bytes of another host of the
+// loopback network that reached the data port first never become the file.
+TEST_F(QueueTest, AnActiveDataConnectionFromAnotherHostIsRefused)
+{
+    TransferQueue queue;
+    queue.SetMaxTries(1);
+    recorder.attach(queue);
+    TransferOptions options;
+    options.Passive = false;
+    options.UserName = "stranger";
+    options.Password = "x";
+    const auto id = download(queue,
+                             "ftp://127.0.0.1:" + envValue(kFtpEnv, "pyftpdlib_bad_port") +
+                                 "/data.bin",
+                             local / "stranger.bin", options);
+    ASSERT_TRUE(queue.Wait(id, 60s));
+    EXPECT_EQ(end(id).State, TransferState::Failed);
+    const auto kept = readFile(local / "stranger.bin");
+    EXPECT_EQ(kept.find('X'), std::string::npos) << "the stranger's bytes were taken";
+}
+
 TEST_F(QueueTest, ResumeOverwriteAndAnEventDescriptor)
 {
     const std::string name = uniqueName("resume") + ".bin";
