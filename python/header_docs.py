@@ -17,7 +17,8 @@ import sys
 
 WINDOWS = re.compile(r"Windows|Win32|WinInet|Internet Explorer|GetOpenFileName|\.dll\b")
 # Members that Python documents in its own words: nothing of the C++ text holds for them.
-PYTHON_OWN = {("HTTP", "SetEventSink"), ("FTP", "SetEventSink")}
+PYTHON_OWN = {("HTTP", "SetEventSink"), ("FTP", "SetEventSink"),
+              ("TransferQueue", "SetEventHandler"), ("TransferQueue", "Wait")}
 
 
 def paragraphs(lines):

@@ -1,7 +1,8 @@
 """Skiffline: HTTP/HTTPS and FTP/FTPS/SFTP transfers, URL cracking and file dialogs."""
 
+import datetime
 import os
-from typing import Callable, Iterator, Optional, Union
+from typing import Callable, ClassVar, Iterator, Optional, Union
 
 # A text argument: a str (non-UTF-8 bytes of the library's texts come as surrogate escapes), the
 # bytes themselves, or a path-like object.
@@ -476,6 +477,159 @@ class FTP:
     def FileProgress(self, handler: Optional[Callable[[float], object]]) -> None: ...
     def __enter__(self) -> "FTP": ...
     def __exit__(self, *args: object) -> None: ...
+
+class TransferState:
+    """What a queued transfer is doing.
+
+    Members:
+
+      Queued : waiting for a free slot
+
+      Running : moving bytes
+
+      Retrying : the network broke it; waiting before the next try, which resumes
+
+      Done : every byte arrived
+
+      Failed : ended with an error (see TransferEvent)
+
+      Cancelled : cancelled; a partial file is kept for a later resume"""
+
+    Queued: ClassVar["TransferState"]
+    Running: ClassVar["TransferState"]
+    Retrying: ClassVar["TransferState"]
+    Done: ClassVar["TransferState"]
+    Failed: ClassVar["TransferState"]
+    Cancelled: ClassVar["TransferState"]
+    def __init__(self, value: int) -> None: ...
+    def __int__(self) -> int: ...
+    def __index__(self) -> int: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def value(self) -> int: ...
+
+class TransferOptions:
+    """How one transfer is made."""
+
+    def __init__(
+        self,
+        UserName: _Text = "",
+        Password: _Text = "",
+        Passive: bool = True,
+        Resume: bool = False,
+        Overwrite: bool = True,
+    ) -> None:
+        """Options with the fields given, the others at their defaults."""
+    @property
+    def UserName(self) -> str:
+        """The log-in; empty: anonymous FTP, the local user over SFTP, none over HTTP."""
+    @UserName.setter
+    def UserName(self, value: _Text) -> None: ...
+    @property
+    def Password(self) -> str:
+        """The log-in's password."""
+    @Password.setter
+    def Password(self, value: _Text) -> None: ...
+    Passive: bool
+    """FTP's data connections by EPSV/PASV (True) or EPRT/PORT."""
+    Resume: bool
+    """Goes on from a partial local file (a download) or remote one (an upload)."""
+    Overwrite: bool
+    """Replaces an existing target; without it (and without Resume) the transfer fails."""
+
+class TransferEvent:
+    """One event of the queue, delivered on the owner's thread by Poll() or Wait()."""
+
+    class Kind:
+        """What an event tells."""
+
+        Progress: ClassVar["TransferEvent.Kind"]
+        State: ClassVar["TransferEvent.Kind"]
+        def __int__(self) -> int: ...
+        @property
+        def name(self) -> str: ...
+        @property
+        def value(self) -> int: ...
+    @property
+    def Id(self) -> int:
+        """The transfer's id, as Download or Upload gave it."""
+    @property
+    def Type(self) -> "TransferEvent.Kind":
+        """Progress (bytes moved) or State (the state changed)."""
+    @property
+    def State(self) -> TransferState:
+        """The transfer's state."""
+    @property
+    def BytesDone(self) -> int:
+        """The bytes moved so far."""
+    @property
+    def Total(self) -> int:
+        """The whole size when known, else -1."""
+    @property
+    def Try(self) -> int:
+        """The try under way or last made, from 1."""
+    @property
+    def ErrorNumber(self) -> int:
+        """For Failed (and a Retrying's reason): the error's number as Error would carry it; 0 for none."""
+    @property
+    def ErrorSource(self) -> str:
+        """The error's source, as Error would carry it."""
+    @property
+    def ErrorDescription(self) -> str:
+        """The error's description, as Error would carry it."""
+
+class TransferQueue:
+    """A queue of transfers run by a thread of its own; its events reach the handler inside Poll() and Wait(), on the thread that calls them."""
+
+    def __init__(self) -> None:
+        """Starts the queue's thread."""
+    def Download(
+        self, URL: _Text, LocalFileName: _Text, Options: Optional[TransferOptions] = None
+    ) -> int:
+        """Queues a download of URL (http, https, ftp, ftpes, ftps, sftp) to LocalFileName; its id."""
+    def Upload(
+        self, LocalFileName: _Text, URL: _Text, Options: Optional[TransferOptions] = None
+    ) -> int:
+        """Queues an upload of LocalFileName to URL; its id."""
+    @property
+    def MaxParallel(self) -> int:
+        """Transfers at once (4 in a new queue)."""
+    def SetMaxParallel(self, Count: int) -> None:
+        """Transfers at once (default 4), per server (default 2), and tries per transfer
+        (default 3); a change applies to the transfers started after it."""
+    @property
+    def MaxPerHost(self) -> int:
+        """Transfers at once per server (2 in a new queue)."""
+    def SetMaxPerHost(self, Count: int) -> None:
+        """Transfers at once per server (2 in a new queue)."""
+    @property
+    def MaxTries(self) -> int:
+        """Tries per transfer (3 in a new queue)."""
+    def SetMaxTries(self, Count: int) -> None:
+        """Tries per transfer (3 in a new queue)."""
+    def Cancel(self, Id: int) -> None:
+        """Cancels one transfer, from any thread; it ends at once, its partial file kept."""
+    def CancelAll(self) -> None:
+        """Cancels every transfer, from any thread."""
+    def Remove(self, Id: int) -> bool:
+        """Takes a transfer that has not started out of the queue; False when it had started."""
+    def SetEventHandler(self, Handler: Optional[Callable[[TransferEvent], object]]) -> None:
+        """The callable that gets each TransferEvent, on the thread that calls Poll() or Wait(),
+        with the GIL held; None for none. An exception it raises leaves that Poll or Wait
+        unchanged."""
+    def Poll(self) -> int:
+        """Delivers the events pending now (and asks the prompts that wait); never blocks. The
+        number of events delivered."""
+    def Wait(self, Id: int, Timeout: Union[float, "datetime.timedelta"]) -> bool:
+        """Delivers events until transfer Id (0: every transfer) has ended or Timeout (seconds,
+        or a datetime.timedelta) passed; whether it ended."""
+    def Descriptor(self) -> int:
+        """A descriptor that is readable while events are pending, for an event loop to watch
+        (then call Poll()); the queue's own, never to be closed by the caller."""
+    def State(self, Id: int) -> TransferState:
+        """The state of a transfer now (Failed for an unknown id)."""
+
 
 # The constants of the library, each a plain int of the same name and value.
 SKL_ERROR_BAD_URL: int

@@ -15,5 +15,6 @@ void bindUrlParts(py::module_& m);
 void bindDialogBackends(py::module_& m);
 void bindHttp(py::module_& m);
 void bindFtp(py::module_& m);
+void bindQueue(py::module_& m);
 
 } // namespace SkifflinePython

@@ -18,6 +18,7 @@ PYBIND11_MODULE(_skiffline, m)
     bindDialogBackends(m);
     bindHttp(m);
     bindFtp(m);
+    bindQueue(m);
     m.attr("__version__") = SKIFFLINE_VERSION;
     makeIntrospectable(m, "skiffline");
     SignalCheck::noteMainThread();

@@ -42,14 +42,17 @@ def stub_tree():
     return ast.parse(STUB.read_text())
 
 
-def documented_members(node):
-    """name: docstring (or None) of the functions and properties of a stub class or module."""
+def documented_members(node, nested=False):
+    """name: docstring (or None) of the functions and properties of a stub class or module,
+    and with nested of the classes inside a class."""
     members = {}
     for item in node.body:
         if isinstance(item, ast.FunctionDef):
             members.setdefault(item.name, ast.get_docstring(item))
         elif isinstance(item, ast.AnnAssign) and isinstance(item.target, ast.Name):
             members.setdefault(item.target.id, None)
+        elif nested and isinstance(item, ast.ClassDef):
+            members.setdefault(item.name, ast.get_docstring(item))
     return members
 
 
@@ -78,7 +81,7 @@ def test_the_stub_names_what_the_extension_has_with_the_same_first_lines():
     for name, node in classes.items():
         cls = getattr(skiffline, name)
         assert (cls.__doc__ or "").strip() == ast.get_docstring(node), name
-        stubbed = documented_members(node)
+        stubbed = documented_members(node, nested=True)
         own = public(vars(cls))
         if cls is skiffline.Error:
             own |= {"Number", "Source", "Description", "HelpFile", "HelpContext"}

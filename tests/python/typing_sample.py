@@ -1,11 +1,14 @@
 """A small program of the module's kind of client, which mypy --strict checks against the
 package's type stub. It is only type-checked, never run."""
 
+import asyncio
+import datetime
 import pathlib
 import threading
 from typing import List, Optional
 
 import skiffline
+import skiffline.aio
 
 
 class Progress(skiffline.HTTPEvents):
@@ -75,6 +78,24 @@ def current_directory(address: str) -> str:
     with skiffline.FTP() as ftp:
         ftp.Connect(address, UsePassiveMode=True)
         return ftp.CurrentDirectory()
+
+
+async def queued(urls: list[str], folder: pathlib.Path) -> list[Optional[skiffline.TransferState]]:
+    queue = skiffline.TransferQueue()
+    queue.SetMaxParallel(3)
+
+    def shown(event: skiffline.TransferEvent) -> None:
+        if event.Type == skiffline.TransferEvent.Kind.Progress:
+            print(event.Id, event.BytesDone, event.Total)
+        elif event.State == skiffline.TransferState.Failed:
+            print(event.ErrorNumber, event.ErrorSource, event.ErrorDescription)
+
+    queue.SetEventHandler(shown)
+    options = skiffline.TransferOptions(Overwrite=True)
+    ids = [queue.Download(url, folder / str(n), options) for n, url in enumerate(urls)]
+    ended: bool = queue.Wait(ids[0], datetime.timedelta(seconds=5)) or queue.Wait(0, 0.5)
+    print(ended, queue.Poll(), queue.Descriptor(), queue.State(ids[0]).name)
+    return list(await asyncio.gather(*(skiffline.aio.wait(queue, i) for i in ids)))
 
 
 def main() -> None:
