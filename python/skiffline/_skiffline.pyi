@@ -608,6 +608,13 @@ class TransferQueue:
         """Tries per transfer (3 in a new queue)."""
     def SetMaxTries(self, Count: int) -> None:
         """Tries per transfer (3 in a new queue)."""
+    @property
+    def Timeout(self) -> int:
+        """The connect, send and receive time-out of each try, in milliseconds (30000 in a new queue)."""
+    def SetTimeout(self, Milliseconds: int) -> None:
+        """The connect, send and receive time-out of each try (default 30 s): a try that moves
+        nothing for that long (or too little, see HTTP's time-outs) ends and is tried again.
+        Applies to the tries started after it."""
     def Cancel(self, Id: int) -> None:
         """Cancels one transfer, from any thread; it ends at once, its partial file kept."""
     def CancelAll(self) -> None:

@@ -192,6 +192,17 @@ void bindQueue(py::module_& m)
           &Skiffline::TransferQueue::SetMaxPerHost, "Transfers at once per server (2 in a new queue).");
     limit("MaxTries", "SetMaxTries", &Skiffline::TransferQueue::MaxTries,
           &Skiffline::TransferQueue::SetMaxTries, "Tries per transfer (3 in a new queue).");
+    cls.def_property_readonly(
+        "Timeout",
+        [](Self& self) { return runHeld(self, [&] { return self.queue().Timeout().count(); }); },
+        "The connect, send and receive time-out of each try, in milliseconds (30000 in a new "
+        "queue).");
+    cls.def("SetTimeout",
+            [](Self& self, std::int64_t Milliseconds) {
+                runHeld(self, [&] { self.queue().SetTimeout(std::chrono::milliseconds(Milliseconds)); });
+            },
+            "Milliseconds"_a,
+            "Sets the connect, send and receive time-out of each try, in milliseconds.");
     cls.def("Cancel", [](Self& self, std::uint64_t Id) { self.queue().Cancel(Id); },
             py::call_guard<py::gil_scoped_release>(), "Id"_a,
             "Cancels one transfer, from any thread.");
