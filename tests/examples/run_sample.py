@@ -383,9 +383,43 @@ def url_parts(s):
     expect(s.run(["not a url"], expect_rc=1), r"^not a url: not a URL$")
 
 
+def transfer_queue(s):
+    docroot = s.servers.value("http", "docroot")
+    www = s.servers.url("http", "http", "nginx_port")
+    stem = unique("queue")
+    names = ["%s-%02d.bin" % (stem, n) for n in range(20)]
+    sizes = [20000 + 7919 * n for n in range(20)]
+    for name, size in zip(names, sizes):
+        with open(os.path.join(docroot, "dav", name), "wb") as out:
+            out.write(secrets.token_bytes(size))
+    try:
+        folder = s.home("moved")
+        output = s.run([folder] + [www + "/dav/" + name for name in names])
+        expect(output, r"\r20/20 files, %d of %d bytes\n" % (sum(sizes), sum(sizes)),
+               r"^moved 20 files, %d bytes$" % sum(sizes))
+        # One line rewritten: every update begins with a carriage return, none with a new line.
+        if output.count("\n") != 2 or output.count("\r") < 40:
+            raise CheckFailed("not one progress line: %r" % output[:200])
+        for name in names:
+            same_bytes(os.path.join(folder, name), os.path.join(docroot, "dav", name))
+        # The queue ran them side by side: nginx logged every one.
+        log = read(os.path.join(s.servers.dirs["http"], "nginx-access.log")).decode(errors="replace")
+        for name in names:
+            expect(log, r'"GET /dav/%s HTTP/1\.[01]" 200 ' % re.escape(name))
+        # A file that is not there fails alone; the others are moved.
+        absent = "%s-absent.bin" % stem
+        output = s.run([folder, www + "/dav/" + absent, www + "/dav/" + names[0]], expect_rc=1)
+        expect(output, r"^%s: Error \d+ \(TransferQueue -- Download\): " % re.escape(www + "/dav/" + absent),
+               r"^moved 1 files, %d bytes$" % sizes[0])
+    finally:
+        for name in names:
+            os.remove(os.path.join(docroot, "dav", name))
+
+
 SCENARIOS = {f.__name__: f for f in (
     fetch_text, save_file, read_body, upload, headers, progress, cancel_resume, errors, ftp_listing,
-    ftp_transfer, proxy, trust_ca, sftp_host_key, dialogs_console, dialogs_qt, url_parts)}
+    ftp_transfer, proxy, trust_ca, sftp_host_key, dialogs_console, dialogs_qt, url_parts,
+    transfer_queue)}
 
 
 def main():
