@@ -187,6 +187,9 @@ class Handler(socketserver.BaseRequestHandler):
             # of a path reach it untouched.
             if route is None and request.path.startswith("/echo/"):
                 route = self.echo
+            # A slow body under a file's name (/trickle/NAME), for a client that shows names.
+            if route is None and request.path.startswith("/trickle/"):
+                route = self.trickle
             if route is None:
                 self.drain_body(request)
                 self.send(404, b"not found\n")
