@@ -5,6 +5,7 @@ import asyncio
 import datetime
 import os
 import secrets
+import socket
 import threading
 import time
 
@@ -74,13 +75,11 @@ def test_events_reach_the_handler_on_the_thread_that_waits(http_servers, tmp_pat
     ("refused", 12029),
 ])
 def test_a_failed_transfer_carries_its_error(http_servers, tmp_path, target, number):
-    if target == "refused":
-        import socket
-        closed = socket.socket()
-        closed.bind(("127.0.0.1", 0))
-        url = "http://127.0.0.1:%d/x" % closed.getsockname()[1]
-    else:
-        url = http_servers.nginx(target)
+    # A socket bound but not listening: connections to its port are refused.
+    closed = socket.socket()
+    closed.bind(("127.0.0.1", 0))
+    url = "http://127.0.0.1:%d/x" % closed.getsockname()[1] if target == "refused" \
+        else http_servers.nginx(target)
     queue = skiffline.TransferQueue()
     queue.SetMaxTries(1)
     recorder = Recorder()
@@ -93,6 +92,7 @@ def test_a_failed_transfer_carries_its_error(http_servers, tmp_path, target, num
     if number:
         assert last.ErrorNumber == number
     assert "ErrorNumber=%d" % last.ErrorNumber in repr(last)
+    closed.close()
 
 
 def test_an_exception_of_the_handler_leaves_wait_as_it_is(http_servers, tmp_path):
