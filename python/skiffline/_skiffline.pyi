@@ -594,20 +594,19 @@ class TransferQueue:
         """Queues an upload of LocalFileName to URL; its id."""
     @property
     def MaxParallel(self) -> int:
-        """Transfers at once (4 in a new queue)."""
+        """How many transfers run at once."""
     def SetMaxParallel(self, Count: int) -> None:
-        """Transfers at once (default 4), per server (default 2), and tries per transfer
-        (default 3); a change applies to the transfers started after it."""
+        """How many transfers run at once (default 4; at least 1); applies from the next start."""
     @property
     def MaxPerHost(self) -> int:
-        """Transfers at once per server (2 in a new queue)."""
+        """How many transfers run at once to one server."""
     def SetMaxPerHost(self, Count: int) -> None:
-        """Transfers at once per server (2 in a new queue)."""
+        """How many transfers run at once to one server (default 2; at least 1)."""
     @property
     def MaxTries(self) -> int:
-        """Tries per transfer (3 in a new queue)."""
+        """How many tries a transfer gets in all."""
     def SetMaxTries(self, Count: int) -> None:
-        """Tries per transfer (3 in a new queue)."""
+        """How many tries a transfer gets in all (default 3; at least 1)."""
     @property
     def Timeout(self) -> int:
         """The connect, send and receive time-out of each try, in milliseconds (30000 in a new queue)."""

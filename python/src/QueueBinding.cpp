@@ -187,11 +187,11 @@ void bindQueue(py::module_& m)
         }, "Count"_a, doc);
     };
     limit("MaxParallel", "SetMaxParallel", &Skiffline::TransferQueue::MaxParallel,
-          &Skiffline::TransferQueue::SetMaxParallel, "Transfers at once (4 in a new queue).");
+          &Skiffline::TransferQueue::SetMaxParallel, "How many transfers run at once (default 4; at least 1).");
     limit("MaxPerHost", "SetMaxPerHost", &Skiffline::TransferQueue::MaxPerHost,
-          &Skiffline::TransferQueue::SetMaxPerHost, "Transfers at once per server (2 in a new queue).");
+          &Skiffline::TransferQueue::SetMaxPerHost, "How many transfers run at once to one server (default 2; at least 1).");
     limit("MaxTries", "SetMaxTries", &Skiffline::TransferQueue::MaxTries,
-          &Skiffline::TransferQueue::SetMaxTries, "Tries per transfer (3 in a new queue).");
+          &Skiffline::TransferQueue::SetMaxTries, "How many tries a transfer gets in all (default 3; at least 1).");
     cls.def_property_readonly(
         "Timeout",
         [](Self& self) { return runHeld(self, [&] { return self.queue().Timeout().count(); }); },
