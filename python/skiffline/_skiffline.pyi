@@ -596,20 +596,20 @@ class TransferQueue:
     def MaxParallel(self) -> int:
         """How many transfers run at once."""
     def SetMaxParallel(self, Count: int) -> None:
-        """How many transfers run at once (default 4; at least 1); applies from the next start."""
+        """Sets how many transfers run at once (default 4, at least 1); applies to the transfers started after it."""
     @property
     def MaxPerHost(self) -> int:
-        """How many transfers run at once to one server."""
+        """How many transfers run at once per server."""
     def SetMaxPerHost(self, Count: int) -> None:
-        """How many transfers run at once to one server (default 2; at least 1)."""
+        """Sets how many transfers run at once per server, by scheme, host and port (default 2, at least 1)."""
     @property
     def MaxTries(self) -> int:
-        """How many tries a transfer gets in all."""
+        """How many tries a transfer gets."""
     def SetMaxTries(self, Count: int) -> None:
-        """How many tries a transfer gets in all (default 3; at least 1)."""
+        """Sets how many tries a transfer gets when the network breaks it (default 3, at least 1)."""
     @property
     def Timeout(self) -> int:
-        """The connect, send and receive time-out of each try, in milliseconds (30000 in a new queue)."""
+        """The time-out of each try."""
     def SetTimeout(self, Milliseconds: int) -> None:
         """The connect, send and receive time-out of each try (default 30 s): a try that moves
         nothing for that long (or too little, see HTTP's time-outs) ends and is tried again.
