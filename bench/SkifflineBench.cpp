@@ -23,6 +23,11 @@
 //   skiffline_bench ftp-put URL FILE REMOTE [USER PASSWORD]
 //                                               STOR FILE as REMOTE, passive
 //   skiffline_bench ftp-list URL FOLDER         lists FOLDER (EnumerateFolder); prints the count
+//   skiffline_bench queue-get URLFILE DIR PARALLEL PERHOST [USER PASSWORD]
+//                                               queues a download of each line of URLFILE, the
+//                                               n-th to DIR/n, on one TransferQueue running
+//                                               PARALLEL at once and PERHOST per server, and
+//                                               waits (Wait(0, ...)) until every one is Done
 //
 // The FTP URL's scheme chooses the transport (ftp://, ftpes://, ftps://, sftp://); without USER
 // the log-in is anonymous. Certificates are trusted as the library trusts them (SSL_CERT_FILE),
@@ -35,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -238,6 +244,47 @@ int ftpList(const Arguments& a)
     return 0;
 }
 
+// A queue's whole run: every transfer must end Done; the first that failed is the error.
+int queueGet(const Arguments& a)
+{
+    std::ifstream list(a[0]);
+    if (!list)
+        failWith("cannot read " + a[0]);
+    std::vector<std::string> urls;
+    for (std::string line; std::getline(list, line);) {
+        if (!line.empty())
+            urls.push_back(line);
+    }
+    Skiffline::TransferOptions options;
+    if (a.size() > 4) {
+        options.UserName = a[4];
+        options.Password = a[5];
+    }
+    Skiffline::TransferQueue queue;
+    queue.SetMaxParallel(static_cast<int>(number(a[2])));
+    queue.SetMaxPerHost(static_cast<int>(number(a[3])));
+    std::optional<Skiffline::TransferEvent> failed;
+    queue.SetEventHandler([&](const Skiffline::TransferEvent& event) {
+        if (event.Type == Skiffline::TransferEvent::Kind::State &&
+            event.State == Skiffline::TransferState::Failed && !failed)
+            failed = event;
+    });
+    std::vector<std::uint64_t> ids;
+    ids.reserve(urls.size());
+    for (std::size_t i = 0; i < urls.size(); ++i)
+        ids.push_back(queue.Download(urls[i], a[1] + "/" + std::to_string(i + 1), options));
+    if (!queue.Wait(0, std::chrono::minutes(15)))
+        failWith("the queue did not end within 15 minutes");
+    if (failed)
+        failWith(failed->ErrorSource + ": error " + std::to_string(failed->ErrorNumber) + ": " +
+                 failed->ErrorDescription + " (transfer " + std::to_string(failed->Id) + ")");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (queue.State(ids[i]) != Skiffline::TransferState::Done)
+            failWith(urls[i] + " did not end Done");
+    }
+    return 0;
+}
+
 struct Command {
     std::size_t arguments;
     std::function<int(const Arguments&)> run;
@@ -259,6 +306,7 @@ const std::map<std::string, Command>& commands()
         {"ftp-get", {3, ftpGet, true}},
         {"ftp-put", {3, ftpPut, true}},
         {"ftp-list", {2, ftpList}},
+        {"queue-get", {4, queueGet, true}},
     };
     return table;
 }
@@ -273,7 +321,7 @@ int main(int argc, char** argv)
         (given != found->second.arguments &&
          !(found->second.takesLogIn && given == found->second.arguments + 2))) {
         std::fprintf(stderr, "usage: %s http-get|http-put|http-post|http-many|http-html|"
-                             "http-reuse|http-memory|ftp-get|ftp-put|ftp-list ARGUMENTS (see the source's head)\n", argv[0]);
+                             "http-reuse|http-memory|ftp-get|ftp-put|ftp-list|queue-get ARGUMENTS (see the source's head)\n", argv[0]);
         return 2;
     }
     try {

@@ -87,7 +87,17 @@ SIZES = {
     # the memory row: requests on one object, and the file each fetches
     "memory_requests": (100000, 2000),
     "tiny": (64, 64),
+    # the queue's rows (over the link but the memory row): the files of each, and how many
+    # the memory row queues (against QUEUE_RUNNING)
+    "queue_big": (8, 8),
+    "queue_small": (1000, 20),
+    "queue_files": (200, 8),
+    "queue_memory": (10000, 200),
 }
+# How many transfers the queue's memory row runs at once, and how many of them it queues on its
+# other side; what it may cost to have the rest queued besides.
+QUEUE_RUNNING = 4
+QUEUE_MEMORY_TARGET_MIB = 4.0
 # Where the memory row's client prints its resident memory (those not above its count are
 # left out).
 MEMORY_MARKS = (1000, 10000, 100000)
@@ -210,7 +220,7 @@ class Servers:
         self.work = work
         self.processes = []
         self.http_port = self.https_port = self.ftp_port = None
-        self.http_link_port = self.ftp_link_port = None
+        self.http_link_port = self.ftp_link_port = self.sftp_link_port = None
         self.ca = os.path.join(work, "pki", "ca.pem")
 
     def spawn(self, name, argv):
@@ -283,9 +293,13 @@ class Servers:
             time.sleep(0.02)
         raise RuntimeError("%s did not start; see %s/logs" % (name, self.work))
 
-    def start_link(self, relay):
+    def start_link(self, relay, sftp_port=None):
+        """The relays in front of nginx and vsftpd, and in front of the secure servers' sshd
+        when its port is given."""
         self.http_link_port = self.start_relay(relay, "relay-http", self.http_port)
         self.ftp_link_port = self.start_relay(relay, "relay-ftp", self.ftp_port, ftp=True)
+        if sftp_port:
+            self.sftp_link_port = self.start_relay(relay, "relay-ssh", sftp_port)
 
     @staticmethod
     def end(process):
@@ -346,6 +360,20 @@ class SecureServers:
         shutil.copy(os.path.join(self.state, "known_hosts"),
                     os.path.join(self.home, ".ssh", "known_hosts"))
 
+    def know_port(self, port):
+        """A HOME like self.home (self.link_home) whose known_hosts gives the server's keys for
+        a relay's port too, as a host key is known by host and port."""
+        self.link_home = os.path.join(self.work, "ssh-home-link")
+        os.makedirs(os.path.join(self.link_home, ".ssh"), mode=0o700)
+        with open(os.path.join(self.state, "known_hosts")) as source:
+            lines = source.read().splitlines()
+        same = "[127.0.0.1]:%d " % self.sftp_port
+        lines += [line.replace(same, "[127.0.0.1]:%d " % port, 1) for line in lines
+                  if line.startswith(same)]
+        self.link_known_hosts = os.path.join(self.link_home, ".ssh", "known_hosts")
+        with open(self.link_known_hosts, "w") as out:
+            out.write("\n".join(lines) + "\n")
+
     def stop(self):
         if self.started:
             self.started = False
@@ -382,6 +410,11 @@ def make_files(work, size):
         os.link(os.path.join(data, name), os.path.join(www, name))
     for name in ("big.bin", "mid.bin", "link.bin"):
         os.link(os.path.join(data, name), os.path.join(ftp, name))
+    # The queue's FTP row: a folder of 1 MiB files named 1 .. N.
+    queue_folder = os.path.join(ftp, "queue")
+    os.makedirs(queue_folder)
+    for i in range(1, size["queue_files"] + 1):
+        os.link(os.path.join(data, "mid.bin"), os.path.join(queue_folder, str(i)))
     for folder, entries in (("many", size["entries"]), ("link", size["link_entries"])):
         os.makedirs(os.path.join(ftp, folder), exist_ok=True)
         for i in range(entries):
@@ -395,17 +428,24 @@ def make_files(work, size):
         account = pwd.getpwnam("ftp")
         os.chown(scratch, account.pw_uid, account.pw_gid)
     os.chmod(scratch, 0o777)
-    for folder in (work, data, www, os.path.join(www, "dav"), ftp, os.path.join(ftp, "link")):
+    for folder in (work, data, www, os.path.join(www, "dav"), ftp, os.path.join(ftp, "link"),
+                   queue_folder):
         os.chmod(folder, 0o755)
     # nginx's dav module writes its uploads as the worker's user.
     os.chmod(os.path.join(www, "dav"), 0o777)
 
 
-def link_secure_files(work, secure):
-    """The data files of the FTPS and SFTP rows, linked into the secure servers' trees."""
+def link_secure_files(work, secure, size):
+    """The data files of the FTPS and SFTP rows, linked into the secure servers' trees, and the
+    queue's SFTP folder (the 1 MiB file as 1 .. N) in the test account's home."""
     for tree in (secure.ftps_root, secure.sftp_home):
         for name in ("big.bin", "mid.bin"):
             os.link(os.path.join(work, "data", name), os.path.join(tree, name))
+    queue_folder = os.path.join(secure.sftp_home, "queue")
+    os.makedirs(queue_folder)
+    os.chmod(queue_folder, 0o755)
+    for i in range(1, size["queue_files"] + 1):
+        os.link(os.path.join(work, "data", "mid.bin"), os.path.join(queue_folder, str(i)))
 
 
 # --- checks -------------------------------------------------------------------------------------
@@ -468,6 +508,23 @@ class Row:
         if link:
             self.sides["curl direct"] = link.direct
         self.skip_if, self.skipped = skip_if, None
+        self.peers, self.traffic, self.queue_memory = (), link and link.traffic, False
+
+    def counted(self, side):
+        """Whether the runs of this side count what they sent (Traffic.count)."""
+        return bool(self.traffic) and (bool(self.peers) or side in ("Skiffline", "curl"))
+
+
+class QueueRow(Row):
+    """A row of the transfer queue: the Skiffline side against each of peers (name: Side),
+    compared with the best of them; traffic ("http", "ftp", "ssh") counts every side's
+    connections and log-ins. queue_memory: peers holds one side, the same client with fewer
+    transfers queued, and the row compares their peak RSS only."""
+
+    def __init__(self, name, title, skiffline, peers, traffic=None, queue_memory=False):
+        super().__init__(name, title, skiffline, None)
+        self.sides = {"Skiffline": skiffline, **peers}
+        self.peers, self.traffic, self.queue_memory = tuple(peers), traffic, queue_memory
 
 
 class Traffic:
@@ -477,7 +534,8 @@ class Traffic:
 
     def __init__(self, logs):
         self.paths = {"http": os.path.join(logs, "nginx-access.log"),
-                      "ftp": os.path.join(logs, "relay-ftp.log")}
+                      "ftp": os.path.join(logs, "relay-ftp.log"),
+                      "ssh": os.path.join(logs, "relay-ssh.log")}
 
     def mark(self):
         return {kind: os.path.getsize(path) if os.path.exists(path) else 0
@@ -499,6 +557,11 @@ class Traffic:
             return {"connections": len({f[5] for f in fields}), "requests": len(fields),
                     "methods": collections.Counter(f[0] for f in fields),
                     "most on one": max((int(f[6]) for f in fields), default=0)}
+        if kind == "ssh":
+            # Each connection to sshd is one SSH session and one log-in.
+            accepted = sum(1 for line in self.lines_since(mark, "ssh")
+                           if len(line.split()) >= 3 and line.split()[2] == "accept")
+            return {"ssh": accepted}
         control = data = 0
         commands = []
         for line in self.lines_since(mark, "ftp"):
@@ -518,15 +581,24 @@ def describe(counts):
     """A count of Traffic as text for the tables."""
     if counts is None:
         return "—"
+    if "ssh" in counts:
+        return "%d SSH connection%s (a log-in each)" % (counts["ssh"],
+                                                       "" if counts["ssh"] == 1 else "s")
     if "requests" in counts:
         methods = ", ".join("%s %d" % item for item in sorted(counts["methods"].items()))
         return "%d connection%s, %d request%s (%s; at most %d on one)" % (
             counts["connections"], "" if counts["connections"] == 1 else "s",
             counts["requests"], "" if counts["requests"] == 1 else "s", methods or "none",
             counts["most on one"])
-    return "%d control + %d data connection%s; %d commands: %s" % (
+    commands = counts["commands"]
+    listed = ", ".join(commands)
+    if len(commands) > 12:
+        # A long run of commands, as how many of each, most first.
+        listed = ", ".join("%s %d" % item for item in collections.Counter(commands).most_common())
+    return "%d control + %d data connection%s, %d log-in%s; %d commands: %s" % (
         counts["control"], counts["data"], "" if counts["data"] == 1 else "s",
-        len(counts["commands"]), ", ".join(counts["commands"]))
+        commands.count("USER"), "" if commands.count("USER") == 1 else "s", len(commands),
+        listed)
 
 
 def environment(add=None, drop=()):
@@ -789,6 +861,7 @@ def make_rows(client, work, servers, size, secure=None, link=False):
     rows += python_rows(client, work, servers, size)
     if link:
         rows += link_rows(client, work, servers, size, curl, download)
+    rows += queue_rows(client, work, servers, size, curl, secure, link)
     return rows
 
 
@@ -897,6 +970,134 @@ def link_rows(client, work, servers, size, curl, download):
     return rows
 
 
+def queue_rows(client, work, servers, size, curl, secure, link):
+    """The transfer queue's rows: many files at once over the link against curl --parallel,
+    aria2c and lftp (each peer then `sync` of its files, as every download of the queue is
+    flushed before it is Done), and its memory with many transfers queued."""
+    data, out = os.path.join(work, "data"), os.path.join(work, "out")
+    lists = os.path.join(work, "queue-lists")
+    os.makedirs(lists, exist_ok=True)
+    rows = []
+
+    def written(name, lines):
+        path = os.path.join(lists, name)
+        with open(path, "w") as target:
+            target.write("".join(line + "\n" for line in lines))
+        return path
+
+    def folder(name):
+        return os.path.join(out, name)
+
+    def fetched(name, count, ref):
+        return files_fetched(folder(name), count, ref)
+
+    def synced(argv, name, count):
+        return then_sync(argv, [os.path.join(folder(name), str(i)) for i in range(1, count + 1)])
+
+    def side(argv, name, count, ref, env=None):
+        """A side that fetches count copies of ref into out/NAME/1 .. count."""
+        return Side(argv, [folder(name)], fetched(name, count, ref), [folder(name)], env=env)
+
+    def queue_get(urls, name, count, parallel, ref, log_in=(), env=None):
+        return side([client, "queue-get", urls, folder(name), str(parallel), str(parallel)] +
+                    list(log_in), name, count, ref, env)
+
+    def lftp(script_name, open_command, count, name, ref, env=None):
+        """lftp fetching remote queue/1 .. count, 4 at once (mget -P 4), named on its command
+        line (no listing); it fails on the first error."""
+        script = written(script_name, [
+            "set cmd:fail-exit yes", "set xfer:clobber on", "set net:max-retries 1",
+            "set net:timeout 30", open_command,
+            "mget -P 4 -O %s %s" % (folder(name), " ".join(
+                "queue/%d" % i for i in range(1, count + 1)))])
+        return side(synced(["lftp", "-f", script], name, count), name, count, ref, env)
+
+    if link:
+        http_link = "http://127.0.0.1:%d" % servers.http_link_port
+        parallel = ["--parallel", "--parallel-max", "8"]
+
+        # 8 files of 64 MiB over the link, 8 at once: the same file as link.bin?1 .. ?8.
+        count, ref = size["queue_big"], os.path.join(data, "link.bin")
+        urls = ["%s/link.bin?%d" % (http_link, i) for i in range(1, count + 1)]
+        # aria2c's input file: each URL with the name to store it as.
+        aria_list = written("aria2-big.txt", ["%s\n  out=%d" % (url, i)
+                                              for i, url in enumerate(urls, 1)])
+        rows.append(QueueRow(
+            "link-queue-http-big", "Queue: %d HTTP GETs of %s over the link, 8 at once" % (
+                count, human(size["link"])),
+            queue_get(written("big.txt", urls), "qbig-s", count, 8, ref),
+            {"curl": side(synced(curl + parallel + [
+                "%s/link.bin?[1-%d]" % (http_link, count), "-o", folder("qbig-c") + "/#1"],
+                "qbig-c", count), "qbig-c", count, ref),
+             # No preallocation (the other sides write as the bytes come) and no console.
+             "aria2c": side(synced([
+                 "aria2c", "-j", "8", "-i", aria_list, "-d", folder("qbig-a"), "--quiet=true",
+                 "--file-allocation=none", "--allow-overwrite=true",
+                 "--auto-file-renaming=false"], "qbig-a", count), "qbig-a", count, ref)},
+            traffic="http"))
+
+        # 1,000 files of 10 KiB over the link, 8 at once.
+        count, ref = size["queue_small"], os.path.join(data, "link-small.txt")
+        urls = ["%s/link-small.txt?%d" % (http_link, i) for i in range(1, count + 1)]
+        rows.append(QueueRow(
+            "link-queue-http-small", "Queue: %d HTTP GETs of %s over the link, 8 at once" % (
+                count, human(size["link_small"])),
+            queue_get(written("small.txt", urls), "qsmall-s", count, 8, ref),
+            {"curl": side(synced(curl + parallel + [
+                "%s/link-small.txt?[1-%d]" % (http_link, count), "-o",
+                folder("qsmall-c") + "/#1"], "qsmall-c", count), "qsmall-c", count, ref)},
+            traffic="http"))
+
+        # 200 files of 1 MiB over FTP, 4 at once, passive, anonymous.
+        count, ref = size["queue_files"], os.path.join(data, "mid.bin")
+        ftp_link = "ftp://127.0.0.1:%d" % servers.ftp_link_port
+        urls = ["%s/queue/%d" % (ftp_link, i) for i in range(1, count + 1)]
+        rows.append(QueueRow(
+            "link-queue-ftp", "Queue: %d FTP RETRs of %s over the link, 4 at once" % (
+                count, human(size["mid"])),
+            queue_get(written("ftp.txt", urls), "qftp-s", count, 4, ref),
+            # EPSV as the queue does; no TLS asked of a server that has none.
+            {"lftp": lftp("ftp.lftp", "set ftp:prefer-epsv yes; set ftp:ssl-allow no; "
+                                      "open %s" % ftp_link, count, "qftp-l", ref)},
+            traffic="ftp"))
+
+        if secure and servers.sftp_link_port:
+            # The same over SFTP as the test account, its password, through the relay in front
+            # of sshd; both sides know the server's keys for the relay's port only from
+            # ssh-home-link's known_hosts. lftp's ssh gets that file, and nothing of root's.
+            sftp_link = "sftp://127.0.0.1:%d" % servers.sftp_link_port
+            # The test account's home is /~/, as in curl's URLs.
+            urls = ["%s/~/queue/%d" % (sftp_link, i) for i in range(1, count + 1)]
+            env = environment({"HOME": secure.link_home})
+            ssh = ("ssh -a -x -F /dev/null -o UserKnownHostsFile=%s -o GlobalKnownHostsFile="
+                   "/dev/null -o StrictHostKeyChecking=yes -o PubkeyAuthentication=no "
+                   "-o PreferredAuthentications=password,keyboard-interactive" %
+                   secure.link_known_hosts)
+            rows.append(QueueRow(
+                "link-queue-sftp", "Queue: %d SFTP reads of %s over the link, 4 at once" % (
+                    count, human(size["mid"])),
+                queue_get(written("sftp.txt", urls), "qsftp-s", count, 4, ref,
+                          (secure.user, secure.password), env),
+                {"lftp": lftp("sftp.lftp", 'set sftp:connect-program "%s"; open -u %s,%s %s' % (
+                    ssh, secure.user, secure.password, sftp_link), count, "qsftp-l", ref, env)},
+                traffic="ssh"))
+
+    # Memory: many small downloads queued with QUEUE_RUNNING at once, against QUEUE_RUNNING
+    # alone, straight to nginx.
+    http = "http://127.0.0.1:%d" % servers.http_port
+    count, ref = size["queue_memory"], os.path.join(data, "tiny.txt")
+    urls = ["%s/tiny.txt?%d" % (http, i) for i in range(1, count + 1)]
+    rows.append(QueueRow(
+        "queue-memory", "Queue: %d HTTP GETs of %s queued, %d at once, against %d alone" % (
+            count, human(size["tiny"]), QUEUE_RUNNING, QUEUE_RUNNING),
+        queue_get(written("memory.txt", urls), "qmem-s", count, QUEUE_RUNNING, ref),
+        {"Skiffline, %d alone" % QUEUE_RUNNING: queue_get(
+            written("memory-few.txt", urls[:QUEUE_RUNNING]), "qmem-few", QUEUE_RUNNING,
+            QUEUE_RUNNING, ref)},
+        queue_memory=True))
+    return rows
+
+
 # --- measuring ----------------------------------------------------------------------------------
 
 class Run:
@@ -969,12 +1170,12 @@ def run_rows(rows, rounds, logs, timeout, report):
                 if name == "Skiffline" and row.skipped:
                     continue
                 label = "%s-%s-%d" % (row.name, name.replace(" ", "-"), round_number)
-                counted = row.link and name in ("Skiffline", "curl")
+                counted = row.counted(name)
                 mark = traffic.mark() if counted else None
                 run = measure(side, logs, label, timeout)
                 if counted:
                     time.sleep(LOG_SETTLE)
-                    run.sent = traffic.count(mark, row.link.traffic)
+                    run.sent = traffic.count(mark, row.traffic)
                 if name == "Skiffline" and row.skip_if and not runs[name]:
                     row.skipped = row.skip_if(run)
                     if row.skipped:
@@ -1108,18 +1309,88 @@ def memory_table(rows, results):
     return lines
 
 
+def queue_table(rows, results, missed):
+    """The queue's rows: every side's medians and what it sent, then the Skiffline side against
+    the best peer of each measure; the memory row's two peak RSS. Misses go to missed."""
+    lines = [
+        "The transfer queue (`queue-get`) against its peers, every side then `sync` of its files "
+        "but the queue (whose downloads are flushed before they are Done); medians. Sent: from "
+        "nginx's access log (HTTP), the FTP relay's log (connections, USER = log-ins, "
+        "commands) and the SSH relay's (connections, each one log-in).",
+        "",
+        "| Row | side | wall s | CPU s | peak RSS MiB | sent |",
+        "|---|---|---:|---:|---:|---|",
+    ]
+    for row in rows:
+        for name, runs in results[row.name].items():
+            if not runs:
+                continue
+            wall, cpu, rss = medians(runs)
+            failed = next((r.error for r in runs if r.error), None)
+            lines.append("| %s | %s | %.3f%s | %.3f | %.1f | %s |" % (
+                row.title, name, wall, " (failed)" if failed else "", cpu, rss,
+                sent_text(runs) if row.traffic else "—"))
+    lines += [
+        "",
+        "| Row | Skiffline wall s | best peer wall s | wall ratio | Skiffline CPU s "
+        "| best peer CPU s | CPU ratio | Skiffline RSS MiB | best peer RSS MiB | RSS ratio |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+    ]
+    memory_lines = []
+    for row in rows:
+        runs = results[row.name]
+        failed = next((r.error for r in runs["Skiffline"] if r.error), None)
+        if failed or not runs["Skiffline"]:
+            missed.append("%s: the Skiffline side failed (%s)" % (
+                row.title, (failed or "no run").strip().splitlines()[-1]))
+            continue
+        mine = medians(runs["Skiffline"])
+        if row.queue_memory:
+            few_name = row.peers[0]
+            few = medians(runs[few_name])[2]
+            grown = mine[2] - few
+            memory_lines += [
+                "", "| Row | peak RSS MiB, all queued | peak RSS MiB, %s | difference MiB "
+                "| target |" % few_name.split(", ", 1)[1], "|---|---:|---:|---:|---:|",
+                "| %s | %.1f | %.1f | %.1f | ≤ %.1f |" % (row.title, mine[2], few, grown,
+                                                        QUEUE_MEMORY_TARGET_MIB)]
+            if grown > QUEUE_MEMORY_TARGET_MIB:
+                missed.append("%s: %.1f MiB above %s" % (row.title, grown, few_name))
+            continue
+        peers = {name: medians(runs[name]) for name in row.peers if runs[name]}
+        cells, ratios = [], []
+        for index in range(3):
+            best = min(peers, key=lambda name: peers[name][index])
+            value = peers[best][index]
+            shown = "%.1f" % value if index == 2 else "%.3f" % value
+            cells.append((mine[index], "%s (%s)" % (shown, best), ratio(mine[index], value)))
+            ratios.append(ratio(mine[index], value))
+        lines.append("| %s | %.3f | %s | %.2f | %.3f | %s | %.2f | %.1f | %s | %.2f |" % (
+            (row.title,) + cells[0] + cells[1] + cells[2]))
+        for what, value in (("wall", ratios[0]), ("CPU", ratios[1])):
+            if value > row.target:
+                missed.append("%s: %s ratio %.2f > %.1f against the best peer" % (
+                    row.title, what, value, row.target))
+    return lines + memory_lines
+
+
 def table(rows, results, rounds):
     lines = [
         "Medians of %d round%s; CPU is user+sys; ratio is Skiffline/curl. For downloads the "
         "curl column is curl then `sync FILE`; curl alone is in the last column." % (
             rounds, "" if rounds == 1 else "s"),
         "",
-        "| Row | Skiffline wall s | curl wall s | wall ratio | Skiffline CPU s | curl CPU s "
-        "| CPU ratio | target | Skiffline RSS MiB | curl RSS MiB | curl alone wall s / CPU s |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
+    if any(not row.peers for row in rows):
+        lines += [
+            "| Row | Skiffline wall s | curl wall s | wall ratio | Skiffline CPU s | curl CPU s "
+            "| CPU ratio | target | Skiffline RSS MiB | curl RSS MiB | curl alone wall s / CPU s |",
+            "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+        ]
     missed, skipped = [], []
     for row in rows:
+        if row.peers:
+            continue
         runs = results[row.name]
         c_wall, c_cpu, c_rss = medians(runs["curl"])
         alone = "—"
@@ -1164,6 +1435,9 @@ def table(rows, results, rounds):
                    and results[row.name]["curl"]]
     if memory_rows:
         lines += [""] + memory_table(memory_rows, results)
+    queue_run = [row for row in rows if row.peers]
+    if queue_run:
+        lines += [""] + queue_table(queue_run, results, missed)
     lines += ["", "Machine: " + machine()]
     if skipped:
         lines += ["", "Skipped on the Skiffline side (curl's side measured and checked):"] + [
@@ -1211,7 +1485,7 @@ def main():
         work = tempfile.mkdtemp(prefix="skiffline-bench-")
     servers, secure = Servers(work), SecureServers(work)
     # The secure servers only when a row wants them.
-    wanted_secure = not args.rows or any(name.startswith(SECURE_PREFIXES)
+    wanted_secure = not args.rows or any(name.startswith(SECURE_PREFIXES) or "sftp" in name
                                          for name in args.rows.split(","))
     # The relays too.
     wanted_link = not args.rows or any(name.startswith(LINK_PREFIX)
@@ -1223,9 +1497,11 @@ def main():
         servers.start()
         if wanted_secure:
             secure.start()
-            link_secure_files(work, secure)
+            link_secure_files(work, secure, size)
         if wanted_link:
-            servers.start_link(relay)
+            servers.start_link(relay, secure.sftp_port if wanted_secure else None)
+            if wanted_secure:
+                secure.know_port(servers.sftp_link_port)
         rows = make_rows(client, work, servers, size, secure if wanted_secure else None,
                          wanted_link)
         if args.rows:
