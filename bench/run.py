@@ -57,6 +57,7 @@ TIME = "/usr/bin/time"
 VSFTPD = "/usr/sbin/vsftpd"
 PYTHON = "/usr/bin/python3"
 PYTHON_TRANSFER = str(pathlib.Path(__file__).resolve().parent / "python_transfer.py")
+REAP_ALL = str(pathlib.Path(__file__).resolve().parent / "reap_all.py")
 SECURE_SERVERS = str(pathlib.Path(__file__).resolve().parent.parent /
                      "tests" / "servers" / "secure" / "secure_servers.py")
 SECURE_TIMEOUT = 180.0
@@ -1004,13 +1005,15 @@ def queue_rows(client, work, servers, size, curl, secure, link):
 
     def lftp(script_name, open_command, count, name, ref, env=None):
         """lftp fetching remote queue/1 .. count, 4 at once (mget -P 4), named on its command
-        line (no listing); it fails on the first error."""
+        line (no listing); it fails on the first error. It runs under reap_all.py, which waits
+        for the ssh processes lftp leaves running at its exit, so that their CPU time counts."""
         script = written(script_name, [
             "set cmd:fail-exit yes", "set xfer:clobber on", "set net:max-retries 1",
             "set net:timeout 30", open_command,
             "mget -P 4 -O %s %s" % (folder(name), " ".join(
                 "queue/%d" % i for i in range(1, count + 1)))])
-        return side(synced(["lftp", "-f", script], name, count), name, count, ref, env)
+        return side([PYTHON, REAP_ALL] + synced(["lftp", "-f", script], name, count), name,
+                    count, ref, env)
 
     if link:
         http_link = "http://127.0.0.1:%d" % servers.http_link_port
@@ -1309,12 +1312,13 @@ def memory_table(rows, results):
     return lines
 
 
-def queue_table(rows, results, missed):
+def queue_table(rows, results, rounds, missed):
     """The queue's rows: every side's medians and what it sent, then the Skiffline side against
     the best peer of each measure; the memory row's two peak RSS. Misses go to missed."""
     lines = [
         "The transfer queue (`queue-get`) against its peers, every side then `sync` of its files "
-        "but the queue (whose downloads are flushed before they are Done); medians. Sent: from "
+        "but the queue (whose downloads are flushed before they are Done); medians of %d "
+        "round%s. Sent: from " % (rounds, "" if rounds == 1 else "s") +
         "nginx's access log (HTTP), the FTP relay's log (connections, USER = log-ins, "
         "commands) and the SSH relay's (connections, each one log-in).",
         "",
@@ -1375,14 +1379,13 @@ def queue_table(rows, results, missed):
 
 
 def table(rows, results, rounds):
-    lines = [
-        "Medians of %d round%s; CPU is user+sys; ratio is Skiffline/curl. For downloads the "
-        "curl column is curl then `sync FILE`; curl alone is in the last column." % (
-            rounds, "" if rounds == 1 else "s"),
-        "",
-    ]
+    lines = []
     if any(not row.peers for row in rows):
         lines += [
+            "Medians of %d round%s; CPU is user+sys; ratio is Skiffline/curl. For downloads the "
+            "curl column is curl then `sync FILE`; curl alone is in the last column." % (
+                rounds, "" if rounds == 1 else "s"),
+            "",
             "| Row | Skiffline wall s | curl wall s | wall ratio | Skiffline CPU s | curl CPU s "
             "| CPU ratio | target | Skiffline RSS MiB | curl RSS MiB | curl alone wall s / CPU s |",
             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
@@ -1437,7 +1440,7 @@ def table(rows, results, rounds):
         lines += [""] + memory_table(memory_rows, results)
     queue_run = [row for row in rows if row.peers]
     if queue_run:
-        lines += [""] + queue_table(queue_run, results, missed)
+        lines += ([""] if lines else []) + queue_table(queue_run, results, rounds, missed)
     lines += ["", "Machine: " + machine()]
     if skipped:
         lines += ["", "Skipped on the Skiffline side (curl's side measured and checked):"] + [

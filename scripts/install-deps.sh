@@ -22,6 +22,7 @@ packages=(
   openssh-server openssh-client dropbear-bin gesftpserver
   xvfb xauth fonts-liberation xdg-utils
   clang libclang-rt-14-dev time
+  aria2 lftp
   doxygen lintian dpkg-dev file
   pybind11-dev python3-dev python3-pytest mypy python3-pyqt6 python3-twisted
   python3-pybind11 python3-venv python3-build python3-psutil python3-requests
