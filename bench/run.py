@@ -23,6 +23,12 @@ also counts what each side sent (nginx's access log, the relay's log of FTP comm
 the least time the job could take. The memory row prints the client's resident memory after
 1,000 and more requests on one object.
 
+The queue's rows run many files at once through one TransferQueue (skiffline_bench queue-get)
+over the link, against curl --parallel, aria2c and lftp (a third relay stands in front of the
+secure servers' sshd for SFTP), count every side's connections and log-ins, and compare the
+queue with the best peer of each measure; its memory row compares the peak RSS of 10,000
+downloads queued with that of the 4 it runs at once.
+
 Usage: run.py --client PATH [--relay PATH] [--quick] [--rounds N] [--rows NAME,...] [--work DIR]
               [--table FILE]
   --relay   the skiffline_delay_relay program (default: beside the client)
