@@ -713,6 +713,11 @@ QueueJob::Outcome QueueJob::outcome(Try& t)
 QueueJob::Outcome QueueJob::end()
 {
     Outcome out = outcome(*m_try);
+    // What arrived goes to the file, also of a try that failed: the next one goes on after it.
+    if (m_try->sink && !m_try->sink->flush() && out.status) {
+        out.status = Status::error(m_try->sink->error());
+        out.retry = false;
+    }
     m_bytesDone = bytesDone();
     m_total = total();
     if (out.status && !m_spec.upload && ::fdatasync(m_try->fd) != 0)
@@ -726,6 +731,8 @@ void QueueJob::drop() noexcept
 {
     if (!m_try)
         return;
+    if (m_try->sink)
+        (void)m_try->sink->flush(); // kept for a later resume, as far as the disk takes it
     m_bytesDone = bytesDone();
     m_total = total();
     m_try.reset();
