@@ -210,7 +210,16 @@ void Transfer::cutOff(std::uint32_t reason)
         return;
     m_done = true;
     m_reason = reason;
+    // A connection that stalled past the time-out (or whose transfer is cancelled) may never
+    // answer again, and libcurl's goodbye on it (SFTP closes its file handle) waits for that
+    // answer for as long as the transfer's own time-out allows, without end when it has none.
+    // An overall time-out already past for the removal makes the goodbye give up at once.
+    const bool giveUp = reason == kTimeout || reason == kOperationCancelled;
+    if (giveUp && m_added)
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, 1L);
     finish();
+    if (giveUp)
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, 0L);
 }
 
 void Transfer::resumeSend()
