@@ -13,14 +13,18 @@
 #include <Skiffline/TransferQueue.h>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <dirent.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -894,4 +898,181 @@ TEST_F(QueueTest, TenThousandQueuedStayWithinAFewMebibytes)
     // None of the queued ones opened its file.
     EXPECT_FALSE(std::filesystem::exists(local / "queued-file-0"));
     EXPECT_FALSE(std::filesystem::exists(local / "queued-file-9999"));
+}
+
+// A relay between the queue and each server resets one connection in ten and stalls one in
+// twenty, each at a random byte: every download still ends Done, equal to its source, through
+// retries that resume, and none is Done short. SKIFFLINE_FAULT_SEED repeats a run's draws
+// (as far as the connections open in the same order).
+TEST_F(QueueTest, RandomResetsAndStallsOfEverySchemeEndEqual)
+{
+    struct Scheme {
+        std::string name;
+        std::vector<std::string> proxy; // the proxy's options before the random mode's
+        std::uint16_t upstream;
+        std::function<std::string(std::uint16_t proxyPort, const std::string& name)> url;
+        std::function<std::filesystem::path(const std::string& name)> onServer;
+        TransferOptions options;
+    };
+    const auto port = [](const std::string& text) { return static_cast<std::uint16_t>(std::stoi(text)); };
+    const std::vector<Scheme> schemes = {
+        {"http", {}, port(httpValue("nginx_port")),
+         [](std::uint16_t p, const std::string& n) {
+             return "http://127.0.0.1:" + std::to_string(p) + "/dav/" + n;
+         },
+         [](const std::string& n) { return docroot() / "dav" / n; }, {}},
+        {"ftp", {"--ftp"}, kVsftpd.port(),
+         [](std::uint16_t p, const std::string& n) {
+             return "ftp://127.0.0.1:" + std::to_string(p) + "/scratch/" + n;
+         },
+         [](const std::string& n) { return kVsftpd.root() / "scratch" / n; }, {}},
+        {"sftp", {}, port(secure("sftp_port")),
+         [](std::uint16_t p, const std::string& n) { return sftpUrl("scratch/" + n, p); },
+         [](const std::string& n) { return sftpHome() / "scratch" / n; }, sftpLogIn()},
+    };
+    // A hundred of each; under ThreadSanitizer every byte through libcurl and the SSH library
+    // costs some ten times as much, so a third of that there.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    constexpr int kEach = 34;
+#else
+    constexpr int kEach = 100;
+#endif
+#else
+    constexpr int kEach = 100;
+#endif
+    constexpr std::size_t kSmallest = 16 * 1024;
+    constexpr std::size_t kLargest = 512 * 1024;
+    const char* given = std::getenv("SKIFFLINE_FAULT_SEED");
+    const std::uint32_t seed = given ? static_cast<std::uint32_t>(std::stoul(given))
+                                     : std::random_device{}() % 1000000;
+    std::cout << "random faults: seed " << seed << " (SKIFFLINE_FAULT_SEED=" << seed
+              << " repeats it)\n";
+    RecordProperty("fault_seed", std::to_string(seed));
+    std::mt19937_64 random(seed);
+
+    const auto sha256 = [](const std::string& bytes) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+        return std::string(reinterpret_cast<const char*>(digest), length);
+    };
+    struct Queued {
+        std::size_t scheme;
+        std::string localFile;
+        std::size_t size;
+        std::string digest;
+    };
+    std::vector<std::unique_ptr<FaultProxy>> proxies;
+    std::map<std::uint64_t, Queued> queued;
+    TransferQueue queue;
+    recorder.attach(queue);
+    // A try breaks with a chance of at most about 1 in 7 (the data connection's draw; a
+    // control connection or a reused one is struck rarer still), so all 8 tries of one transfer
+    // break with a chance of (1/7)^8, below 1 in 5 million: of 300, none fails but by a fault
+    // of the queue's. The 1 s time-out makes each stall cost a second.
+    queue.SetMaxTries(8);
+    queue.SetTimeout(1000ms);
+    queue.SetMaxParallel(8);
+    queue.SetMaxPerHost(4);
+    for (std::size_t s = 0; s < schemes.size(); ++s) {
+        const auto& scheme = schemes[s];
+        auto arguments = scheme.proxy;
+        arguments.insert(arguments.end(),
+                         {"--random-reset", "10", "--random-stall", "20", "--span",
+                          std::to_string(kLargest), "--seed", std::to_string(seed + s), "--log",
+                          local / ("faults-" + scheme.name)});
+        proxies.push_back(std::make_unique<FaultProxy>(scheme.upstream, arguments));
+        const auto proxyPort = proxies.back()->port();
+        if (scheme.name == "sftp") {
+            // The sshd's keys under the proxy's port too.
+            std::string known = readFile(local / "known_hosts");
+            const std::string sshPort = "]:" + secure("sftp_port") + " ";
+            for (auto at = known.find(sshPort); at != std::string::npos;
+                 at = known.find(sshPort, at + 1))
+                known.replace(at, sshPort.size(), "]:" + std::to_string(proxyPort) + " ");
+            writeFile(local / "known_hosts", readFile(local / "known_hosts") + known);
+        }
+        for (int i = 0; i < kEach; ++i) {
+            const std::size_t size = kSmallest + random() % (kLargest - kSmallest + 1);
+            std::string bytes(size, '\0');
+            for (auto& byte : bytes)
+                byte = static_cast<char>(random());
+            const std::string name = uniqueName("rnd-" + scheme.name) + ".bin";
+            placeOnServer(scheme.onServer(name), bytes);
+            const std::string file = local / name;
+            const auto id = download(queue, scheme.url(proxyPort, name), file, scheme.options);
+            queued[id] = {s, file, size, sha256(bytes)};
+        }
+    }
+    ASSERT_TRUE(queue.Wait(0, 100s)) << "the transfers did not end in time";
+
+    struct Figures {
+        int transfers = 0, done = 0, tries = 0, retries = 0, mostTries = 0;
+        std::map<std::int32_t, int> reasons; // the errors of the retries
+    };
+    std::vector<Figures> figures(schemes.size());
+    for (const auto& event : recorder.events) {
+        if (event.Type != TransferEvent::Kind::State)
+            continue;
+        const auto& q = queued.at(event.Id);
+        if (event.State == TransferState::Retrying) {
+            ++figures[q.scheme].retries;
+            ++figures[q.scheme].reasons[event.ErrorNumber];
+        }
+        // Done only with every byte, whichever try it was.
+        if (event.State == TransferState::Done) {
+            EXPECT_EQ(event.BytesDone, q.size) << "Done short: " << q.localFile;
+            EXPECT_EQ(event.Total, static_cast<std::int64_t>(q.size)) << q.localFile;
+        }
+    }
+    for (const auto& [id, q] : queued) {
+        SCOPED_TRACE(schemes[q.scheme].name + " " + q.localFile);
+        auto& f = figures[q.scheme];
+        const auto& last = end(id);
+        ++f.transfers;
+        f.tries += last.Try;
+        f.mostTries = std::max(f.mostTries, last.Try);
+        EXPECT_EQ(last.State, TransferState::Done) << recorder.history(id);
+        if (last.State != TransferState::Done)
+            continue;
+        ++f.done;
+        const std::string kept = readFile(q.localFile);
+        EXPECT_EQ(kept.size(), q.size);
+        EXPECT_TRUE(sha256(kept) == q.digest) << "the file differs from its source"
+                                              << recorder.history(id);
+    }
+    EXPECT_EQ(recorder.foreignThreadEvents, 0);
+    EXPECT_LE(recorder.maxRunning, 8u);
+
+    // What the proxies did, as their logs tell.
+    int struckAll = 0;
+    int retriesAll = 0;
+    for (std::size_t s = 0; s < schemes.size(); ++s) {
+        int resets = 0;
+        int stalls = 0;
+        std::istringstream log(readFile(local / ("faults-" + schemes[s].name)));
+        for (std::string line; std::getline(log, line);) {
+            resets += line.rfind("reset ", 0) == 0;
+            stalls += line.rfind("stall ", 0) == 0;
+        }
+        const auto& f = figures[s];
+        struckAll += resets + stalls;
+        retriesAll += f.retries;
+        std::ostringstream reasons;
+        for (const auto& [error, count] : f.reasons)
+            reasons << " " << error << "x" << count;
+        std::cout << "random faults: " << schemes[s].name << ": " << f.transfers << " transfers, "
+                  << f.done << " done; the proxy reset " << resets << " and stalled " << stalls
+                  << " connections; " << f.tries << " tries, " << f.retries
+                  << " retries (errors:" << reasons.str() << "), at most " << f.mostTries
+                  << " tries for one\n";
+        RecordProperty(schemes[s].name + "_faults", std::to_string(resets + stalls));
+        RecordProperty(schemes[s].name + "_tries", std::to_string(f.tries));
+        RecordProperty(schemes[s].name + "_retries", std::to_string(f.retries));
+    }
+    std::cout << std::flush;
+    // The relay did break transfers, and each break was tried again.
+    EXPECT_GT(struckAll, 0);
+    EXPECT_GT(retriesAll, 0);
 }

@@ -2,6 +2,8 @@
 """A loopback TCP proxy that breaks one connection on purpose, for the fault tests.
 
 Usage: faultproxy.py UPSTREAM_PORT [--ftp] [--fault KIND] [--after BYTES] [--command VERB]
+       faultproxy.py UPSTREAM_PORT [--ftp] --random-reset N --random-stall M --span BYTES
+                     [--seed SEED] [--log FILE]
 
 Listens on a free port of 127.0.0.1, writes that port as one line to standard output, and
 forwards every connection to 127.0.0.1:UPSTREAM_PORT until standard input closes (the test
@@ -22,9 +24,20 @@ The fault strikes once, on the first connection it fits; later connections pass 
                  connection is closed (FIN); the data connection goes on
   control-stall  when the client sends the command VERB on the control connection, that
                  command and everything after it on the control connection is held back
+
+In the random mode every connection (with --ftp the control connections and every data
+connection too) draws its own fate: one in N is reset (RST) and one in M stalls (as above),
+each after a number of downstream bytes drawn from [0, BYTES); the rest pass untouched. A
+connection that carries more than BYTES (one kept for many transfers) draws again for each
+next BYTES, as though each were a connection of its own. A fault drawn beyond the end of what
+its connection carries never strikes. The draws come from SEED
+(default: one of the clock's), in the order the connections open. The seed, each fault that
+struck ("reset data 7 at 12345": the seventh connection, an FTP data one, after 12345 bytes)
+and at the end a count of them go to FILE (and the seed and the count to standard error).
 """
 
 import argparse
+import random
 import re
 import select
 import socket
@@ -202,6 +215,85 @@ class TricklingLink(CountingLink):
         return b""
 
 
+class CutLink(Link):
+    """A link whose downstream pieces pass through cut(link, data) (see RandomFaults)."""
+
+    def __init__(self, client, upstream, cut):
+        super().__init__(client, upstream)
+        self.cut = cut
+
+    def down(self, data):
+        return self.cut(self, data)
+
+
+class RandomFaults:
+    """The random mode's draws, one for each connection, and the record of what struck."""
+
+    def __init__(self, reset, stall, span, seed, log):
+        self.reset = 1.0 / reset if reset else 0.0
+        self.stall = 1.0 / stall if stall else 0.0
+        self.span = max(span, 1)
+        self.seed = seed
+        self._random = random.Random(seed)
+        self._lock = threading.Lock()
+        self._log = open(log, "a", buffering=1) if log else None
+        self.connections = 0
+        self.spans = 0
+        self.struck = {"reset": 0, "stall": 0}
+        self._write("seed %d" % seed)
+        sys.stderr.write("faultproxy: seed %d\n" % seed)
+
+    def cut(self, what):
+        """A new connection's fate ("control", "data" or "stream"): cut(link, data), the bytes
+        of each downstream piece to forward."""
+        with self._lock:
+            self.connections += 1
+            number = self.connections
+        state = {"start": 0, "passed": 0}
+
+        def draw():
+            with self._lock:
+                self.spans += 1
+                chance = self._random.random()
+                state["at"] = state["start"] + self._random.randrange(self.span)
+            state["kind"] = ("reset" if chance < self.reset
+                             else "stall" if chance < self.reset + self.stall else None)
+        draw()
+
+        def cut(link, data):
+            out = b""
+            while data:
+                room = state["at"] - state["passed"]
+                if state["kind"] and room <= len(data):
+                    kind = state["kind"]
+                    with self._lock:
+                        self.struck[kind] += 1
+                    self._write("%s %s %d at %d" % (kind, what, number, state["at"]))
+                    breaking(kind)(link)
+                    return out + data[:room]
+                # Up to the end of this span; the next one draws its own fate.
+                take = min(len(data), state["start"] + self.span - state["passed"])
+                out += data[:take]
+                data = data[take:]
+                state["passed"] += take
+                if state["passed"] == state["start"] + self.span:
+                    state["start"] = state["passed"]
+                    draw()
+            return out
+        return cut
+
+    def close(self):
+        summary = "faults: %d reset, %d stall, of %d connections (%d spans)" % (
+            self.struck["reset"], self.struck["stall"], self.connections, self.spans)
+        self._write(summary)
+        sys.stderr.write("faultproxy: seed %d, %s\n" % (self.seed, summary))
+
+    def _write(self, line):
+        if self._log:
+            with self._lock:
+                self._log.write(line + "\n")
+
+
 def breaking(how):
     """The strike that breaks the link itself: "stall", "reset" or "close"."""
     def strike(link):
@@ -226,9 +318,11 @@ class ControlLink(Link):
     until its data connection ended: the server's verdict must not slip through before the
     control connection is closed in the middle of the data."""
 
-    def __init__(self, client, upstream, fault):
+    def __init__(self, client, upstream, fault, faults=None):
         super().__init__(client, upstream)
         self.fault = fault
+        self.faults = faults  # the random mode's, if it is on
+        self._cut = faults.cut("control") if faults else None
         self._reply_rest = b""
         self._command_rest = b""
         self._holding = False
@@ -247,7 +341,7 @@ class ControlLink(Link):
             if (line[:1] == b"1" and self.fault and self.fault.kind == "control-close"
                     and self.fault.armed()):
                 self._holding = True
-        return out
+        return self._cut(self, out) if self._cut else out
 
     def release(self):
         """The data connection ended: what was held back goes to the client."""
@@ -307,7 +401,9 @@ class ControlLink(Link):
             client.close()
             return
         fault = self.fault
-        if fault and fault.kind == "control-close":
+        if self.faults:
+            link = CutLink(client, upstream, self.faults.cut("data"))
+        elif fault and fault.kind == "control-close":
             def strike(link):
                 self.end("close")
                 return False
@@ -320,24 +416,26 @@ class ControlLink(Link):
         self.release()
 
 
-def serve(listener, upstream_port, ftp, fault):
+def serve(listener, upstream_port, ftp, fault, faults):
     while True:
         try:
             client, _ = listener.accept()
         except OSError:
             return
-        threading.Thread(target=relay, args=(client, upstream_port, ftp, fault),
+        threading.Thread(target=relay, args=(client, upstream_port, ftp, fault, faults),
                          daemon=True).start()
 
 
-def relay(client, upstream_port, ftp, fault):
+def relay(client, upstream_port, ftp, fault, faults):
     try:
         upstream = connect_upstream(upstream_port)
     except OSError:
         client.close()
         return
     if ftp:
-        link = ControlLink(client, upstream, fault)
+        link = ControlLink(client, upstream, fault, faults)
+    elif faults:
+        link = CutLink(client, upstream, faults.cut("stream"))
     elif fault and fault.kind in ("reset", "close", "stall"):
         link = CountingLink(client, upstream, fault, breaking(fault.kind))
     elif fault and fault.kind == "trickle":
@@ -355,19 +453,30 @@ def main():
                                             "data-stall", "control-close", "control-stall"])
     parser.add_argument("--after", type=int, default=0)
     parser.add_argument("--command")
+    parser.add_argument("--random-reset", type=int, default=0, metavar="N")
+    parser.add_argument("--random-stall", type=int, default=0, metavar="M")
+    parser.add_argument("--span", type=int, default=1 << 20, metavar="BYTES")
+    parser.add_argument("--seed", type=int)
+    parser.add_argument("--log")
     args = parser.parse_args()
     fault = Fault(args.fault, args.after, args.command) if args.fault else None
+    faults = None
+    if args.random_reset or args.random_stall:
+        seed = args.seed if args.seed is not None else time.time_ns() % (1 << 31)
+        faults = RandomFaults(args.random_reset, args.random_stall, args.span, seed, args.log)
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
     listener.listen(64)
-    threading.Thread(target=serve, args=(listener, args.upstream_port, args.ftp, fault),
+    threading.Thread(target=serve, args=(listener, args.upstream_port, args.ftp, fault, faults),
                      daemon=True).start()
     sys.stdout.write("%d\n" % listener.getsockname()[1])
     sys.stdout.flush()
     # The test holds standard input open for as long as it needs the proxy.
     while sys.stdin.buffer.read(4096):
         pass
+    if faults:
+        faults.close()
 
 
 if __name__ == "__main__":
