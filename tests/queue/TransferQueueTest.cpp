@@ -513,6 +513,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return static_cast<std::uint16_t>(std::stoi(secure("sftp_port"))); },
                   [](std::uint16_t port, const std::string& n) { return sftpUrl("scratch/" + n, port); },
                   [](const std::string& n) { return sftpHome() / "scratch" / n; }, false, sftpLogIn},
+        // The stalled try's goodbye (closing the SFTP handle) gets no answer either.
+        FaultCase{"sftp_stall", {"--fault", "stall", "--after", "2000000"},
+                  [] { return static_cast<std::uint16_t>(std::stoi(secure("sftp_port"))); },
+                  [](std::uint16_t port, const std::string& n) { return sftpUrl("scratch/" + n, port); },
+                  [](const std::string& n) { return sftpHome() / "scratch" / n; }, false, sftpLogIn},
         // An upload's stream back carries the server's acknowledgements only, a few bytes for
         // each piece written: the handshake's some thousand and then as many again.
         FaultCase{"sftp_upload_reset", {"--fault", "reset", "--after", "6000"},
@@ -967,10 +972,12 @@ TEST_F(QueueTest, RandomResetsAndStallsOfEverySchemeEndEqual)
     std::map<std::uint64_t, Queued> queued;
     TransferQueue queue;
     recorder.attach(queue);
-    // A try breaks with a chance of at most about 1 in 7 (the data connection's draw; a
-    // control connection or a reused one is struck rarer still), so all 8 tries of one transfer
-    // break with a chance of (1/7)^8, below 1 in 5 million: of 300, none fails but by a fault
-    // of the queue's. The 1 s time-out makes each stall cost a second.
+    // The relay strikes a stretch of a connection with a chance of 3/20 for each 512 KiB it
+    // carries, so a try of at most 512 KiB breaks with a chance below 1 in 6 (a control
+    // connection's few replies add next to nothing, and a resumed try carries less): all 8
+    // tries of one transfer break with a chance below 1 in 1.6 million, of 300 transfers below
+    // 1 in 5000. A failure is the queue's fault, not the dice's. The 1 s time-out makes each
+    // stall cost a second.
     queue.SetMaxTries(8);
     queue.SetTimeout(1000ms);
     queue.SetMaxParallel(8);
