@@ -935,17 +935,8 @@ TEST_F(QueueTest, RandomResetsAndStallsOfEverySchemeEndEqual)
          [](std::uint16_t p, const std::string& n) { return sftpUrl("scratch/" + n, p); },
          [](const std::string& n) { return sftpHome() / "scratch" / n; }, sftpLogIn()},
     };
-    // A hundred of each; under ThreadSanitizer every byte through libcurl and the SSH library
-    // costs some ten times as much, so a third of that there.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    constexpr int kEach = 34;
-#else
+    // A hundred of each, in every build: some 10 s, about 20 s under ThreadSanitizer.
     constexpr int kEach = 100;
-#endif
-#else
-    constexpr int kEach = 100;
-#endif
     constexpr std::size_t kSmallest = 16 * 1024;
     constexpr std::size_t kLargest = 512 * 1024;
     const char* given = std::getenv("SKIFFLINE_FAULT_SEED");
