@@ -504,19 +504,13 @@ int QueueJob::checkHostKey(const curl_khkey* found)
         return CURLKHSTAT_REJECT;
     }
     const std::string shown = key->type + " " + ssh::fingerprint(*key);
-    switch (ssh::checkHostKey(t.knownHosts, m_known->host, m_known->port, *key)) {
+    const auto status = ssh::checkHostKey(t.knownHosts, m_known->host, m_known->port, *key);
+    switch (status) {
     case ssh::HostKeyStatus::Known:
         return CURLKHSTAT_FINE;
     case ssh::HostKeyStatus::Revoked:
-        t.hostKeyRefusal = "The host key of " + server + " (" + shown + ") is revoked in " +
-                           t.knownHosts + ": the connection was refused.";
-        return CURLKHSTAT_REJECT;
     case ssh::HostKeyStatus::Changed:
-        t.hostKeyRefusal = "WARNING: the host key of " + server + " has changed. It sent " +
-                           shown + ", which is not the key recorded for it in " + t.knownHosts +
-                           ". Someone could be listening in; nothing was sent and the connection "
-                           "was refused. If the server's key was changed, remove its old line "
-                           "from that file.";
+        t.hostKeyRefusal = ssh::hostKeyRefusal(status, server, shown, t.knownHosts);
         return CURLKHSTAT_REJECT;
     case ssh::HostKeyStatus::Unknown:
         break;

@@ -558,20 +558,14 @@ int SftpSession::checkHostKey(const curl_khkey* found)
         return CURLKHSTAT_REJECT;
     }
     const std::string shown = key->type + " " + ssh::fingerprint(*key);
-    switch (ssh::checkHostKey(m_knownHosts, m_host, m_port, *key)) {
+    const auto status = ssh::checkHostKey(m_knownHosts, m_host, m_port, *key);
+    switch (status) {
     case ssh::HostKeyStatus::Known:
         m_sessionKey = key->blob;
         return CURLKHSTAT_FINE;
     case ssh::HostKeyStatus::Revoked:
-        m_hostKeyRefusal = "The host key of " + server + " (" + shown + ") is revoked in " +
-                           m_knownHosts + ": the connection was refused.";
-        return CURLKHSTAT_REJECT;
     case ssh::HostKeyStatus::Changed:
-        m_hostKeyRefusal = "WARNING: the host key of " + server + " has changed. It sent " +
-                           shown + ", which is not the key recorded for it in " + m_knownHosts +
-                           ". Someone could be listening in; nothing was sent and the connection "
-                           "was refused. If the server's key was changed, remove its old line "
-                           "from that file.";
+        m_hostKeyRefusal = ssh::hostKeyRefusal(status, server, shown, m_knownHosts);
         return CURLKHSTAT_REJECT;
     case ssh::HostKeyStatus::Unknown:
         break;

@@ -362,4 +362,23 @@ bool addHostKey(const std::string& path, std::string_view host, std::uint16_t po
     return ::close(fd) == 0 && written;
 }
 
+std::string hostKeyRefusal(HostKeyStatus status, const std::string& server,
+                           const std::string& shown, const std::string& path)
+{
+    switch (status) {
+    case HostKeyStatus::Revoked:
+        return "The host key of " + server + " (" + shown + ") is revoked in " + path +
+               ": the connection was refused.";
+    case HostKeyStatus::Changed:
+        return "WARNING: the host key of " + server + " has changed. It sent " + shown +
+               ", which is not the key recorded for it in " + path +
+               ". Someone could be listening in; nothing was sent and the connection was "
+               "refused. If the server's key was changed, remove its old line from that file.";
+    case HostKeyStatus::Known:
+    case HostKeyStatus::Unknown:
+        break;
+    }
+    return {};
+}
+
 } // namespace Skiffline::inet::ssh

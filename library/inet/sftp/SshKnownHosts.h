@@ -56,6 +56,11 @@ std::vector<HostKey> knownKeys(const std::string& path, std::string_view host,
 // What the file at path (missing or unreadable: empty) says of the server's key.
 HostKeyStatus checkHostKey(const std::string& path, std::string_view host, std::uint16_t port,
                            const HostKey& key);
+// Why a key that check gave as Revoked or Changed is refused, for the user: the server
+// ("[host]:port" or "host"), the key as shown ("ssh-ed25519 SHA256:...") and the file. Empty for
+// the other states.
+std::string hostKeyRefusal(HostKeyStatus status, const std::string& server,
+                           const std::string& shown, const std::string& path);
 
 // The line "name type base64" (with its line end) that records key for the server.
 std::string knownHostsLine(std::string_view host, std::uint16_t port, const HostKey& key);
