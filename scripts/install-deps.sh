@@ -6,7 +6,7 @@ set -euo pipefail
 # libcurl (and the curl command the benchmarks compare with) come from Debian's
 # bookworm-backports suite: libcurl 8 starts TLS on an active FTPS data connection, which 7.88
 # never does (it hangs). (Which TLS session a data connection resumes is the library's choice:
-# inet/ftp/ControlTlsSession.h.)
+# inet/ftp/FtpsSessionTable.h.)
 backports=(libcurl4 libcurl4-openssl-dev curl)
 backports_version=8
 # The build backend of the Python package (pyproject.toml), which Debian 12 itself lacks.

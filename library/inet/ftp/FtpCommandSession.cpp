@@ -117,8 +117,8 @@ Status FtpCommandSession::open(const Scheme& scheme, std::string_view server, st
         curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         applyTlsPolicy(easy);
-        session->m_tlsSession = std::make_unique<ControlTlsSession>();
-        session->m_tlsSession->install(easy);
+        session->m_tlsSessions = std::make_unique<FtpsSessionTable>();
+        session->m_tlsSessions->install(easy);
     }
     curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     // The data connection goes to the control connection's peer, whatever a PASV reply says.
@@ -578,11 +578,8 @@ bool FtpCommandSession::mayOpenSocket(const curl_sockaddr& address)
         m_newControl = true;
         return false;
     }
-    if (port == m_port) {
+    if (port == m_port)
         m_dropControl = false; // the new control connection is being made
-        if (m_tlsSession)
-            m_tlsSession->controlConnecting();
-    }
     return true;
 }
 

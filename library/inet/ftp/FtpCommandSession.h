@@ -13,7 +13,7 @@
 #pragma once
 
 #include "../files/CurlFileSession.h"
-#include "ControlTlsSession.h"
+#include "FtpsSessionTable.h"
 #include "FtpReplyLog.h"
 
 #include <curl/curl.h>
@@ -134,8 +134,9 @@ private:
     // then opens no data connection that the refusal would leave unused (on FTPS, one that
     // took up the TLS session that the next data connection must resume).
     std::optional<FtpReply> m_restRefused;
-    // With TLS: the control connection's session, which its data connections resume.
-    std::unique_ptr<ControlTlsSession> m_tlsSession;
+    // With TLS: each control connection's session, which its data connections resume (a new
+    // control connection has a connection id of its own).
+    std::unique_ptr<FtpsSessionTable> m_tlsSessions;
 };
 
 } // namespace Skiffline::inet

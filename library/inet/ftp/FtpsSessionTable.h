@@ -1,9 +1,9 @@
-// The TLS sessions of the FTPS control connections of one Driver, by libcurl's connection id,
-// for transfers that reuse a cached control connection: each data connection resumes the
-// session of the control connection it belongs to, as servers that insist on it require,
-// whichever transfer made that control connection (ControlTlsSession serves a session that
-// has one control connection at a time). libcurl sets up a TLS context for each connection; the
-// first for a connection id is its control connection's, the later ones its data connections'.
+// The TLS sessions of the FTPS control connections of one Driver, by libcurl's connection id:
+// each data connection resumes the session of the control connection it belongs to, as servers
+// that insist on it require, whichever transfer made that control connection (the queue's
+// many, or an FTP session's one and the ones that replace it). libcurl sets up a TLS context
+// for each connection; the first for a connection id is its control connection's, the later
+// ones its data connections'.
 // The connections keep to TLS 1.2, whose one session serves any number of resumptions.
 //
 // Threads: the driver's thread; the table outlives the driver's connections.
